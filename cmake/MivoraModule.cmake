@@ -1,0 +1,32 @@
+# One static library per engine module: every .cpp of src/<module> (an executable's
+# main lives in a subfolder of its own), public headers included as "<module>/x.h".
+set(MIVORA_DEPS_core "")
+set(MIVORA_DEPS_sim core)
+set(MIVORA_DEPS_config core)
+set(MIVORA_DEPS_nc core config)
+set(MIVORA_DEPS_link core)
+set(MIVORA_DEPS_machine core config nc link)
+
+set(MIVORA_MODULES "" CACHE INTERNAL "")
+
+function(mivora_module name)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(mivora_${name} STATIC ${sources})
+  target_include_directories(mivora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(mivora_${name} PUBLIC Threads::Threads)
+  foreach(dep ${MIVORA_DEPS_${name}})
+    if(TARGET mivora_${dep})
+      target_link_libraries(mivora_${name} PUBLIC mivora_${dep})
+    endif()
+  endforeach()
+  set(MIVORA_MODULES ${MIVORA_MODULES} ${name} CACHE INTERNAL "")
+  # Optional executables of the module: src/<name>/<tool>/*.cpp with a CMakeLists.txt.
+  file(GLOB tools CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*/CMakeLists.txt)
+  foreach(tool ${tools})
+    get_filename_component(dir ${tool} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()

@@ -1,0 +1,18 @@
+#include "cli/command.h"
+#include "core/version.h"
+
+#include <cstdio>
+
+namespace mivora::cli {
+namespace {
+
+int RunVersion(const Args&)
+{
+    std::printf("%s\n", VersionLine().c_str());
+    return 0;
+}
+
+CommandRegistrar reg("version", "version                 print the version line", RunVersion);
+
+}  // namespace
+}  // namespace mivora::cli
