@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/machine_types.h"
+
+// The arithmetic of the motion layer that needs no unit and no thread state: step
+// rounding, the mm <-> step conversions, vector texts, the corner test, arc chords and
+// the order of rapid legs. The machine threads call these with their TH_ copies.
+
+namespace mivora {
+
+// Nearest integer with ties to even, as the unit's step counts are defined. Values
+// beyond the 32-bit range saturate (a NaN gives 0) instead of overflowing.
+int32_t RoundHalfEven(double value);
+
+// Machine millimetres to motor steps, with the XY squareness correction `skew`
+// (mm of X per 1000 mm of Y).
+OsyInt MmNaKroky(const Osy& mm, const Osy& krNaMm, double skew);
+// Motor steps to machine millimetres; the inverse of MmNaKroky.
+Osy KrokyNaMm(const OsyInt& steps, const Osy& krNaMm, double skew);
+// Program coordinates (relative to the work origin) to motor steps.
+OsyInt ProgramNaKroky(const Osy& program, const Osy& refBod, const Osy& krNaMm, double skew);
+
+// The unit's vector command after the address: letter ('L' or 'C'), dx, then dy when
+// dy or dz is non-zero, then dz when non-zero. The unit counts Z the other way round,
+// so dz is from.z - to.z.
+std::string VectorText(char letter, const OsyInt& from, const OsyInt& to);
+
+// Largest absolute component of to - from and the index (0 x, 1 y, 2 z) of its axis;
+// ties go to the earlier axis.
+struct DominantAxis {
+  int64_t length{};
+  int axis{};
+};
+DominantAxis Dominant(const OsyInt& from, const OsyInt& to);
+
+// True when the path turns at `last` (coming from `old`, going to `next`) by less than
+// the limit angle, so the unit may drive through the junction without stopping.
+bool JeNavazny(const OsyInt& next, const OsyInt& last, const OsyInt& old, double mezniUhelDeg);
+
+// An arc cut into n chords whose distance from the arc stays within the tolerance.
+// Plane 1 is XY (G17), 2 XZ (G18), 3 YZ (G19); any other value is treated as XY.
+struct ArcPlan {
+  int u{}, w{}, h{};  // the plane's two axes and the third axis (0 x, 1 y, 2 z)
+  Osy start;
+  Osy centre;
+  double r{};
+  double aS{};     // start angle, [0, 2*pi)
+  double sweep{};  // signed: negative runs clockwise in the plane
+  int n{};         // number of chords
+  double delta{};  // angle of one chord
+  double dh{};     // third-axis advance of one chord
+};
+ArcPlan PlanArc(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
+                double chordTolerance);
+// End point of chord i (1..n); the third axis advances by i chords.
+Osy ArcPoint(const ArcPlan& arc, int i);
+// End point of the first chord with the third axis of the start: where a path that
+// continues into this arc heads next.
+Osy PrvniBodOblouku(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
+                    double chordTolerance);
+
+// A rapid from `last` to `target` in at most two legs: Z first when rising or level,
+// Z last when sinking. Without `always` a leg that does not move is left out.
+struct RapidLegs {
+  OsyInt leg[2];
+  int count{};
+};
+RapidLegs PlanRapid(const OsyInt& last, const OsyInt& target, bool always);
+
+}  // namespace mivora
