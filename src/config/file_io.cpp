@@ -1,4 +1,4 @@
-#include "config/text_file.h"
+#include "config/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,7 +57,7 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+bool ReadDecodedLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = ErrnoText("open");

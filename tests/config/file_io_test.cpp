@@ -1,5 +1,5 @@
 #include "config/text_encoding.h"
-#include "config/text_file.h"
+#include "config/file_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -89,7 +89,7 @@ TEST_F(TextFileTest, ReplacesTheFileAndLeavesNoTemporaryBehind) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 
   std::vector<std::string> lines;
-  ASSERT_TRUE(ReadTextLines(path, lines, error)) << error;
+  ASSERT_TRUE(ReadDecodedLines(path, lines, error)) << error;
   EXPECT_EQ(lines, std::vector<std::string>{"new"});
 }
 

@@ -11,7 +11,7 @@ bool FileExists(const std::string& path);
 
 // Reads and decodes the whole file into lines. False when the file cannot be read;
 // error then holds the reason.
-bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
+bool ReadDecodedLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
 
 // Writes bytes as the whole new content of path without ever leaving a partial file: the
 // text goes to a temporary file in the same folder, which replaces path only once it is
