@@ -53,6 +53,13 @@ class ConfigFixture : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
+  // The zero fill of process start in this test's program folder, then the defaults.
+  void Restart() const {
+    ResetMachineState();
+    SetProgramDir(dir_.string());
+    InitDefaultCfg();
+  }
+
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
   void WriteBytes(const std::string& name, const std::string& bytes) const {
