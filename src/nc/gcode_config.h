@@ -20,6 +20,8 @@ struct RConfig {
   int32_t OfukOff = 14;
   int32_t ChlazeniOff = 9;          // no key sets it
   bool FirstMoveCheck = true;       // key KontrolaPoVymene
+
+  friend bool operator==(const RConfig&, const RConfig&) = default;
 };
 
 // The dialect settings in force.
