@@ -1,0 +1,8 @@
+#include "core/event.h"
+
+namespace mivora {
+
+ManualResetEvent IntrDecisionEvent;
+ManualResetEvent MeasureEvent;
+
+}  // namespace mivora

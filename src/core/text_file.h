@@ -1,0 +1,20 @@
+#pragma once
+// Whole text files of lines, as the log files are kept: UTF-8 without BOM, CRLF line ends.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mivora {
+
+// Replaces the file's content with the lines, each ended by CRLF. The new content is
+// written beside the file and renamed over it, so a reader never sees half of it and a
+// failed write leaves the old file. False when the file cannot be written.
+bool WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+
+// Calls onLine for every line of the file, without its line end (CRLF or LF) and without
+// a UTF-8 BOM at the start. False when the file cannot be opened.
+bool ReadTextLines(const std::filesystem::path& path, const std::function<void(std::string_view)>& onLine);
+
+}  // namespace mivora

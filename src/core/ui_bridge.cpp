@@ -1,0 +1,11 @@
+#include "core/ui_bridge.h"
+
+namespace mivora {
+
+UiBridge& HeadlessUiBridge()
+{
+    static UiBridge headless;
+    return headless;
+}
+
+}  // namespace mivora

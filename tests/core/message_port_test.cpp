@@ -1,0 +1,149 @@
+#include "core/message_port.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/event_log.h"
+#include "core/message_texts.h"
+
+namespace mivora {
+namespace {
+
+bool Logged(const std::string& event)
+{
+    const auto lines = TLog::SysLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.ends_with("] " + event); });
+}
+
+class MessagePort : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TLog::Reset();
+        ResetMsgPort();
+        InitCzech();
+    }
+    void TearDown() override { ResetMsgPort(); }
+};
+
+TEST_F(MessagePort, HeadlessAnswersOkToStatementsAndThePolicyToQuestions)
+{
+    const struct {
+        TMsgType type;
+        const char* name;
+        bool question;
+    } types[] = {
+        {TMsgType::mtError, "Error", false},
+        {TMsgType::mtWarning, "Warning", false},
+        {TMsgType::mtInfo, "Info", false},
+        {TMsgType::mtQuestion, "Question", true},
+        {TMsgType::mtSeriousError, "Serious error", false},
+        {TMsgType::mtSeriousWarning, "Serious warning", false},
+        {TMsgType::mtSeriousInfo, "Serious info", false},
+        {TMsgType::mtSeriousQuestion, "Serious question", true},
+    };
+    for (const uint8_t policy : {kMsgCancel, kMsgOk}) {
+        SetHeadlessMsgAnswer(policy);
+        for (const auto& t : types) {
+            TLog::Reset();
+            const uint8_t answer = ShowMsgDialog("Zpráva\r\nřádek", t.type, 0);
+            const uint8_t expected = t.question ? policy : kMsgOk;
+            EXPECT_EQ(answer, expected) << t.name;
+            EXPECT_EQ(MsgResult, expected) << t.name;
+            EXPECT_TRUE(Logged(std::string("Sys:MsgDialog Open, type:") + t.name)) << t.name;
+            EXPECT_TRUE(Logged("Sys:MsgDialog Text:Zpráva | řádek"));
+            EXPECT_TRUE(Logged("Sys:MsgDialog Close"));
+        }
+    }
+}
+
+TEST_F(MessagePort, CancelClearsCloseMainAndOkKeepsIt)
+{
+    MsgCloseMain = true;
+    SetHeadlessMsgAnswer(kMsgOk);
+    ShowMsgDialog("Ukončit Mivora DAZUV?", TMsgType::mtSeriousQuestion, 31);
+    EXPECT_TRUE(MsgCloseMain);
+    SetHeadlessMsgAnswer(kMsgCancel);
+    ShowMsgDialog("Ukončit Mivora DAZUV?", TMsgType::mtSeriousQuestion, 31);
+    EXPECT_FALSE(MsgCloseMain);
+    EXPECT_EQ(MsgResult, kMsgCancel);
+}
+
+class ScriptedPresenter : public MsgPresenter {
+public:
+    explicit ScriptedPresenter(uint8_t answer) : answer_(answer) {}
+    uint8_t ShowMsg(const MsgRequest& request) override
+    {
+        std::lock_guard lock(mutex);
+        resultWhileShowing.push_back(MsgResult);
+        requests.push_back(request);
+        return answer_;
+    }
+    void ShowPlain(const std::string& text) override
+    {
+        std::lock_guard lock(mutex);
+        plain.push_back(text);
+    }
+    std::mutex mutex;
+    std::vector<MsgRequest> requests;
+    std::vector<uint8_t> resultWhileShowing;
+    std::vector<std::string> plain;
+
+private:
+    uint8_t answer_;
+};
+
+TEST_F(MessagePort, PresenterGetsTheHelpTextAndOnlyQuestionsCanBeCancelled)
+{
+    auto presenter = std::make_shared<ScriptedPresenter>(kMsgCancel);
+    SetMsgPresenter(presenter);
+    MsgResult = kMsgOk;
+    EXPECT_EQ(ShowMsgDialog("Gcode.gcfg nenalezen, pouzity def. hodnoty", TMsgType::mtError, 9), kMsgOk);
+    EXPECT_EQ(ShowMsgDialog("Odjet na polohu měření?", TMsgType::mtSeriousQuestion, 13), kMsgCancel);
+    ShowMsgDialog("bez nápovědy", TMsgType::mtInfo, 0);
+    ShowMsgDialog("prázdná nápověda", TMsgType::mtInfo, 5);
+    ShowMsgDialog("mimo tabulku", TMsgType::mtInfo, 34);
+    ShowMsgDialog("záporná", TMsgType::mtInfo, -1);
+    ShowPlainMessage("Spatne cislo:x");
+
+    ASSERT_EQ(presenter->requests.size(), 6u);
+    EXPECT_EQ(presenter->requests[0].HelpText, MsgHelp[9]);
+    EXPECT_EQ(presenter->requests[0].Type, TMsgType::mtError);
+    EXPECT_EQ(presenter->requests[1].HelpIndex, 13);
+    for (size_t i = 2; i < 6; ++i)
+        EXPECT_EQ(presenter->requests[i].HelpText, "") << i;
+    EXPECT_EQ(presenter->resultWhileShowing[0], kMsgCancel) << "MsgResult is 0 while a message shows";
+    EXPECT_EQ(presenter->plain, std::vector<std::string>{"Spatne cislo:x"});
+    EXPECT_FALSE(Logged("Sys:MsgDialog Text:Spatne cislo:x"));
+}
+
+TEST_F(MessagePort, WorkerThreadsMayAskAtTheSameTime)
+{
+    auto presenter = std::make_shared<ScriptedPresenter>(kMsgOk);
+    std::vector<std::thread> threads;
+    std::atomic<int> answeredOk{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                if (i == 10 && t == 0)
+                    SetMsgPresenter(presenter);  // the window arrives while messages flow
+                if (ShowMsgDialog("dotaz", TMsgType::mtQuestion, 26) == kMsgOk)
+                    ++answeredOk;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    std::lock_guard lock(presenter->mutex);
+    EXPECT_EQ(answeredOk.load(), static_cast<int>(presenter->requests.size()));
+    EXPECT_GE(presenter->requests.size(), 40u);
+}
+
+}  // namespace
+}  // namespace mivora
