@@ -2,6 +2,7 @@
 
 #include "config/param_layout.h"
 #include "config/real_format.h"
+#include "core/conversions.h"
 #include "core/machine_state.h"
 
 namespace mivora {
@@ -11,7 +12,7 @@ constexpr const char* kLineEnd = "\r\n";
 
 struct FieldText {
   std::string operator()(std::monostate) const { return {}; }
-  std::string operator()(const bool* v) const { return *v ? "true" : "false"; }
+  std::string operator()(const bool* v) const { return BoolToText(*v); }
   std::string operator()(const char* v) const { return std::string(1, *v); }
   std::string operator()(const uint8_t* v) const { return std::to_string(*v); }
   std::string operator()(const int32_t* v) const { return std::to_string(*v); }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "config/file_io.h"
+#include "config/real_format.h"
 #include "core/conversions.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
@@ -71,24 +72,41 @@ void ApplyGcodeConfigLine(RConfig& cfg, const std::string& line) {
     cfg.FirstMoveCheck = UpperAscii(value) == "TRUE";
 }
 
-void LoadGcodeConfig() {
+std::string GcodeConfigText(const RConfig& cfg) {
+  std::string text;
+  auto line = [&](const char* key, const std::string& value) { text += std::string(key) + "='" + value + "'\r\n"; };
+  line("NasobitelSouradnic", FormatReal(cfg.NasobitelSouradnic));
+  line("NasobitelRychlosti", FormatReal(cfg.NasobitelRychlosti));
+  line("NasobitelOtacek", FormatReal(cfg.NasobitelOtacek));
+  line("NasobitelProdlev", FormatReal(cfg.NasobitelProdlev));
+  line("Extenze", cfg.Extenze);
+  line("LaserOn", std::to_string(cfg.LaserOn));
+  line("LaserOff", std::to_string(cfg.LaserOff));
+  line("OfukOn", std::to_string(cfg.OfukOn));
+  line("OfukOff", std::to_string(cfg.OfukOff));
+  line("KontrolaPoVymene", BoolToText(cfg.FirstMoveCheck));
+  return text;
+}
+
+bool LoadGcodeConfig() {
   Config = RConfig{};
   std::string path = RGlob.ProgramDir + "/" + GcodeConfigFileName;
   if (!FileExists(path)) {
     TLog::Sys("Err:Gcode.Gcfg not found");
     ShowMsgDialog("Gcode.gcfg nenalezen, pouzity def. hodnoty", TMsgType::mtError, kHelpGcodeConfig);
-    return;
+    return false;
   }
   std::vector<std::string> lines;
   std::string error;
   if (!ReadDecodedLines(path, lines, error)) {
     TLog::Sys("Err:Gcode.gcfg read FAILED (" + path + ") " + error);
     ShowMsgDialog("Gcode.gcfg nelze přečíst, použity def. hodnoty", TMsgType::mtError, kHelpGcodeConfig);
-    return;
+    return false;
   }
   for (const std::string& line : lines)
     ApplyGcodeConfigLine(Config, line);
   TLog::Sys("Sys:Load Gcode.gcfg OK");
+  return true;
 }
 
 }  // namespace mivora

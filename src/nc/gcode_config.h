@@ -30,11 +30,16 @@ extern RConfig Config;
 inline constexpr const char* GcodeConfigFileName = "Gcode.gcfg";
 
 // Resets Config to its defaults, then applies ProgramDir/Gcode.gcfg line by line when it
-// exists. A missing file is logged and reported to the operator (help 9); the defaults stay.
-void LoadGcodeConfig();
+// exists. A missing or unreadable file is logged and reported to the operator (help 9);
+// the defaults stay. True when the file was read.
+bool LoadGcodeConfig();
 
 // Applies one line of a Gcode.gcfg file to cfg: KEY='value' with the key exactly as written.
 // Lines with unknown keys, or values the key's rule refuses, change nothing.
 void ApplyGcodeConfigLine(RConfig& cfg, const std::string& line);
+
+// The settings as a Gcode.gcfg file that loads back to them: every key in field order,
+// KEY='value' lines ending in CR LF.
+std::string GcodeConfigText(const RConfig& cfg);
 
 }  // namespace mivora

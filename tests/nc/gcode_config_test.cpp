@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "core/event_log.h"
@@ -113,15 +114,31 @@ TEST_F(LoadGcodeConfigTest, AppliesTheLinesInOrderOverTheDefaults) {
   EXPECT_TRUE(presenter_->shown.empty());
 }
 
-TEST_F(LoadGcodeConfigTest, TheShippedFileHoldsTheDefaults) {
+TEST_F(LoadGcodeConfigTest, TheShippedFileIsTheDefaultsWrittenOut) {
   std::filesystem::copy_file(MIVORA_SOURCE_DIR "/data/Gcode.gcfg", dir_ / "Gcode.gcfg");
-  LoadGcodeConfig();
+  std::ifstream shipped(dir_ / "Gcode.gcfg", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(shipped), {}), GcodeConfigText(RConfig{}));
+  EXPECT_TRUE(LoadGcodeConfig());
   EXPECT_EQ(Config, RConfig{});
   EXPECT_TRUE(Logged("Sys:Load Gcode.gcfg OK"));
 }
 
+TEST_F(LoadGcodeConfigTest, WrittenSettingsLoadBack) {
+  RConfig cfg;
+  cfg.NasobitelSouradnic = 1 / 25.4;
+  cfg.NasobitelProdlev = 0.00001;
+  cfg.Extenze = "*.tap";
+  cfg.OfukOff = 55;
+  cfg.FirstMoveCheck = false;
+  Write(GcodeConfigText(cfg));
+  EXPECT_TRUE(LoadGcodeConfig());
+  EXPECT_NEAR(Config.NasobitelSouradnic, cfg.NasobitelSouradnic, 1e-15);
+  Config.NasobitelSouradnic = cfg.NasobitelSouradnic;
+  EXPECT_EQ(Config, cfg);
+}
+
 TEST_F(LoadGcodeConfigTest, AMissingFileKeepsTheDefaultsAndTellsTheOperator) {
-  LoadGcodeConfig();
+  EXPECT_FALSE(LoadGcodeConfig());
   EXPECT_EQ(Config, RConfig{});
   EXPECT_TRUE(Logged("Err:Gcode.Gcfg not found"));
   EXPECT_FALSE(Logged("Sys:Load Gcode.gcfg OK"));
