@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/machine_types.h"
 
 namespace mivora {
 
@@ -27,6 +28,63 @@ struct UiCall {
 class UiBridge {
 public:
     virtual ~UiBridge() = default;
+
+    // --- Machine set-up: referencing, jog, tool measurement, tool change ---
+    // TViewPos.Draw: a new machine position (mm) for every window that shows it.
+    virtual void DrawPosition(const Osy& pos) { Notify("DrawPosition", pos.x, pos.y, pos.z); }
+    // The hint of the main window's referencing indicator (LabRefStatus).
+    virtual void SetRefStatusHint(const std::string& text) { Notify("SetRefStatusHint", text); }
+    // Redraw the main window's six status indicators.
+    virtual void RefreshIndicators() { Notify("RefreshIndicators"); }
+    // The main window's input polling timer (IntTimer), off while a set-up dialog is open.
+    virtual void SetIntTimer(bool on) { Notify("SetIntTimer", on); }
+    // The work origin changed: move the origin symbol and repaint the 3D view.
+    virtual void OriginChanged() { Notify("OriginChanged"); }
+    // Show the sensor dialog (not modal) for sensor 1 (movable) or 2 (fixed) and start a
+    // measurement in it; a running cycle waits on MeasureEvent for its end.
+    virtual void ShowSensorDialog(int type) { Notify("ShowSensorDialog", type); }
+
+    // --- Machine motion and program cycle: outputs, dwell, interruptions, cycle panel ---
+    // The parking indicator RecPark shown (rapid and feed indicators hidden) or hidden.
+    virtual void ShowPark(bool on) { Notify("ShowPark", on); }
+    // The dwell countdown: RecProdleva shown with LabProdleva := text; hidden again.
+    virtual void ShowDwell(const std::string& text) { Notify("ShowDwell", text); }
+    virtual void HideDwell() { Notify("HideDwell"); }
+    // Feed and its override: LbPosuv, LbPosuvProc.
+    virtual void ShowFeed(const std::string& feed, const std::string& percent) { Notify("ShowFeed", feed, percent); }
+    // Spindle speed and its override: LbOtacky, LbOtackyProc.
+    virtual void ShowSpindle(const std::string& speed, const std::string& percent)
+    {
+        Notify("ShowSpindle", speed, percent);
+    }
+    // The jog dialog's spindle button: pressed with caption "On", or released with "Off".
+    virtual void ShowJogSpindle(bool on) { Notify("ShowJogSpindle", on); }
+    // After a tool change record: LabTool, LabToolDesc (the record's comment), LbInfo.
+    virtual void ShowTool(const std::string& tool, const std::string& desc, const std::string& info)
+    {
+        Notify("ShowTool", tool, desc, info);
+    }
+    // The interruption panel in place of the cycle panel, with its cause and info texts
+    // (yellow info box, SbtnPevSenz enabled when the fixed sensor is used, IntTimer on);
+    // and the cycle panel back (IntTimer off).
+    virtual void PreruseniStart(const std::string& cause, const std::string& info)
+    {
+        Notify("PreruseniStart", cause, info);
+    }
+    virtual void PreruseniEnd() { Notify("PreruseniEnd"); }
+    // The tool change: VymenaStart (info box yellow, RecWorkF and RecRapidF hidden,
+    // RecToolChange shown), VymenaMidStart (the panel with cause "Výměna" and `info`,
+    // IntTimer on), VymenaMidEnd (IntTimer off), VymenaEnd (cycle panel back,
+    // RecToolChange hidden).
+    virtual void VymenaStart() { Notify("VymenaStart"); }
+    virtual void VymenaMidStart(int index, const std::string& info) { Notify("VymenaMidStart", index, info); }
+    virtual void VymenaMidEnd() { Notify("VymenaMidEnd"); }
+    virtual void VymenaEnd() { Notify("VymenaEnd"); }
+    // The window in the cycle layout (IntTimer off, CycleStateTimer on, ListoutTimer at
+    // `listoutInterval` ms, PanelCycle and the listing labels shown, PanelMenu hidden),
+    // and back in the menu layout when the cycle has ended.
+    virtual void CycleStart(int listoutInterval) { Notify("CycleStart", listoutInterval); }
+    virtual void CycleEnd() { Notify("CycleEnd"); }
 
 protected:
     // Every call passes here. A window's bridge ignores it; a recorder keeps it and may
