@@ -144,6 +144,11 @@ void Unit::SetFaults(const FaultOptions& faults) {
   impl_->faults.Configure(faults);
 }
 
+FaultOptions Unit::Faults() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->faults.Options();
+}
+
 UnitState Unit::State() const {
   std::lock_guard lock(impl_->mutex);
   impl_->Sync();

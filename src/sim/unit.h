@@ -97,6 +97,7 @@ class Unit {
   void Release(int input);
   void SetToolLength(double mm);
   void SetFaults(const FaultOptions& faults);  // also restarts the fault sequence
+  FaultOptions Faults() const;
 
   // --- Reading its true state ---------------------------------------------------------
   UnitState State() const;
