@@ -1,5 +1,6 @@
 #include "config/machine_params.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "config/file_io.h"
@@ -11,7 +12,10 @@
 
 namespace mivora {
 
-std::string MachineParamPath(const std::string& FileName) { return RGlob.ProgramDir + "/" + FileName; }
+// Without a program folder the name stays relative, never a file in the root folder.
+std::string MachineParamPath(const std::string& FileName) {
+  return (std::filesystem::path(RGlob.ProgramDir) / FileName).string();
+}
 
 bool MachineParamSave(const std::string& FileName) {
   TLog::Sys("Sys:MachineParam Save=" + FileName);

@@ -1,5 +1,6 @@
 #include "nc/gcode_config.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "config/file_io.h"
@@ -90,7 +91,7 @@ std::string GcodeConfigText(const RConfig& cfg) {
 
 bool LoadGcodeConfig() {
   Config = RConfig{};
-  std::string path = RGlob.ProgramDir + "/" + GcodeConfigFileName;
+  std::string path = (std::filesystem::path(RGlob.ProgramDir) / GcodeConfigFileName).string();
   if (!FileExists(path)) {
     TLog::Sys("Err:Gcode.Gcfg not found");
     ShowMsgDialog("Gcode.gcfg nenalezen, pouzity def. hodnoty", TMsgType::mtError, kHelpGcodeConfig);

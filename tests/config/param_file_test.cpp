@@ -42,6 +42,8 @@ TEST_F(ParamFile, ReadsEachKindByItsRule) {
       {{"AkceleraceG0=100/4"}, [] { return AkceleraceG0; }, 25},
       {{"MezniUhel=1/0"}, [] { return MezniUhel; }, 35},
       {{"InputFilter=1E-5"}, [] { return RGlob.InputFiltr; }, 1e-5},  // the exponent form reads back
+      {{"Akcelerace=1.5E20"}, [] { return Akcelerace; }, 1.5e20},
+      {{"LimitZ=-1.5E-5"}, [] { return Limity.z; }, -1.5e-5f},
       {{"RefPointZ=-10 mm od stolu"}, [] { return RGlob.RefBodGlob.z; }, -10},
       // Sign rules: Z works below 0, except the sensor start.
       {{"LimitZ=50"}, [] { return Limity.z; }, -50},
