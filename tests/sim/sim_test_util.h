@@ -1,5 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "sim/frame.h"
 #include "sim/unit.h"
@@ -21,6 +24,11 @@ inline std::string Ask(Unit& unit, const std::string& command, bool checksum = f
   if (!checksum || reply.empty()) return reply;
   const auto plain = StripChecksum(reply);
   return plain ? std::string(*plain) : "<bad checksum>";
+}
+
+// Sends each command and expects it done.
+inline void Send(Unit& unit, const std::vector<std::string>& commands) {
+  for (const std::string& command : commands) EXPECT_EQ(Ask(unit, command), "0") << command;
 }
 
 }  // namespace mivora::sim::test
