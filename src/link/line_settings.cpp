@@ -8,19 +8,36 @@
 namespace mivora {
 namespace {
 
-void SetParity(struct termios2& tio, char parity) {
+// The classic rate constants. Drivers and programs that read the line settings the
+// old way (cfgetispeed) understand only these, so BOTHER is kept for the rates that
+// have none (6000000).
+tcflag_t RateConstant(int rate) {
+  switch (rate) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return BOTHER;
+  }
+}
+
+void SetParity(tcflag_t& cflag, char parity) {
   const tcflag_t bits = PARENB | PARODD | CMSPAR;
   switch (parity) {
-    case 'n': tio.c_cflag &= ~bits; break;
-    case 'o': tio.c_cflag = (tio.c_cflag & ~bits) | PARENB | PARODD; break;
-    case 'e': tio.c_cflag = (tio.c_cflag & ~bits) | PARENB; break;
-    case 'm': tio.c_cflag = (tio.c_cflag & ~bits) | PARENB | PARODD | CMSPAR; break;
-    case 's': tio.c_cflag = (tio.c_cflag & ~bits) | PARENB | CMSPAR; break;
+    case 'n': cflag &= ~bits; break;
+    case 'o': cflag = (cflag & ~bits) | PARENB | PARODD; break;
+    case 'e': cflag = (cflag & ~bits) | PARENB; break;
+    case 'm': cflag = (cflag & ~bits) | PARENB | PARODD | CMSPAR; break;
+    case 's': cflag = (cflag & ~bits) | PARENB | CMSPAR; break;
     default: break;  // an unknown letter leaves the driver's parity alone
   }
 }
 
-void SetDataBits(struct termios2& tio, uint8_t dataBits) {
+void SetDataBits(tcflag_t& cflag, uint8_t dataBits) {
   tcflag_t size = 0;
   switch (dataBits) {
     case 5: size = CS5; break;
@@ -29,14 +46,14 @@ void SetDataBits(struct termios2& tio, uint8_t dataBits) {
     case 8: size = CS8; break;
     default: return;
   }
-  tio.c_cflag = (tio.c_cflag & ~CSIZE) | size;
+  cflag = (cflag & ~CSIZE) | size;
 }
 
-void SetStopBits(struct termios2& tio, float stopBits) {
+void SetStopBits(tcflag_t& cflag, float stopBits) {
   if (stopBits <= 1)
-    tio.c_cflag &= ~CSTOPB;
+    cflag &= ~CSTOPB;
   else
-    tio.c_cflag |= CSTOPB;  // 1.5 and 2 alike, see the header
+    cflag |= CSTOPB;  // 1.5 and 2 alike, see the header
 }
 
 void MakeRaw(struct termios2& tio) {
@@ -68,18 +85,24 @@ int DataBitsOf(tcflag_t cflag) {
 
 }  // namespace
 
+uint32_t FrameControlFlags(uint32_t cflag, char parity, uint8_t dataBits, float stopBits) {
+  tcflag_t flags = cflag;
+  SetParity(flags, parity);
+  SetDataBits(flags, dataBits);
+  SetStopBits(flags, stopBits);
+  return flags;
+}
+
 void ConfigureLine(int fd, const LineSettings& settings) {
   struct termios2 tio {};
   if (ioctl(fd, TCGETS2, &tio) != 0) return;
   if (settings.rate > 0) {  // no rate: keep the driver's (a zero rate would hang up)
-    tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
-    tio.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));  // input rate field 0: same as output
+    tio.c_cflag |= RateConstant(settings.rate);
     tio.c_ispeed = static_cast<speed_t>(settings.rate);
     tio.c_ospeed = static_cast<speed_t>(settings.rate);
   }
-  SetParity(tio, settings.parity);
-  SetDataBits(tio, settings.dataBits);
-  SetStopBits(tio, settings.stopBits);
+  tio.c_cflag = FrameControlFlags(tio.c_cflag, settings.parity, settings.dataBits, settings.stopBits);
   MakeRaw(tio);
   ioctl(fd, TCSETS2, &tio);
 }

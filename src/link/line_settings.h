@@ -22,6 +22,11 @@ struct LineSettings {
 // device that refuses a setting keeps its own, as on any serial line.
 void ConfigureLine(int fd, const LineSettings& settings);
 
+// The control flags of the character frame: `cflag` with the parity, the data bits and
+// the stop bits of the settings applied, exactly as ConfigureLine sets them. Bit values
+// are those of the kernel interface (the same as <termios.h>).
+uint32_t FrameControlFlags(uint32_t cflag, char parity, uint8_t dataBits, float stopBits);
+
 // What the device is set to now, for diagnostics and tests.
 struct LineState {
   int inputRate = 0;

@@ -178,7 +178,9 @@ bool ComReadLine(int timeLimitMs, std::string& line) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || errno != EAGAIN) break;  // hung up or failed: nothing more will come
+    // With reads set to return at once a terminal gives 0 bytes, not EAGAIN, when
+    // nothing waits; a hang-up shows in the poll below.
+    if (n < 0 && errno != EAGAIN) break;
     const auto wait = Remaining(deadline);
     if (wait.count() <= 0) return false;
     alive = WaitReadable(p.fd, wait);

@@ -1,0 +1,80 @@
+#pragma once
+// Shared pieces of the link tests: a temporary program folder, a fresh link state with
+// short time limits, and the two kinds of unit on the other end of a pseudo-terminal
+// that a COM number resolves to: the simulator (sim::PtyServer) and a scripted peer
+// whose answers a test decides line by line.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/line_settings.h"
+#include "sim/pty_server.h"
+#include "sim/unit.h"
+
+namespace mivora::test {
+
+// Short waits: a lost reply costs a few milliseconds instead of a tenth of a second.
+inline constexpr int kShortLimitMs = 25;
+
+// A pseudo-terminal served by the test: every request line (CR removed) goes to the
+// handler, whose non-empty answer goes back as one line (CR added).
+class ScriptedPeer {
+ public:
+  using Handler = std::function<std::string(const std::string& line)>;
+  ScriptedPeer(const std::string& linkPath, Handler handler);
+  ~ScriptedPeer();
+  ScriptedPeer(const ScriptedPeer&) = delete;
+  ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+  // Every request line received so far.
+  std::vector<std::string> Lines() const;
+  // Bytes as they arrived, CRs included.
+  std::string Raw() const;
+  // How the program set up its side of the terminal.
+  LineState SlaveLineState() const;
+
+ private:
+  void Serve();
+  Handler handler_;
+  int master_ = -1;
+  int slaveHold_ = -1;
+  int wake_[2] = {-1, -1};
+  std::string link_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  std::string raw_;
+  std::thread thread_;
+};
+
+// A fixture with a temporary program folder (RGlob.ProgramDir) and a reset link:
+// default station settings with short time limits, port closed, link not ready.
+class LinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string ComLink(int com) const;
+  // Serves the simulator at COM `com`.
+  sim::Unit& ServeSim(sim::UnitOptions options = {}, int com = 1, int baud = 0);
+  // Serves a scripted peer at COM `com`.
+  ScriptedPeer& ServeScript(ScriptedPeer::Handler handler, int com = 1);
+  // Opens COM `com` at 115200 Bd, refreshes the transport's settings and marks the
+  // link ready, as a connection would.
+  void OpenLink(int com = 1);
+
+  std::filesystem::path dir_;
+  std::unique_ptr<sim::Unit> unit_;
+  std::unique_ptr<sim::PtyServer> server_;
+  std::unique_ptr<ScriptedPeer> peer_;
+};
+
+// Commands (address + text) the simulator executed, in order, without ">" requests.
+std::vector<std::string> ExecutedCommands(const sim::Unit& unit);
+
+}  // namespace mivora::test
