@@ -1,6 +1,10 @@
 #pragma once
 // Subcommands of mivora-cli. A cmd_*.cpp file registers its command with a static
-// CommandRegistrar; main() dispatches on the first argument.
+// CommandRegistrar; main() dispatches on the first argument. Before a command runs, main
+// has resolved the program folder (RGlob.ProgramDir, from the global --program-dir
+// option, MIVORA_HOME or the executable's folder), started the event log and installed
+// the console as the message port's presenter. The global options (--program-dir DIR,
+// --yes) are taken out of the arguments a command receives.
 #include <string>
 #include <vector>
 

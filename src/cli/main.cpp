@@ -1,7 +1,12 @@
 #include "cli/command.h"
+#include "cli/console_messages.h"
+#include "core/event_log.h"
+#include "core/program_dir.h"
+#include "core/program_start.h"
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace mivora::cli {
@@ -20,10 +25,46 @@ std::map<std::string, Command>& Registry()
 
 int PrintUsage()
 {
-    std::fprintf(stderr, "usage: mivora-cli COMMAND [options]\n");
+    std::fprintf(stderr, "usage: mivora-cli [--program-dir DIR] [--yes] COMMAND [options]\n");
+    std::fprintf(stderr, "  --program-dir DIR       program folder (default: $MIVORA_HOME, else the executable's folder)\n");
+    std::fprintf(stderr, "  --yes                   answer OK to the program's questions\n");
     for (const auto& [name, command] : Registry())
         std::fprintf(stderr, "  %s\n", command.usage);
     return 2;
+}
+
+// Removes "--name VALUE" or "--name=VALUE" from args. Empty optional: not given; a name
+// without its value is reported through `missing`.
+std::optional<std::string> TakeOption(Args& args, const std::string& name, bool& missing)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            if (i + 1 >= args.size()) {
+                missing = true;
+                return std::nullopt;
+            }
+            std::string value = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            return value;
+        }
+        if (args[i].starts_with(name + "=")) {
+            std::string value = args[i].substr(name.size() + 1);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+bool TakeFlag(Args& args, const std::string& name)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -53,12 +94,24 @@ bool HasFlag(const Args& args, const std::string& name)
 
 int main(int argc, char** argv)
 {
+    using namespace mivora;
     using namespace mivora::cli;
-    if (argc < 2)
+    Args args(argv + 1, argv + argc);
+    bool missingValue = false;
+    const std::optional<std::string> programDirOption = TakeOption(args, "--program-dir", missingValue);
+    const bool assumeYes = TakeFlag(args, "--yes");
+    if (missingValue || args.empty() || (programDirOption && programDirOption->empty()))
         return PrintUsage();
-    auto it = Registry().find(argv[1]);
-    if (it == Registry().end())
+    const auto command = Registry().find(args.front());
+    if (command == Registry().end())
         return PrintUsage();
-    Args args(argv + 2, argv + argc);
-    return it->second.fn(args);
+
+    StartProgram(ResolveProgramDir(programDirOption.value_or("")));
+    InstallConsoleMessages(assumeYes);
+    // Without a window, start-up ends here; the command's events are saved by the policy.
+    TLog::Sys("Sys:System init End");
+    const int result = command->second.fn(Args(args.begin() + 1, args.end()));
+    TLog::Sys("Sys:End Mivora");
+    TLog::SysSave();
+    return result;
 }
