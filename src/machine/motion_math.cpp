@@ -1,5 +1,7 @@
 #include "machine/motion_math.h"
 
+#include "core/geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -17,24 +19,6 @@ void SetAxis(Osy& p, int axis, double value)
 {
   float v = static_cast<float>(value);
   (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = v;
-}
-
-// Polar angle of (du, dw) in [0, 2*pi), snapped onto the quarter turns so that arcs
-// that start or end on an axis get exact chord counts.
-double PolarAngle(double du, double dw)
-{
-  if (std::fabs(du) < 1e-6 && std::fabs(dw) < 1e-6)
-    return 0;
-  double a = std::fabs(du) > std::fabs(dw) ? std::atan(std::fabs(dw) / std::fabs(du))
-                                            : kPi / 2 - std::atan(std::fabs(du) / std::fabs(dw));
-  if (du < 0)
-    a = kPi - a;
-  if (dw < 0)
-    a = 2 * kPi - a;
-  for (double snap : {0.0, kPi / 2, kPi, 3 * kPi / 2, 2 * kPi})
-    if (std::fabs(a - snap) < 1e-15)
-      a = snap;
-  return a >= 2 * kPi ? 0 : a;
 }
 
 }  // namespace
@@ -59,14 +43,6 @@ OsyInt MmNaKroky(const Osy& mm, const Osy& krNaMm, double skew)
           RoundHalfEven(double(mm.z) * krNaMm.z)};
 }
 
-Osy KrokyNaMm(const OsyInt& steps, const Osy& krNaMm, double skew)
-{
-  float y = static_cast<float>(steps.y / double(krNaMm.y));
-  float x = static_cast<float>(steps.x / double(krNaMm.x) - skew * y / 1000.0);
-  float z = static_cast<float>(steps.z / double(krNaMm.z));
-  return {x, y, z};
-}
-
 OsyInt ProgramNaKroky(const Osy& program, const Osy& refBod, const Osy& krNaMm, double skew)
 {
   // Summed in double: a Single sum could move a point that lies exactly on a step tie.
@@ -75,20 +51,6 @@ OsyInt ProgramNaKroky(const Osy& program, const Osy& refBod, const Osy& krNaMm, 
   double z = double(program.z) + refBod.z;
   return {RoundHalfEven((x + skew * y / 1000.0) * krNaMm.x), RoundHalfEven(y * krNaMm.y),
           RoundHalfEven(z * krNaMm.z)};
-}
-
-std::string VectorText(char letter, const OsyInt& from, const OsyInt& to)
-{
-  int64_t dx = int64_t(to.x) - from.x;
-  int64_t dy = int64_t(to.y) - from.y;
-  int64_t dz = int64_t(from.z) - to.z;
-  std::string text(1, letter);
-  text += std::to_string(dx);
-  if (dy != 0 || dz != 0)
-    text += "," + std::to_string(dy);
-  if (dz != 0)
-    text += "," + std::to_string(dz);
-  return text;
 }
 
 DominantAxis Dominant(const OsyInt& from, const OsyInt& to)
@@ -106,13 +68,7 @@ bool JeNavazny(const OsyInt& next, const OsyInt& last, const OsyInt& old, double
 {
   if (last == old || last == next)
     return false;
-  auto sq = [](const OsyInt& a, const OsyInt& b) {
-    double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
-    return dx * dx + dy * dy + dz * dz;
-  };
-  double in = sq(last, old), out = sq(next, last), across = sq(next, old);
-  double c = (in <= 1e-6 || out <= 1e-6) ? 0 : (in + out - across) / (2 * std::sqrt(in * out));
-  return c < std::cos((180.0 - mezniUhelDeg) * kPi / 180.0);
+  return CornerCosine(old, last, next) < std::cos((180.0 - mezniUhelDeg) * kPi / 180.0);
 }
 
 ArcPlan PlanArc(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
@@ -122,17 +78,15 @@ ArcPlan PlanArc(uint8_t plane, const Osy& start, const Osy& centre, const Osy& e
   switch (plane) {
     case 2: arc.u = 0, arc.w = 2, arc.h = 1; clockwise = !clockwise; break;  // XZ is seen from -Y
     case 3: arc.u = 1, arc.w = 2, arc.h = 0; break;
-    default: arc.u = 0, arc.w = 1, arc.h = 2; break;
+    default: arc.u = 0, arc.w = 1, arc.h = 2; plane = 1; break;
   }
   arc.start = start;
   arc.centre = centre;
   double su = double(Axis(start, arc.u)) - Axis(centre, arc.u);
   double sw = double(Axis(start, arc.w)) - Axis(centre, arc.w);
-  double eu = double(Axis(end, arc.u)) - Axis(centre, arc.u);
-  double ew = double(Axis(end, arc.w)) - Axis(centre, arc.w);
   arc.r = std::hypot(su, sw);
-  arc.aS = PolarAngle(su, sw);
-  arc.sweep = PolarAngle(eu, ew) - arc.aS;
+  arc.aS = PlaneAngle(plane, centre, start);
+  arc.sweep = PlaneAngle(plane, centre, end) - arc.aS;
   if (std::fabs(arc.sweep) < 1e-6)
     arc.sweep = clockwise ? -2 * kPi : 2 * kPi;  // start and end coincide: a full circle
   else if (clockwise && arc.sweep > 0)

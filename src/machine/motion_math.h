@@ -1,12 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "core/machine_types.h"
 
 // The arithmetic of the motion layer that needs no unit and no thread state: step
-// rounding, the mm <-> step conversions, vector texts, the corner test, arc chords and
-// the order of rapid legs. The machine threads call these with their TH_ copies.
+// rounding, millimetres to steps, the corner test, arc chords and the order of rapid
+// legs (steps back to millimetres and the vector texts are the command set's). The machine threads call these with their TH_ copies.
 
 namespace mivora {
 
@@ -17,15 +16,8 @@ int32_t RoundHalfEven(double value);
 // Machine millimetres to motor steps, with the XY squareness correction `skew`
 // (mm of X per 1000 mm of Y).
 OsyInt MmNaKroky(const Osy& mm, const Osy& krNaMm, double skew);
-// Motor steps to machine millimetres; the inverse of MmNaKroky.
-Osy KrokyNaMm(const OsyInt& steps, const Osy& krNaMm, double skew);
 // Program coordinates (relative to the work origin) to motor steps.
 OsyInt ProgramNaKroky(const Osy& program, const Osy& refBod, const Osy& krNaMm, double skew);
-
-// The unit's vector command after the address: letter ('L' or 'C'), dx, then dy when
-// dy or dz is non-zero, then dz when non-zero. The unit counts Z the other way round,
-// so dz is from.z - to.z.
-std::string VectorText(char letter, const OsyInt& from, const OsyInt& to);
 
 // Largest absolute component of to - from and the index (0 x, 1 y, 2 z) of its axis;
 // ties go to the earlier axis.

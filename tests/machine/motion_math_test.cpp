@@ -1,5 +1,6 @@
 #include "machine/motion_math.h"
 
+#include "link/commands.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,14 +23,9 @@ TEST(RoundHalfEven, TiesGoToTheEvenNeighbour)
     EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
 }
 
-TEST(StepConversion, MillimetresToStepsAndBack)
+TEST(StepConversion, MillimetresToSteps)
 {
   EXPECT_EQ(MmNaKroky({1.0f, -0.5f, -1.5f}, k200, 0), (OsyInt{200, -100, -300}));
-  // The position counter reading "400,-200,300," arrives with Z negated.
-  Osy mm = KrokyNaMm({400, -200, -300}, k200, 0);
-  EXPECT_FLOAT_EQ(mm.x, 2.0f);
-  EXPECT_FLOAT_EQ(mm.y, -1.0f);
-  EXPECT_FLOAT_EQ(mm.z, -1.5f);
   // Ties round to even: 1.25 mm and 1.75 mm at 2 steps/mm are 2.5 and 3.5 steps.
   EXPECT_EQ(MmNaKroky({1.25f, 1.75f, -1.25f}, {2, 2, 2}, 0), (OsyInt{2, 4, -2}));
 }
@@ -39,7 +35,7 @@ TEST(StepConversion, SquarenessCorrectionShiftsXByY)
   // 1 mm of X per metre of Y: at Y = 100 mm, X moves 0.1 mm = 20 steps.
   OsyInt s = MmNaKroky({10, 100, 0}, k200, 1.0);
   EXPECT_EQ(s, (OsyInt{2020, 20000, 0}));
-  Osy back = KrokyNaMm(s, k200, 1.0);
+  Osy back = CountsToMm(s, k200, 1.0);
   EXPECT_NEAR(back.x, 10.0, 1e-5);
   EXPECT_NEAR(back.y, 100.0, 1e-5);
 }
@@ -47,21 +43,6 @@ TEST(StepConversion, SquarenessCorrectionShiftsXByY)
 TEST(StepConversion, ProgramPointsAddTheWorkOrigin)
 {
   EXPECT_EQ(ProgramNaKroky({1, 2, -3}, {10, 20, -5}, {100, 200, 400}, 0), (OsyInt{1100, 4400, -3200}));
-}
-
-TEST(VectorText, LeavesOutTrailingZeroComponents)
-{
-  struct Case {
-    OsyInt to;
-    const char* text;
-  } cases[] = {
-      {{0, 0, 0}, "L0"},          {{150, 0, 0}, "L150"},     {{150, -20, 0}, "L150,-20"},
-      {{0, 100, 0}, "L0,100"},    {{0, 0, -40}, "L0,0,40"},  {{200, 0, -100}, "L200,0,100"},
-      {{-5, 0, 7}, "L-5,0,-7"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(VectorText('L', {0, 0, 0}, c.to), c.text);
-  EXPECT_EQ(VectorText('C', {10, 10, -10}, {11, 10, -10}), "C1");
 }
 
 TEST(Dominant, TiesGoToTheEarlierAxis)
