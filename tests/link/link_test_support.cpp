@@ -158,6 +158,11 @@ sim::Unit& LinkTest::ServeSim(sim::UnitOptions options, int com, int baud) {
   return *unit_;
 }
 
+sim::Unit& LinkTest::MakeUnit(sim::UnitOptions options) {
+  unit_ = std::make_unique<sim::Unit>(std::move(options));
+  return *unit_;
+}
+
 ScriptedPeer& LinkTest::ServeScript(ScriptedPeer::Handler handler, int com) {
   peer_ = std::make_unique<ScriptedPeer>(ComLink(com), std::move(handler));
   return *peer_;
@@ -167,6 +172,22 @@ void LinkTest::OpenLink(int com) {
   ASSERT_TRUE(ComOpen(static_cast<uint8_t>(com), 4, 'n', 8, 1, false));
   RefreshLinkSettings();
   LinkReady = true;
+}
+
+sim::UnitOptions InstantUnit() {
+  sim::UnitOptions options;
+  options.clock = sim::ClockMode::Instant;
+  return options;
+}
+
+std::vector<std::string> LogLines(const std::string& prefix) {
+  std::vector<std::string> lines;
+  for (const std::string& line : TLog::SysLines()) {
+    const size_t start = line.find("] ");
+    if (start != std::string::npos && line.compare(start + 2, prefix.size(), prefix) == 0)
+      lines.push_back(line.substr(start + 2));
+  }
+  return lines;
 }
 
 std::vector<std::string> ExecutedCommands(const sim::Unit& unit) {

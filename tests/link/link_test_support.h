@@ -62,6 +62,8 @@ class LinkTest : public ::testing::Test {
   std::string ComLink(int com) const;
   // Serves the simulator at COM `com`.
   sim::Unit& ServeSim(sim::UnitOptions options = {}, int com = 1, int baud = 0);
+  // A simulator for a scripted peer to pass lines to (sim::Unit::Request).
+  sim::Unit& MakeUnit(sim::UnitOptions options = {});
   // Serves a scripted peer at COM `com`.
   ScriptedPeer& ServeScript(ScriptedPeer::Handler handler, int com = 1);
   // Opens COM `com` at 115200 Bd, refreshes the transport's settings and marks the
@@ -73,6 +75,12 @@ class LinkTest : public ::testing::Test {
   std::unique_ptr<sim::PtyServer> server_;
   std::unique_ptr<ScriptedPeer> peer_;
 };
+
+// Unit options for link tests: motion finishes before the next request.
+sim::UnitOptions InstantUnit();
+
+// Log lines of this run that start with `prefix`.
+std::vector<std::string> LogLines(const std::string& prefix);
 
 // Commands (address + text) the simulator executed, in order, without ">" requests.
 std::vector<std::string> ExecutedCommands(const sim::Unit& unit);
