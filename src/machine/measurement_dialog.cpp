@@ -31,7 +31,7 @@ TSenzorDialog::TSenzorDialog(UiBridge& bridge) : bridge_(bridge) {}
 
 TSenzorDialog::~TSenzorDialog() = default;
 
-bool TSenzorDialog::Running() const { return ThreadRun[5]; }
+bool TSenzorDialog::Running() const { return thread_ && !thread_->Finished(); }
 
 void TSenzorDialog::SenzorSelect(int type) { type_ = type == 2 ? 2 : 1; }
 
