@@ -34,6 +34,15 @@ LogState& State()
     return state;
 }
 
+// Runs fn on the state with its lock held.
+template <typename F>
+auto Locked(F&& fn)
+{
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    return fn(state);
+}
+
 bool Contains(std::string_view text, std::string_view part)
 {
     return text.find(part) != std::string_view::npos;
@@ -137,37 +146,27 @@ bool SysLogPolicySaves(uint8_t save, uint8_t flush, std::string_view event)
 
 void TLog::Create()
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.com = LogRing(kComCapacity);
+    Locked([&](LogState& state) { state.com = LogRing(kComCapacity); });
 }
 
 void TLog::Sys(std::string_view event)
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    SysLocked(state, event);
+    Locked([&](LogState& state) { SysLocked(state, event); });
 }
 
 void TLog::SysResize(int capacity)
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.sys.Resize(capacity);
+    Locked([&](LogState& state) { state.sys.Resize(capacity); });
 }
 
 void TLog::ComResize(int capacity)
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.com.Resize(capacity);
+    Locked([&](LogState& state) { state.com.Resize(capacity); });
 }
 
 bool TLog::SysSave()
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    return SysSaveLocked(state);
+    return Locked([&](LogState& state) { return SysSaveLocked(state); });
 }
 
 void TLog::SysLoad()
@@ -205,16 +204,12 @@ void TLog::SysLoad()
 
 void TLog::Add(std::string_view text)
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.com.Append("[" + LogTimeText() + "]" + OneLine(text));
+    Locked([&](LogState& state) { state.com.Append("[" + LogTimeText() + "]" + OneLine(text)); });
 }
 
 void TLog::Nul()
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.com.Clear();
+    Locked([&](LogState& state) { state.com.Clear(); });
 }
 
 bool TLog::Save(std::string_view Jm)
@@ -237,49 +232,37 @@ bool TLog::Save(std::string_view Jm)
 
 std::vector<std::string> TLog::SysLines()
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.sys.Lines();
+    return Locked([&](LogState& state) { return state.sys.Lines(); });
 }
 
 std::vector<std::string> TLog::ComLines()
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.com.Lines();
+    return Locked([&](LogState& state) { return state.com.Lines(); });
 }
 
 int TLog::SysCapacity()
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.sys.Capacity();
+    return Locked([&](LogState& state) { return state.sys.Capacity(); });
 }
 
 int TLog::ComCapacity()
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.com.Capacity();
+    return Locked([&](LogState& state) { return state.com.Capacity(); });
 }
 
 bool TLog::ImmediateSave()
 {
-    LogState& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.immediateSave;
+    return Locked([&](LogState& state) { return state.immediateSave; });
 }
 
 std::filesystem::path TLog::LogsFolder()
 {
-    std::lock_guard lock(State().mutex);
-    return LogsFolderLocked();
+    return Locked([](LogState&) { return LogsFolderLocked(); });
 }
 
 std::filesystem::path TLog::SysLogPath()
 {
-    std::lock_guard lock(State().mutex);
-    return SysLogPathLocked();
+    return Locked([](LogState&) { return SysLogPathLocked(); });
 }
 
 void TLog::Reset()
@@ -294,14 +277,12 @@ void TLog::Reset()
 
 void SetProgramDir(std::string dir)
 {
-    std::lock_guard lock(State().mutex);
-    RGlob.ProgramDir = std::move(dir);
+    Locked([&](LogState&) { RGlob.ProgramDir = std::move(dir); });
 }
 
 void SetIpIdKpx(std::string id)
 {
-    std::lock_guard lock(State().mutex);
-    RGlob.IpIdKpx = std::move(id);
+    Locked([&](LogState&) { RGlob.IpIdKpx = std::move(id); });
 }
 
 }  // namespace mivora

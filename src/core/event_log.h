@@ -31,7 +31,9 @@ public:
     static bool SysSave();
 
     // Called once the unit is identified: puts the lines of the unit's saved file in front
-    // of this run's events.
+    // of this run's events. Until it has run for the current unit, that unit's file is
+    // not written, since that would replace the machine's history with this run's lines;
+    // a second call for the same unit merges nothing.
     static void SysLoad();
 
     // Appends "[hh:nn:ss.zzz]" + text to the command list.
@@ -65,7 +67,8 @@ public:
 bool SysLogPolicySaves(uint8_t save, uint8_t flush, std::string_view event);
 
 // RGlob.ProgramDir and RGlob.IpIdKpx name the log files. Code that changes them while
-// other threads may be logging does it through these, under the log's lock.
+// other threads may be logging does it through these, under the log's lock. A new unit
+// identification is followed by TLog::SysLoad.
 void SetProgramDir(std::string dir);
 void SetIpIdKpx(std::string id);
 
