@@ -34,17 +34,20 @@ speed_t SpeedConstant(int baud) {
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// Writes the replies; when the other side has stopped reading and its buffer is full,
+// what does not fit within a short wait is lost, as on a real line.
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
+  int waits = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
+    } else if (n < 0 && errno == EAGAIN && waits++ < 10) {
       pollfd out{fd, POLLOUT, 0};
-      ::poll(&out, 1, 100);
-    } else if (n < 0 && errno != EINTR) {
-      return;  // nobody reads the terminal any more; the reply is lost as on a real line
+      ::poll(&out, 1, 10);
+    } else if (n >= 0 || errno != EINTR) {
+      return;
     }
   }
 }
