@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "core/event_log.h"
 #include "core/message_texts.h"
+#include "core/recording_presenter.h"
 
 namespace mivora {
 namespace {
@@ -75,36 +75,14 @@ TEST_F(MessagePort, CancelClearsCloseMainAndOkKeepsIt)
     EXPECT_EQ(MsgResult, kMsgCancel);
 }
 
-class ScriptedPresenter : public MsgPresenter {
-public:
-    explicit ScriptedPresenter(uint8_t answer) : answer_(answer) {}
-    uint8_t ShowMsg(const MsgRequest& request) override
-    {
-        std::lock_guard lock(mutex);
-        resultWhileShowing.push_back(MsgResult);
-        requests.push_back(request);
-        return answer_;
-    }
-    void ShowPlain(const std::string& text) override
-    {
-        std::lock_guard lock(mutex);
-        plain.push_back(text);
-    }
-    std::mutex mutex;
-    std::vector<MsgRequest> requests;
-    std::vector<uint8_t> resultWhileShowing;
-    std::vector<std::string> plain;
-
-private:
-    uint8_t answer_;
-};
-
 TEST_F(MessagePort, PresenterGetsTheHelpTextAndOnlyQuestionsCanBeCancelled)
 {
-    auto presenter = std::make_shared<ScriptedPresenter>(kMsgCancel);
+    auto presenter = std::make_shared<RecordingPresenter>(kMsgCancel);
+    presenter->Script({kMsgOk});
     SetMsgPresenter(presenter);
     MsgResult = kMsgOk;
     EXPECT_EQ(ShowMsgDialog("Gcode.gcfg nenalezen, pouzity def. hodnoty", TMsgType::mtError, 9), kMsgOk);
+    EXPECT_EQ(ShowMsgDialog("Odjet na polohu měření?", TMsgType::mtSeriousQuestion, 13), kMsgOk);
     EXPECT_EQ(ShowMsgDialog("Odjet na polohu měření?", TMsgType::mtSeriousQuestion, 13), kMsgCancel);
     ShowMsgDialog("bez nápovědy", TMsgType::mtInfo, 0);
     ShowMsgDialog("prázdná nápověda", TMsgType::mtInfo, 5);
@@ -112,20 +90,21 @@ TEST_F(MessagePort, PresenterGetsTheHelpTextAndOnlyQuestionsCanBeCancelled)
     ShowMsgDialog("záporná", TMsgType::mtInfo, -1);
     ShowPlainMessage("Spatne cislo:x");
 
-    ASSERT_EQ(presenter->requests.size(), 6u);
-    EXPECT_EQ(presenter->requests[0].HelpText, MsgHelp[9]);
-    EXPECT_EQ(presenter->requests[0].Type, TMsgType::mtError);
-    EXPECT_EQ(presenter->requests[1].HelpIndex, 13);
-    for (size_t i = 2; i < 6; ++i)
-        EXPECT_EQ(presenter->requests[i].HelpText, "") << i;
-    EXPECT_EQ(presenter->resultWhileShowing[0], kMsgCancel) << "MsgResult is 0 while a message shows";
-    EXPECT_EQ(presenter->plain, std::vector<std::string>{"Spatne cislo:x"});
+    const auto messages = presenter->Messages();
+    ASSERT_EQ(messages.size(), 7u);
+    EXPECT_EQ(messages[0].HelpText, MsgHelp[9]);
+    EXPECT_EQ(messages[0].Type, TMsgType::mtError);
+    EXPECT_EQ(messages[1].HelpIndex, 13);
+    for (size_t i = 3; i < 7; ++i)
+        EXPECT_EQ(messages[i].HelpText, "") << i;
+    EXPECT_EQ(presenter->ResultsWhileShowing()[0], kMsgCancel) << "MsgResult is 0 while a message shows";
+    EXPECT_EQ(presenter->PlainMessages(), std::vector<std::string>{"Spatne cislo:x"});
     EXPECT_FALSE(Logged("Sys:MsgDialog Text:Spatne cislo:x"));
 }
 
 TEST_F(MessagePort, WorkerThreadsMayAskAtTheSameTime)
 {
-    auto presenter = std::make_shared<ScriptedPresenter>(kMsgOk);
+    auto presenter = std::make_shared<RecordingPresenter>(kMsgOk);
     std::vector<std::thread> threads;
     std::atomic<int> answeredOk{0};
     for (int t = 0; t < 6; ++t) {
@@ -140,9 +119,8 @@ TEST_F(MessagePort, WorkerThreadsMayAskAtTheSameTime)
     }
     for (auto& thread : threads)
         thread.join();
-    std::lock_guard lock(presenter->mutex);
-    EXPECT_EQ(answeredOk.load(), static_cast<int>(presenter->requests.size()));
-    EXPECT_GE(presenter->requests.size(), 40u);
+    EXPECT_EQ(answeredOk.load(), static_cast<int>(presenter->Messages().size()));
+    EXPECT_GE(presenter->Messages().size(), 40u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/message_port.h"
+#include "core/recording_presenter.h"
 
 namespace mivora {
 namespace {
@@ -86,25 +87,18 @@ TEST(NumberParse, Cases)
     }
 }
 
-class PlainMessageCatcher : public MsgPresenter {
-public:
-    uint8_t ShowMsg(const MsgRequest&) override { return kMsgOk; }
-    void ShowPlain(const std::string& text) override { plain.push_back(text); }
-    std::vector<std::string> plain;
-};
-
 TEST(NumberParse, RefusalShowsTheUnchangedTextOnlyWhenAsked)
 {
-    auto catcher = std::make_shared<PlainMessageCatcher>();
-    SetMsgPresenter(catcher);
+    auto presenter = std::make_shared<RecordingPresenter>();
+    SetMsgPresenter(presenter);
     double value = 0;
     EXPECT_FALSE(ParseNumber("2,5x", 0, false, value));
-    EXPECT_TRUE(catcher->plain.empty());
+    EXPECT_TRUE(presenter->PlainMessages().empty());
     EXPECT_FALSE(ParseNumber("2,5x", 0, true, value));
     EXPECT_TRUE(ParseNumber("2,5", 0, true, value));
     ResetMsgPort();
-    ASSERT_EQ(catcher->plain.size(), 1u);
-    EXPECT_EQ(catcher->plain[0], "Spatne cislo:2,5x");
+    EXPECT_EQ(presenter->PlainMessages(), std::vector<std::string>{"Spatne cislo:2,5x"});
+    EXPECT_TRUE(presenter->Messages().empty());
 }
 
 }  // namespace
