@@ -226,7 +226,9 @@ bool SetCheckSumMode(bool on) {
   const bool cntPlain = accepted(c.cntAdr, false);
   const bool ipSummed = accepted(c.ipAdr, true);
   const bool cntSummed = accepted(c.cntAdr, true);
-  return (ipPlain || ipSummed) && (cntPlain || cntSummed);
+  const bool ipTook = ipPlain || ipSummed;
+  // One address serving both modules switches once; its second pair meets the new mode.
+  return ipTook && (cntPlain || cntSummed || (c.cntAdr == c.ipAdr));
 }
 
 }  // namespace mivora

@@ -225,6 +225,15 @@ void SetPacketMode(bool on) {
   p.queue.clear();
 }
 
+void ResetPackets() {
+  PacketState& p = Packets();
+  std::lock_guard lock(p.mutex);
+  p.mode = false;
+  p.resume = false;
+  p.queue.clear();
+  p.lastEnd.clear();
+}
+
 bool PacketModeOn() {
   PacketState& p = Packets();
   std::lock_guard lock(p.mutex);

@@ -71,6 +71,10 @@ std::size_t PacketQueueSize();  // commands waiting, without the start and end e
 // The cycle calls it before it ends so that its last moves are not left in the queue.
 uint8_t FlushPacket();
 
+// Back to the process-start state of the packet layer (mode off, nothing queued or
+// waiting, no packet remembered). For tests and a fresh start only.
+void ResetPackets();
+
 // One framed exchange without repeats: write, read, judge; sets LastReply and
 // ReplyFlag. Only for a caller that holds the exchange (ExchangeBusy) or for service
 // use; everything else goes through SendCmd or SendQueued.

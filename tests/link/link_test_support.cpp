@@ -131,7 +131,7 @@ void LinkTest::SetUp() {
   timing.packetRetryPause = 1;
   timing.checkSumModeLimit = kShortLimitMs;
   SetLinkTiming(timing);
-  SetPacketMode(false);
+  ResetPackets();
   RefreshLinkSettings();
 }
 
