@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/conversions.h"
 #include "sim/frame.h"
 
 namespace mivora::sim {
@@ -37,7 +38,7 @@ std::optional<int> InputNumber(const Unit& unit, const std::string& text) {
   return static_cast<int>(*value);
 }
 
-std::string Hex16(uint16_t value) { return HexByte(value >> 8) + HexByte(value & 0xFF); }
+std::string Hex16(uint16_t value) { return ByteToHex(value >> 8) + ByteToHex(value & 0xFF); }
 
 std::string Fixed3(double value) {
   char text[32];
@@ -100,10 +101,10 @@ std::string FormatState(const UnitState& s) {
                      Fixed3(s.position[2]);
   text += " counter=" + std::to_string(s.counter[0]) + "," + std::to_string(s.counter[1]) + "," +
           std::to_string(s.counter[2]);
-  text += " inputs=" + Hex16(s.inputs) + " outputs=" + HexByte(s.outputs);
+  text += " inputs=" + Hex16(s.inputs) + " outputs=" + ByteToHex(s.outputs);
   text += " converter=" + std::to_string(s.converterPermille);
   text += " enable=" + Hex16(s.intrEnable) + " polarity=" + Hex16(s.intrPolarity);
-  text += " cause=" + Hex16(s.intrCause) + " sr6=" + HexByte(s.sr6);
+  text += " cause=" + Hex16(s.intrCause) + " sr6=" + ByteToHex(s.sr6);
   text += " pending=" + std::to_string(s.pending) + " halted=" + std::to_string(s.halted);
   text += " queued=" + std::to_string(s.queued) + " checksum=" + std::to_string(s.checksumIp);
   text += " tool=" + Fixed3(s.toolLength) + " time=" + Fixed3(s.timeMs);

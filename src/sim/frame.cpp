@@ -1,4 +1,7 @@
+#include "core/conversions.h"
 #include "sim/frame.h"
+
+#include "core/conversions.h"
 
 namespace mivora::sim {
 
@@ -8,15 +11,10 @@ uint8_t CharSum(std::string_view text) {
   return static_cast<uint8_t>(sum & 0xFF);
 }
 
-std::string HexByte(uint8_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[value >> 4], kDigits[value & 0x0F]};
-}
-
 std::string WithChecksum(std::string_view text) {
   std::string framed(text);
   framed += ',';
-  framed += HexByte(CharSum(framed));
+  framed += ByteToHex(CharSum(framed));
   return framed;
 }
 

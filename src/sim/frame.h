@@ -16,9 +16,6 @@ uint8_t CharSum(std::string_view text);
 // Value of a hexadecimal digit (either case), or -1.
 int HexDigit(char c);
 
-// Two upper-case hexadecimal digits.
-std::string HexByte(uint8_t value);
-
 // text + "," + checksum of (text + ",").
 std::string WithChecksum(std::string_view text);
 

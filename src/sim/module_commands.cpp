@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/conversions.h"
 #include "sim/frame.h"
 
 namespace mivora::sim {
@@ -28,7 +29,7 @@ std::optional<int64_t> ParseInt(std::string_view text) {
 }
 
 // One or two hexadecimal digits.
-std::optional<uint8_t> ParseHexByte(std::string_view text) {
+std::optional<uint8_t> ParseByteToHex(std::string_view text) {
   if (text.empty() || text.size() > 2) return std::nullopt;
   unsigned value = 0;
   for (char c : text) {
@@ -154,12 +155,12 @@ std::optional<Reply> InterpolatorCommand(std::string_view cmd, UnitParts& unit) 
   }
   if (cmd == "SR6") {
     // Reading the register acknowledges the interruption; this reply still shows it.
-    Reply reply{ip.Pending() ? 8 : 0, HexByte(ip.Sr6())};
+    Reply reply{ip.Pending() ? 8 : 0, ByteToHex(ip.Sr6())};
     ip.AcknowledgePending();
     return reply;
   }
   if (StartsWith(cmd, "O0,")) {
-    const auto value = ParseHexByte(cmd.substr(3));
+    const auto value = ParseByteToHex(cmd.substr(3));
     if (!value) return Reply{4, {}};
     unit.io.outputs = *value;
     return Reply{};
@@ -178,13 +179,13 @@ std::optional<Reply> CounterCommand(std::string_view cmd, UnitParts& unit) {
     return Reply{0, data};
   }
   const uint16_t inputs = unit.body.Inputs();
-  if (cmd == "I1") return Reply{0, HexByte(static_cast<uint8_t>(inputs & 0xFF))};
-  if (cmd == "I2") return Reply{0, HexByte(static_cast<uint8_t>(inputs >> 8))};
-  if (cmd == "SR4") return Reply{0, HexByte(static_cast<uint8_t>(unit.intr.cause & 0xFF))};
-  if (cmd == "SR5") return Reply{0, HexByte(static_cast<uint8_t>(unit.intr.cause >> 8))};
+  if (cmd == "I1") return Reply{0, ByteToHex(static_cast<uint8_t>(inputs & 0xFF))};
+  if (cmd == "I2") return Reply{0, ByteToHex(static_cast<uint8_t>(inputs >> 8))};
+  if (cmd == "SR4") return Reply{0, ByteToHex(static_cast<uint8_t>(unit.intr.cause & 0xFF))};
+  if (cmd == "SR5") return Reply{0, ByteToHex(static_cast<uint8_t>(unit.intr.cause >> 8))};
   if (cmd.size() >= 4 && StartsWith(cmd, "SW") && cmd[2] >= '0' && cmd[2] <= '3' &&
       cmd[3] == ',') {
-    const auto value = ParseHexByte(cmd.substr(4));
+    const auto value = ParseByteToHex(cmd.substr(4));
     if (!value) return Reply{4, {}};
     const int index = cmd[2] - '0';
     SetByte(index < 2 ? unit.intr.enable : unit.intr.polarity, index % 2 == 1, *value);

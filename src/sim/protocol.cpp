@@ -73,7 +73,7 @@ std::string Protocol::HandleLine(std::string_view line, double nowMs) {
       if (StartsWith(body, "*E")) return Deliver(FinishPacket(line, draw), draw);
       if (StartsWith(body, "*S")) {
         packet_->clear();
-      } else {
+      } else if (packet_->size() < kLongestPacket) {  // a longer one fails its count
         packet_->emplace_back(line);
       }
       return {};

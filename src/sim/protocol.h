@@ -43,6 +43,7 @@ class Protocol {
   };
 
   static constexpr size_t kLogLimit = 200000;
+  static constexpr size_t kLongestPacket = 255;
 
   static size_t Index(char address) { return static_cast<unsigned char>(address); }
   Hosts HostsAt(char address) const;

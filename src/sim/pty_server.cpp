@@ -12,25 +12,11 @@
 #include <system_error>
 #include <thread>
 
+#include "sim/line_speed.h"
+
 namespace mivora::sim {
 
 namespace {
-
-// termios speed constant of a rate in bits/s, or B0 when the rate has none.
-speed_t SpeedConstant(int baud) {
-  switch (baud) {
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    case 4000000: return B4000000;
-    default: return B0;
-  }
-}
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -129,9 +115,7 @@ bool PtyServer::Impl::PlaceLink() {
 // listens at another rate hears only framing errors.
 bool PtyServer::Impl::SpeedMatches() const {
   if (options.baud == 0) return true;
-  termios tio{};
-  if (::tcgetattr(master, &tio) != 0) return false;
-  return ::cfgetispeed(&tio) == SpeedConstant(options.baud);
+  return LineSpeed(master) == options.baud;
 }
 
 void PtyServer::Impl::Serve() {
@@ -154,10 +138,6 @@ void PtyServer::Impl::Serve() {
 
 PtyServer::PtyServer(Unit& unit, PtyServerOptions options)
     : impl_(std::make_unique<Impl>(unit, std::move(options))) {
-  if (impl_->options.baud != 0 && SpeedConstant(impl_->options.baud) == B0) {
-    impl_->error = "unsupported line speed " + std::to_string(impl_->options.baud);
-    return;
-  }
   if (!impl_->Open() || !impl_->PlaceLink()) {
     Stop();
     return;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/conversions.h"
 #include "sim_test_util.h"
 
 namespace mivora::sim {
@@ -192,7 +193,7 @@ TEST(ReferenceSwitches, CloseAndOpenAtTheirEnds) {
       return "0L" + std::to_string(steps[0]) + "," + std::to_string(steps[1]) + "," +
              std::to_string(steps[2]);
     };
-    const std::string bit = HexByte(static_cast<uint8_t>(1 << c.axis));
+    const std::string bit = ByteToHex(static_cast<uint8_t>(1 << c.axis));
     test::Send(unit, {"0SW0," + bit, "0SW1,00", "0SW2,00", "0SW3,00", "0V800", vector(300 * toward)});
     ASSERT_TRUE(unit.AdvanceUntilIdle(200000));
     EXPECT_EQ(Ask(unit, "0SR4"), "8 " + bit);
