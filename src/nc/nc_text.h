@@ -1,0 +1,41 @@
+#pragma once
+// The text of an NC file held in one piece while the parser walks it line by line
+// (TS_GcodeFile): no copy per line, so both passes over a large program stay cheap.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace mivora {
+
+class NcText {
+ public:
+  NcText() = default;
+  // Takes UTF-8 text; CR LF, LF and CR each end a line, and a line end at the very end
+  // does not start another (empty) line.
+  explicit NcText(std::string text);
+
+  size_t LineCount() const { return lines_; }
+  size_t Bytes() const { return text_.capacity(); }
+
+  // Walks the lines in order.
+  class Reader {
+   public:
+    explicit Reader(const NcText& text) : next_(text.text_.data()), end_(next_ + text.text_.size()) {}
+    bool Next(std::string_view& line);
+
+   private:
+    const char* next_;
+    const char* end_;
+  };
+
+ private:
+  std::string text_;
+  size_t lines_ = 0;
+};
+
+// Reads a whole NC file: UTF-8 (a byte-order mark is dropped); a file that is not valid
+// UTF-8 is read as Windows-1250 (UTF-16 with a byte-order mark is also understood).
+// False when the file cannot be read; error then says why.
+bool ReadNcFile(const std::string& path, NcText& text, std::string& error);
+
+}  // namespace mivora

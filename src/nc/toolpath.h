@@ -1,0 +1,77 @@
+#pragma once
+// The toolpath display buffers: ready-made line lists for the 3D view, per tool and per
+// kind of motion (feed or rapid). Rapids are drawn as the machine moves them (vertical
+// and horizontal legs), arcs as chords within the view tolerance.
+//
+// Layout for the view: a tool's lines of one kind are one flat array of floats, x y z per
+// vertex, two vertices per line, in program order (a GL_LINES vertex array; the index
+// buffer would be 0, 1, 2, ... and is therefore not kept). The segments cut that array
+// into buffers of at most ViewSegmentLength vertices each, always at a line boundary.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/indexed_array.h"
+#include "core/machine_types.h"
+#include "nc/dump_file.h"
+#include "nc/gcode_line.h"
+#include "nc/load_errors.h"
+#include "nc/load_progress.h"
+
+namespace mivora {
+
+// What the display preparation takes from the machine model, copied when a load starts.
+struct ToolpathSettings {
+  Osy RefBodGlob;             // where the display's path starts
+  double ViewOsOut = 0.01;    // largest sagitta of an arc's chord, mm
+  int32_t ViewSegmentLength = 10000;
+  IndexedArray<TColor, 1, 64> LayerColor;  // TabLayer[t].Color
+
+  static ToolpathSettings FromMachine();
+};
+
+enum FeedKind { kWorkFeed = 0, kRapidFeed = 1 };
+
+// One buffer of the 3D view: PtsInSegment vertices from vertex First of its line list.
+struct TSegment {
+  int64_t First = 0;
+  int32_t PtsInSegment = 0;
+  int32_t Count = 0;  // vertices filled (WFCount / RFCount)
+};
+
+// The lines of one tool and kind.
+struct TLineList {
+  std::vector<float> Vertices;    // x, y, z per vertex (vpWorkFeed / vpRapidFeed)
+  std::vector<TSegment> Segment;  // WorkSegment / RapidSegment
+  int64_t PtCnt = 0;              // WorkPtCnt / RapidPtCnt
+
+  int32_t SegCnt() const { return static_cast<int32_t>(Segment.size()); }  // WorkSegCnt / RapidSegCnt
+  // The vertices of segment k, ready to upload.
+  const float* SegmentData(size_t k) const { return Vertices.data() + Segment[k].First * 3; }
+};
+
+struct TToolSegments {
+  std::array<TLineList, 2> Lines;  // [kWorkFeed], [kRapidFeed]
+  uint32_t ToolMaterial = 0;       // ARGB colour of the tool's lines
+};
+
+struct TToolpath {
+  IndexedArray<TToolSegments, 1, 64> ToolSegmentTable;
+  // Tools in the order the program first switches to them; the view draws in this order.
+  std::vector<uint8_t> ToolOrder;
+
+  size_t ToolOrderCount() const { return ToolOrder.size(); }
+  size_t MemoryBytes() const;
+};
+
+// Number of chords an arc of radius r and the given sweep is cut into, so that no chord
+// strays more than tolerance from the arc.
+int64_t ChordCount(double radius, double sweep, double tolerance);
+
+// Counts the vertices (with the tool-change checks: codes 4 and 5), lays the segments
+// out and fills them. False on a fault (then toolpath holds what was built) or when the
+// load is cancelled. Writes DumpCalc.txt, DumpSegments.txt and DumpView.txt.
+bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,
+                   TLoadProgress& progress, const DumpTarget& dumps);
+
+}  // namespace mivora

@@ -1,0 +1,29 @@
+#pragma once
+// Shared helpers of the NC tests: parse a small program the way a load does (counting
+// pass, exact allocation, filling pass) and look at its records as listing texts.
+#include <string>
+#include <vector>
+
+#include "nc/parser.h"
+
+namespace mivora::test {
+
+// Settings of a freshly configured station: InputFiltr 0.001, no approach distance, work
+// origin at machine zero, the default dialect and the Czech cycle labels.
+ParserSettings DefaultParserSettings();
+
+struct ParsedProgram {
+  TGcodeData Data;
+  LoadFault Fault;
+  ProgramTools Tools;
+  int64_t Counted = 0;
+  uint8_t Aplane = 1;
+  std::vector<std::string> Texts;  // GcodeLineToText of each record, without number
+};
+
+ParsedProgram ParseProgram(const std::string& text, const ParserSettings& settings = DefaultParserSettings());
+
+// Lines joined by "\n" for readable expectations.
+std::string Joined(const std::vector<std::string>& lines);
+
+}  // namespace mivora::test
