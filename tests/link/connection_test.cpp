@@ -1,0 +1,163 @@
+// Connecting to the unit: identification, module texts and lamps, hints, the event
+// log's reload, and the start-up and port-update decisions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "link/connection.h"
+#include "link/serial_port.h"
+#include "link/transport.h"
+#include "link_test_support.h"
+#include "message_recorder.h"
+
+namespace mivora {
+namespace {
+
+using test::LinkTest;
+using Lines = std::vector<std::string>;
+
+bool Contains(const Lines& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(LinkTest, ConnectIdentifiesTheUnitAndReadsEveryModule) {
+  std::filesystem::create_directories(dir_ / "Logs");
+  std::ofstream(dir_ / "Logs" / "Mivora-A1B2C3D4.log") << "[10:00:00.000] Sys:earlier run\r\n";
+  CheckSum = true;
+  CntAdr = '1';
+  sim::UnitOptions options = test::InstantUnit();
+  options.cntAdr = '1';
+  sim::Unit& unit = ServeSim(options);
+  ASSERT_TRUE(KpxConnect(true));
+
+  EXPECT_TRUE(LinkReady);
+  EXPECT_EQ(RStatus.PortStatus, 2);
+  EXPECT_EQ(RStatus.KpxStatus, 2);
+  EXPECT_EQ(RStatus.RefStatus, 1);
+  EXPECT_EQ(RStatus.IntrStatus, 0);
+  EXPECT_TRUE(unit.State().checksumIp);  // the unit follows the configured checksum mode
+  EXPECT_TRUE(unit.State().checksumCnt);
+  EXPECT_EQ(RGlob.IpIdKpx, "A1B2C3D4");
+  EXPECT_EQ(MaxPulsu, 100000);
+
+  const KpxInfo info = KpxInfoView.Load();
+  EXPECT_EQ(info.interp.version, "KPX-IP v2.04/100 kSt/s");
+  EXPECT_EQ(info.interp.lamp, kLampGreen);
+  EXPECT_FALSE(info.interp.glow);
+  EXPECT_EQ(info.poscnt.version, "KPX-PC v1.12");
+  EXPECT_EQ(info.freq.version, "KPX-FM VFD IP20 v1.03");
+  EXPECT_EQ(info.id, "A1B2C3D4");
+
+  const LinkHints hints = LinkHintTexts.Load();
+  EXPECT_EQ(hints.port, "Port=COM1\r\nBaud=115200");
+  EXPECT_EQ(hints.kpx, "KPX=KPX-IP v2.04/100 kSt/s\r\nID=A1B2C3D4");
+
+  const Lines sys = test::LogLines("Sys:");
+  for (const char* line : {"Sys:Connect KPX Start", "Sys:Get KPX info", "Sys:KPX interp adr=0 OK",
+                           "Sys:KPX ID=A1B2C3D4", "Sys:KPX counter adr=1 OK",
+                           "Sys:KPX freq adr=7 OK", "Sys:Connect KPX End"})
+    EXPECT_TRUE(Contains(sys, line)) << line;
+  EXPECT_EQ(TLog::SysCapacity(), 9999);
+  EXPECT_EQ(TLog::SysLines().front(), "[10:00:00.000] Sys:earlier run");  // the unit's history first
+}
+
+TEST_F(LinkTest, ConverterNotFittedIsNotAsked) {
+  FrekvAdr = 'N';
+  sim::Unit& unit = ServeSim(test::InstantUnit());
+  ASSERT_TRUE(KpxConnect(false));
+  EXPECT_EQ(unit.ExecutedCount("7?"), 0u);
+  const KpxInfo info = KpxInfoView.Load();
+  EXPECT_EQ(info.freq.version, "Nepoužito");
+  EXPECT_EQ(info.freq.lamp, kLampGrey);
+  EXPECT_FALSE(info.freq.glow);
+  EXPECT_EQ(test::LogLines("Err:KPX freq adr not used").size(), 1u);
+}
+
+TEST_F(LinkTest, SilentModuleIsShownMissingButTheUnitConnects) {
+  CntAdr = '2';
+  ServeSim(test::InstantUnit());
+  ASSERT_TRUE(KpxConnect(false));
+  const KpxInfo info = KpxInfoView.Load();
+  EXPECT_EQ(info.poscnt.version, "Nenalezeno");
+  EXPECT_EQ(info.poscnt.lamp, kLampRed);
+  EXPECT_TRUE(info.poscnt.glow);
+  EXPECT_EQ(test::LogLines("Err:KPX counter adr=2 not responding").size(), 1u);
+}
+
+TEST_F(LinkTest, IdentificationAcceptsAReplyWithoutChecksum) {
+  CheckSum = true;
+  test::ScriptedPeer& peer = ServeScript([](const std::string& line) {
+    return std::string(line == "!0?,BC" ? "0 KPX-IP v1/50" : "");
+  });
+  ASSERT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));
+  RefreshLinkSettings();
+  EXPECT_EQ(KpxIdentify(false), 2);
+  EXPECT_EQ(peer.Lines(), Lines{"!0?,BC"});
+}
+
+TEST_F(LinkTest, NoInterpolatorLeavesThePortOpenAndSaysSo) {
+  auto messages = test::MessageRecorder::Install();
+  ServeScript([](const std::string&) { return std::string("0 KPX-PC"); });
+  EXPECT_FALSE(KpxConnect(true));
+  EXPECT_FALSE(LinkReady);
+  EXPECT_EQ(RStatus.KpxStatus, 0);
+  EXPECT_TRUE(PortOpen);
+  ASSERT_EQ(messages->Shown().size(), 1u);
+  EXPECT_EQ(messages->Shown()[0].Text, "KPX jednotka není k portu COM1 připojena nebo neodpovídá");
+  EXPECT_EQ(messages->Shown()[0].HelpIndex, 11);
+}
+
+TEST_F(LinkTest, StartupWithSearchOpensTheSearchQuietly) {
+  auto messages = test::MessageRecorder::Install();
+  std::filesystem::create_directories(dir_ / "ports");
+  std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLink(1));
+  EXPECT_EQ(StartupConnect(), StartupLink::kOpenAutoDetect);
+  EXPECT_TRUE(messages->Shown().empty());
+  EXPECT_EQ(RStatus.PortStatus, 0);
+}
+
+TEST_F(LinkTest, StartupWithoutSearchSaysItOnceThenRetriesQuietly) {
+  auto messages = test::MessageRecorder::Install();
+  AutoSearch = false;
+  std::filesystem::create_directories(dir_ / "ports");
+  std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLink(1));
+  EXPECT_EQ(StartupConnect(), StartupLink::kStartPortUpdates);
+  EXPECT_EQ(messages->Shown().size(), 1u);
+
+  PortUpdateStep step = PortUpdateTick();
+  EXPECT_FALSE(step.connected);
+  EXPECT_TRUE(step.restartTimer);
+  EXPECT_TRUE(step.setConnectButton);
+  EXPECT_TRUE(step.connectButtonEnabled);
+  EXPECT_EQ(messages->Shown().size(), 1u);
+
+  ServeSim(test::InstantUnit());  // the unit is plugged in
+  step = PortUpdateTick();
+  EXPECT_TRUE(step.connected);
+  EXPECT_FALSE(step.restartTimer);
+  EXPECT_FALSE(step.connectButtonEnabled);
+  EXPECT_TRUE(LinkReady);
+}
+
+TEST_F(LinkTest, WithoutAutoConnectTheTimerOnlyWaits) {
+  AutoConnect = false;
+  test::ScriptedPeer& peer = ServeScript([](const std::string&) { return std::string("0 IP"); });
+  EXPECT_EQ(StartupConnect(), StartupLink::kStartPortUpdates);
+  const PortUpdateStep step = PortUpdateTick();
+  EXPECT_FALSE(step.connected);
+  EXPECT_TRUE(step.restartTimer);
+  EXPECT_FALSE(step.setConnectButton);
+  EXPECT_TRUE(peer.Raw().empty());
+}
+
+TEST_F(LinkTest, ConnectingAgainReusesTheOpenPort) {
+  sim::Unit& unit = ServeSim(test::InstantUnit());
+  ASSERT_TRUE(KpxConnect(false));
+  ASSERT_TRUE(KpxConnect(false));
+  EXPECT_EQ(unit.ExecutedCount("0Q"), 2u);
+}
+
+}  // namespace
+}  // namespace mivora
