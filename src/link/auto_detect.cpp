@@ -57,18 +57,18 @@ std::string DetectInfoText(const DetectState& s) {
   return "- probíhá autodetekce -";
 }
 
-AutoSearch::~AutoSearch() {
+AutoDetectSearch::~AutoDetectSearch() {
   Stop();
   Wait();
 }
 
 template <typename F>
-void AutoSearch::Update(F change) {
+void AutoDetectSearch::Update(F change) {
   std::lock_guard lock(mutex_);
   change(state_);
 }
 
-void AutoSearch::Start() {
+void AutoDetectSearch::Start() {
   {
     std::lock_guard lock(mutex_);
     if (state_.running) return;
@@ -82,10 +82,10 @@ void AutoSearch::Start() {
     state_.running = true;
     result_ = RComPar{};
   }
-  thread_ = std::thread(&AutoSearch::Run, this, RGlob.MaxPortNum, RGlob.TimeLimitCmd);
+  thread_ = std::thread(&AutoDetectSearch::Run, this, RGlob.MaxPortNum, RGlob.TimeLimitCmd);
 }
 
-void AutoSearch::Stop() {
+void AutoDetectSearch::Stop() {
   std::lock_guard lock(mutex_);
   if (!state_.running) return;
   stop_ = true;
@@ -93,21 +93,21 @@ void AutoSearch::Stop() {
   state_.ipStatus = state_.cntStatus = state_.freqStatus = kDetectStopped;
 }
 
-void AutoSearch::Wait() {
+void AutoDetectSearch::Wait() {
   if (thread_.joinable()) thread_.join();
 }
 
-DetectState AutoSearch::State() const {
+DetectState AutoDetectSearch::State() const {
   std::lock_guard lock(mutex_);
   return state_;
 }
 
-RComPar AutoSearch::Result() const {
+RComPar AutoDetectSearch::Result() const {
   std::lock_guard lock(mutex_);
   return result_;
 }
 
-bool AutoSearch::TryPort(int port, uint8_t baud, char adr, int timeLimit) {
+bool AutoDetectSearch::TryPort(int port, uint8_t baud, char adr, int timeLimit) {
   if (!ComOpen(static_cast<uint8_t>(port), baud, 'n', 8, 1, false)) return false;
   std::string ipInfo;
   if (!KpxQuery(adr, timeLimit, ipInfo)) {
@@ -126,7 +126,7 @@ bool AutoSearch::TryPort(int port, uint8_t baud, char adr, int timeLimit) {
   return true;
 }
 
-void AutoSearch::Run(int maxPort, int timeLimit) {
+void AutoDetectSearch::Run(int maxPort, int timeLimit) {
   Update([](DetectState& s) { s.ipStatus = kDetectSearching; });
   bool found = false;
   for (int pos = 0; pos < 8 && !found && !stop_; ++pos) {
@@ -156,7 +156,7 @@ void AutoSearch::Run(int maxPort, int timeLimit) {
   state_.running = false;
 }
 
-bool AutoSearch::ApplyResult() {
+bool AutoDetectSearch::ApplyResult() {
   Wait();
   const RComPar r = Result();
   AutoDetectResult = r;

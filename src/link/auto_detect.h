@@ -51,12 +51,12 @@ std::string DetectInfoText(const DetectState& state);
 // The result of the last search that ended.
 extern RComPar AutoDetectResult;
 
-class AutoSearch {
+class AutoDetectSearch {
  public:
-  AutoSearch() = default;
-  ~AutoSearch();  // stops and waits
-  AutoSearch(const AutoSearch&) = delete;
-  AutoSearch& operator=(const AutoSearch&) = delete;
+  AutoDetectSearch() = default;
+  ~AutoDetectSearch();  // stops and waits
+  AutoDetectSearch(const AutoDetectSearch&) = delete;
+  AutoDetectSearch& operator=(const AutoDetectSearch&) = delete;
 
   // Closes the port and starts the search thread (fAutoSearch). Ports 1..RGlob.MaxPortNum,
   // replies awaited for RGlob.TimeLimitCmd. Does nothing while a search runs.
