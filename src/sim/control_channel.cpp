@@ -61,6 +61,9 @@ ControlAnswer Fault(Unit& unit, const std::vector<std::string>& w) {
     faults.silent = w[2] == "on";
   } else if (w[1] == "seed" && value && *value >= 0) {
     faults.seed = static_cast<uint32_t>(*value);
+  } else if ((w[1] == "lose-next" || w[1] == "corrupt-next") && value && *value >= 0) {
+    (w[1] == "lose-next" ? faults.loseNextReplies : faults.corruptNextReplies) =
+        static_cast<int>(*value);
   } else if (value && *value >= 0 && *value <= 1) {
     double* rate = w[1] == "lost-request" ? &faults.lostRequestRate
                    : w[1] == "lost-reply" ? &faults.lostReplyRate
@@ -92,7 +95,7 @@ ControlAnswer LogLines(Unit& unit, const std::vector<std::string>& w) {
 const char kHelp[] =
     "commands: press N | release N (N = 0..15, start, stop, button), tool MM,\n"
     "  fault lost-request|lost-reply|corrupt|busy RATE, fault silent on|off,\n"
-    "  fault seed N, fault off, state, log, log clear, advance MS, help, quit\n";
+    "  fault lose-next N, fault corrupt-next N, fault seed N, fault off, state, log, log clear, advance MS, help, quit\n";
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 //                           or start, stop, button for the start, stop and sensor buttons)
 //   tool MM                 tool length (the tip is MM below the machine Z)
 //   fault KIND VALUE        lost-request|lost-reply|corrupt|busy RATE (0..1),
+//                           lose-next|corrupt-next N (the next N replies),
 //                           silent on|off, seed N; "fault off" clears every fault
 //   state                   one line: true position, counter, inputs, outputs, converter,
 //                           interruption registers, motion state, simulated time

@@ -28,11 +28,15 @@ class FaultInjector {
   bool Silent() const { return options_.silent; }
   // The faults for one request; always draws the same amount, whatever the rates.
   FaultDraw Draw();
+  // Whether an aimed fault takes this reply; each call that says yes counts it down.
+  bool TakeNextLoss() { return TakeOne(options_.loseNextReplies); }
+  bool TakeNextCorruption() { return TakeOne(options_.corruptNextReplies); }
   // Replaces one byte of a reply (CR excluded) by another printable character.
   static void Corrupt(std::string& reply, const FaultDraw& draw);
 
  private:
   double Uniform();
+  static bool TakeOne(int& count) { return count > 0 && count-- > 0; }
 
   FaultOptions options_;
   std::mt19937 random_;

@@ -207,11 +207,11 @@ std::string Protocol::StatusText(int status, Hosts hosts, const std::string& dat
 std::string Protocol::Deliver(const std::optional<Answer>& answer, const FaultDraw& draw) {
   if (!answer) return {};
   std::string line = answer->checksum ? WithChecksum(answer->text) : answer->text;
-  if (draw.lostReply) {
+  if (draw.lostReply || faults_.TakeNextLoss()) {
     ++stats_.lostReplies;
     return {};
   }
-  if (draw.corruptReply) {
+  if (draw.corruptReply || faults_.TakeNextCorruption()) {
     ++stats_.corruptedReplies;
     FaultInjector::Corrupt(line, draw);
   }

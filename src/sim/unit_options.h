@@ -29,6 +29,10 @@ struct FaultOptions {
   double corruptReplyRate = 0;  // the request is executed, one reply byte is damaged
   double busyRate = 0;          // a vector or packet is answered "busy" (1) without executing
   bool silent = false;          // the unit neither executes nor answers anything
+  // Aimed faults for a test: the next n replies the unit sends are lost / damaged
+  // (the commands themselves are executed). Counted down as they happen.
+  int loseNextReplies = 0;
+  int corruptNextReplies = 0;
 };
 
 struct UnitOptions {

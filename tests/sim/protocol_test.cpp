@@ -135,6 +135,17 @@ TEST(Faults, LostRepliesAreRepairedWithoutRunningTwice) {
   }
 }
 
+TEST(Faults, AimedFaultsHitExactlyTheNextReplies) {
+  Unit unit(test::VirtualUnit());
+  unit.Request("!0%+");
+  unit.SetFaults({.loseNextReplies = 1, .corruptNextReplies = 1});
+  EXPECT_EQ(Ask(unit, "0L100", true), "");
+  EXPECT_EQ(Ask(unit, "0>", true), "<bad checksum>");
+  EXPECT_EQ(Ask(unit, "0>", true), "0 >0L100=0");
+  EXPECT_EQ(unit.ExecutedCount("0L100"), 1u);
+  EXPECT_EQ(unit.Faults().loseNextReplies, 0);
+}
+
 TEST(Faults, DamagedRepliesFailTheirChecksum) {
   UnitOptions options = test::VirtualUnit();
   options.faults.corruptReplyRate = 1.0;
