@@ -87,8 +87,8 @@ class Unit {
   // --- Time ---------------------------------------------------------------------------
   // Virtual clock only (false otherwise): moves simulated time on by ms.
   bool Advance(double ms);
-  // Virtual clock only: advances until no motion is in progress or halted, at most
-  // limitMs; true when the unit came to rest.
+  // Virtual clock only: advances until the motion has ended or stands halted by a stop,
+  // at most limitMs; true when the unit came to rest.
   bool AdvanceUntilIdle(double limitMs);
   double NowMs() const;
 
@@ -97,7 +97,7 @@ class Unit {
   void Release(int input);
   void SetToolLength(double mm);
   void SetFaults(const FaultOptions& faults);  // also restarts the fault sequence
-  FaultOptions Faults() const;
+  FaultOptions Faults() const;  // as they stand (aimed counts already counted down)
 
   // --- Reading its true state ---------------------------------------------------------
   UnitState State() const;
