@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text_file.h"
+
 namespace mivora {
 
 // True when path names a regular file (a symbolic link to one counts).
@@ -13,10 +15,6 @@ bool FileExists(const std::string& path);
 // error then holds the reason.
 bool ReadDecodedLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
 
-// Writes bytes as the whole new content of path without ever leaving a partial file: the
-// text goes to a temporary file in the same folder, which replaces path only once it is
-// completely on disk. A file being replaced keeps its permission bits. On failure path is
-// untouched, the temporary file is removed, and error holds the reason.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& error);
+// WriteFileReplacing, the safe whole-file write, is kept with the other text files in core.
 
 }  // namespace mivora
