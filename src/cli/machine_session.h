@@ -1,0 +1,24 @@
+#pragma once
+// What the machine commands of mivora-cli share: the station brought up as the main
+// window brings it up (defaults, parameter file, connection, position), and the set-up
+// dialogs run to their end without a window.
+
+namespace mivora {
+class UiBridge;
+}
+
+namespace mivora::cli {
+
+// Defaults, the parameter file, the connection to the unit and the first position read.
+// False (with the reason on standard error) when the unit cannot be reached.
+bool ConnectMachine();
+
+// References the machine as the referencing dialog does and waits for the end; prints
+// the distances each axis was from its reference point. True when referenced.
+bool ReferenceHeadless(UiBridge& bridge);
+
+// The sensor dialog shown for a bridge's ShowSensorDialog: it starts the measurement
+// and returns at once; the measurement's end signals a waiting cycle.
+void ShowSensorDialogHeadless(UiBridge& bridge, int type);
+
+}  // namespace mivora::cli
