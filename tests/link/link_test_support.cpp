@@ -124,7 +124,7 @@ void LinkTest::SetUp() {
   FrekvAdr = '7';
   KrNaMm = Osy{200, 200, 200};
   LinkTiming timing;
-  timing.packetReplyLimit = 4 * kShortLimitMs;
+  timing.packetReplyLimit = 2 * kShortLimitMs;
   timing.discardLimit = 2;
   timing.errorPause = 1;
   timing.packetErrorPause = 1;
