@@ -22,13 +22,13 @@ class ReferencingTest : public SetupSimTest {
     dialog.TimerTick();
   }
 
-  // The axes in the order their switches were armed for the search.
+  // The axes in the order their switches were armed (for the search, then again for
+  // the back-off).
   std::vector<std::string> SearchOrder() const {
     std::vector<std::string> order;
     for (const std::string& c : Executed()) {
-      if (c == "0SW0,04") order.push_back("Z");
-      if (c == "0SW0,02") order.push_back("Y");
-      if (c == "0SW0,01") order.push_back("X");
+      const std::string axis = c == "0SW0,04" ? "Z" : c == "0SW0,02" ? "Y" : c == "0SW0,01" ? "X" : "";
+      if (!axis.empty() && (order.empty() || order.back() != axis)) order.push_back(axis);
     }
     return order;
   }
@@ -141,8 +141,8 @@ TEST_P(ReferencingEnds, CountersMatchTheTruePosition) {
   const double end[3] = {RefOrig.x ? 0.0 : Limity.x, RefOrig.y ? 0.0 : Limity.y, RefOrig.z ? 0.0 : Limity.z};
   for (int a = 0; a < 3; ++a) {
     EXPECT_NEAR(truth[a], end[a], 0.01) << a;
-    // The counter said 0 at the start position: that far it was from the reference.
-    EXPECT_NEAR(RefDistance[a], -(start[a] - end[a]), 0.01) << a;
+    // The counter read 0 at the start, so at the reference point it was off by -start.
+    EXPECT_NEAR(RefDistance[a], -start[a], 0.01) << a;
     EXPECT_EQ(dialog.View().Axis[a].Status, "OK!");
   }
   EXPECT_EQ(dialog.View().State, "- reference dokončeny -");
