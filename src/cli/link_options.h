@@ -1,0 +1,16 @@
+#pragma once
+// The link settings the service commands (connect, detect, send) work with: the
+// defaults, the program folder's parameter file over them, and the command line over
+// both (--com N, --baud INDEX, --checksum on|off).
+#include <string>
+
+#include "cli/command.h"
+
+namespace mivora::cli {
+
+inline constexpr const char* kLinkOptionsUsage = "[--com N] [--baud 0..8] [--checksum on|off]";
+
+// False (with the reason on standard error) when an option's value is not usable.
+bool LoadLinkSettings(const Args& args);
+
+}  // namespace mivora::cli
