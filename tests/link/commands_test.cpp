@@ -1,6 +1,8 @@
 // The command set: wire texts of every routine and how replies are read.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "link/commands.h"
@@ -105,12 +107,15 @@ TEST_F(LinkTest, InputWordJoinsBothBytes) {
 }
 
 TEST_F(LinkTest, UnreadableOrRefusedRepliesGiveNoInputWord) {
-  std::string i2 = "0 ZZ";
-  ServeScript([&](const std::string& line) { return line == "!0I1" ? std::string("0 12") : i2; });
+  std::atomic<bool> refuse{false};  // the peer answers on its own thread
+  ServeScript([&](const std::string& line) {
+    if (line == "!0I1") return std::string("0 12");
+    return std::string(refuse ? "3" : "0 ZZ");
+  });
   OpenLink();
   EXPECT_EQ(ReadInputWord('0'), 0);
   EXPECT_TRUE(CommFailure);
-  i2 = "3";
+  refuse = true;
   EXPECT_EQ(ReadInputWord('0'), 0);
 }
 
@@ -129,28 +134,28 @@ struct CauseCase {
 };
 
 TEST_F(LinkTest, InterruptCauseNamesTheHighestInputOrTheSoftwareStop) {
-  std::string sr6;
+  const CauseCase cases[] = {{"8 40", false, false, "Sys:intr cause:In8"},
+                             {"8 50", false, true, "Sys:Intr cause SW"},
+                             {"0 00", true, true, "Sys:Intr cause SW"},
+                             {"0 X", false, false, ""}};
+  std::atomic<size_t> current{0};  // the peer answers on its own thread
   ServeScript([&](const std::string& line) {
     if (line == "!0SR4") return std::string("0 05");
     if (line == "!0SR5") return std::string("0 01");
-    return sr6;
+    return std::string(cases[current].sr6);
   });
   OpenLink();
   IndexedArray<std::string, 0, 15> names;
   for (int i = 0; i < 16; ++i) names[i] = "In" + std::to_string(i);
-  const CauseCase cases[] = {{"8 40", false, false, "Sys:intr cause:In8"},
-                             {"8 50", false, true, "Sys:Intr cause SW"},
-                             {"0 00", true, true, "Sys:Intr cause SW"}};
-  for (const CauseCase& c : cases) {
-    sr6 = c.sr6;
+  for (; current < 3; ++current) {
+    const CauseCase& c = cases[current];
     TLog::Reset();
     ASSERT_TRUE(ReadInterruptCause(KpxAddresses{}, c.dwell, names));
     EXPECT_EQ(IntrInputs, 0x0105);
     EXPECT_EQ(IntrSoftware, c.software);
     EXPECT_EQ(test::LogLines("Sys:"), Lines{c.log});
   }
-  sr6 = "0 X";
-  EXPECT_FALSE(ReadInterruptCause(KpxAddresses{}, false, names));
+  EXPECT_FALSE(ReadInterruptCause(KpxAddresses{}, false, names));  // "0 X" is no number
   EXPECT_TRUE(CommFailure);
 }
 

@@ -23,8 +23,8 @@ using Lines = std::vector<std::string>;
 // The simulator behind a scripted peer that loses chosen requests or replies.
 class PacketTest : public LinkTest {
  protected:
-  void SetUp() override {
-    LinkTest::SetUp();
+  // Starts the peer; a test sets its interference first, the peer's thread only reads it.
+  void Start() {
     sim::Unit& unit = MakeUnit(test::InstantUnit());
     ServeScript([this, &unit](const std::string& line) {
       const int seen = ++seen_[line];
@@ -43,7 +43,7 @@ class PacketTest : public LinkTest {
     return out;
   }
 
-  // An answer here replaces the unit: it never sees the line ("" = lost on the way).
+  // Set before Start(). An answer here replaces the unit: it never sees the line ("" = lost on the way).
   std::function<std::optional<std::string>(const std::string&, int)> intercept_ =
       [](const std::string&, int) { return std::optional<std::string>(); };
   std::function<bool(const std::string&, int)> loseReply_ = [](const std::string&, int) {
@@ -55,11 +55,13 @@ class PacketTest : public LinkTest {
 std::string Vector(int i) { return "0C" + std::to_string(i + 1) + ",-" + std::to_string(i % 7); }
 
 TEST_F(PacketTest, OutsideACycleEveryCommandGoesOutAtOnce) {
+  Start();
   EXPECT_EQ(SendQueued("0C100"), 0);
   EXPECT_EQ(Executed(), (std::vector<std::pair<int, std::string>>{{0, "0C100"}}));
 }
 
 TEST_F(PacketTest, TwelveMotionCommandsGoOutAsOnePacket) {
+  Start();
   SetPacketMode(true);
   const Lines cmds = {Vector(0), "0B300", "0V900", Vector(1), Vector(2), Vector(3),
                       Vector(4), Vector(5), "0V950", Vector(6), Vector(7), Vector(8)};
@@ -77,6 +79,7 @@ TEST_F(PacketTest, TwelveMotionCommandsGoOutAsOnePacket) {
 }
 
 TEST_F(PacketTest, OnlyAVectorOpensAPacket) {
+  Start();
   SetPacketMode(true);
   EXPECT_EQ(SendQueued("0B100"), 0);
   EXPECT_EQ(SendQueued("0V500"), 0);
@@ -86,6 +89,7 @@ TEST_F(PacketTest, OnlyAVectorOpensAPacket) {
 }
 
 TEST_F(PacketTest, FewQueuedCommandsGoOneByOneBeforeTheCommandThatFlushedThem) {
+  Start();
   SetPacketMode(true);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(SendQueued(Vector(i)), 0);
   EXPECT_EQ(SendQueued("0XM100"), 0);
@@ -100,6 +104,7 @@ TEST_F(PacketTest, FewQueuedCommandsGoOneByOneBeforeTheCommandThatFlushedThem) {
 // request and never sent again, and the command that flushed it still goes out.
 TEST_F(PacketTest, LostPacketReplyIsSettledWithoutSendingThePacketAgain) {
   loseReply_ = [](const std::string& line, int seen) { return line == "!0*E6" && seen == 1; };
+  Start();
   SetPacketMode(true);
   for (int i = 0; i < 6; ++i) SendQueued(Vector(i));
   EXPECT_EQ(SendQueued("0D"), 0);
@@ -116,6 +121,7 @@ TEST_F(PacketTest, PacketLostOnTheWayIsSentAgain) {
   intercept_ = [](const std::string& line, int seen) {
     return line == "!0*E7" && seen == 1 ? std::optional<std::string>("") : std::nullopt;
   };
+  Start();
   SetPacketMode(true);
   for (int i = 0; i < 7; ++i) SendQueued(Vector(i));
   EXPECT_EQ(SendQueued("0L0"), 0);
@@ -131,6 +137,7 @@ TEST_F(PacketTest, ConsecutivePacketsNeverEndAlike) {
   intercept_ = [](const std::string& line, int seen) {
     return line == "!0*E11" && seen == 1 ? std::optional<std::string>("") : std::nullopt;
   };
+  Start();
   SetPacketMode(true);
   for (int i = 0; i < 24; ++i) EXPECT_EQ(SendQueued(Vector(i)), 0);
   EXPECT_EQ(SendQueued("0D"), 0);
@@ -149,6 +156,7 @@ TEST_F(PacketTest, BusyPacketIsSentAgainAfterAPositionRead) {
   intercept_ = [](const std::string& line, int seen) {
     return line == "!0*E5" && seen == 1 ? std::optional<std::string>("1") : std::nullopt;
   };
+  Start();
   SetPacketMode(true);
   for (int i = 0; i < 5; ++i) SendQueued(Vector(i));
   EXPECT_EQ(FlushPacket(), 0);
