@@ -75,7 +75,22 @@ class CommentTable {
 // The loaded program (GcodeData): its records in program order and their comments.
 class TGcodeData {
  public:
-  void Resize(size_t count) { lines_.assign(count, RGcodeLine{}); }
+  // Room for exactly count records (AllocateGcodeData); the data is empty until filled.
+  void Allocate(size_t count)
+  {
+    lines_ = {};
+    lines_.reserve(count);
+    allocated_ = count;
+  }
+  // Stores the next record with its comment; records beyond the allocation are dropped
+  // (both parser passes produce the same records, so none ever is).
+  void Append(RGcodeLine r, std::string_view comment)
+  {
+    if (lines_.size() == allocated_)
+      return;
+    r.Comment = comments_.Add(comment);
+    lines_.push_back(r);
+  }
   size_t size() const { return lines_.size(); }
   bool empty() const { return lines_.empty(); }
   const RGcodeLine& operator[](size_t i) const { return lines_[i]; }
@@ -89,6 +104,7 @@ class TGcodeData {
 
  private:
   std::vector<RGcodeLine> lines_;
+  size_t allocated_ = 0;
   CommentTable comments_;
 };
 

@@ -111,7 +111,7 @@ void TLoadData::FirstThread()
           std::lock_guard lock(resultMutex_);
           lineCnt_ = count;
         }
-        program->GcodeData.Resize(static_cast<size_t>(count));
+        program->GcodeData.Allocate(static_cast<size_t>(count));
         second_ = std::thread(&TLoadData::SecondThread, this, std::move(text), std::move(program));
         TLog::Sys("dbg:Thread.Load End");
         return;  // the second thread ends the load

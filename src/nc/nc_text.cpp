@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,43 @@ bool IsAscii(std::string_view bytes)
   for (; i < bytes.size(); ++i)
     high |= static_cast<uint8_t>(bytes[i]);
   return (high & 0x8080808080808080ull) == 0;
+}
+
+// Valid UTF-8 is ASCII bytes and sequences made of bytes from 0x80 up only, so checking
+// every run of such bytes on its own checks the whole text, and the ASCII stretches
+// between them are passed eight bytes at a time.
+bool IsUtf8(std::string_view bytes)
+{
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    uint64_t word;
+    while (i + 8 <= n && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0))
+      i += 8;
+    while (i < n && static_cast<uint8_t>(bytes[i]) < 0x80)
+      ++i;
+    size_t j = i;
+    while (j < n && static_cast<uint8_t>(bytes[j]) >= 0x80)
+      ++j;
+    if (j > i && !IsValidUtf8(bytes.substr(i, j - i)))
+      return false;
+    i = j;
+  }
+  return true;
+}
+
+size_t CountLines(std::string_view text)
+{
+  if (text.empty())
+    return 0;
+  // CR LF ends one line, a lone CR or LF one each; a last line without an end counts too.
+  size_t ends = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (std::find(text.begin(), text.end(), '\r') != text.end()) {
+    for (size_t i = 0; i < text.size(); ++i)
+      ends += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+  }
+  const char last = text.back();
+  return ends + (last != '\n' && last != '\r');
 }
 
 bool ReadAll(int fd, std::string& bytes, std::string& error)
@@ -56,13 +94,7 @@ bool ReadAll(int fd, std::string& bytes, std::string& error)
 
 }  // namespace
 
-NcText::NcText(std::string text) : text_(std::move(text))
-{
-  Reader reader(*this);
-  std::string_view line;
-  while (reader.Next(line))
-    ++lines_;
-}
+NcText::NcText(std::string text) : text_(std::move(text)), lines_(CountLines(text_)) {}
 
 bool NcText::Reader::Next(std::string_view& line)
 {
@@ -92,7 +124,13 @@ bool ReadNcFile(const std::string& path, NcText& text, std::string& error)
   close(fd);
   if (!read)
     return false;
-  text = NcText(IsAscii(bytes) ? std::move(bytes) : DecodeText(bytes));
+  if (IsAscii(bytes) || IsUtf8(bytes)) {
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+      bytes.erase(0, 3);
+    text = NcText(std::move(bytes));
+  } else {
+    text = NcText(DecodeText(bytes));
+  }
   return true;
 }
 

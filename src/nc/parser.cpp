@@ -27,6 +27,33 @@ int32_t RoundToInt(double value)
 
 constexpr int kProgressEvery = 1024;  // lines between two progress updates
 
+// The positions of every "G" in the line as it stands, so that the many G words a step
+// looks for cost one scan of the line.
+class GWords {
+ public:
+  explicit GWords(const WordLine& line) : line_(line)
+  {
+    for (int p = line.Find('G'); p >= 0; p = line.Find('G', p + 1))
+      positions_[count_++] = p;
+  }
+
+  // First "G" followed by d1 (and d2 when given).
+  int Find(char d1, char d2 = 0) const
+  {
+    for (int i = 0; i < count_; ++i) {
+      const int p = positions_[i];
+      if (line_[p + 1] == d1 && (d2 == 0 || line_[p + 2] == d2))
+        return p;
+    }
+    return -1;
+  }
+
+ private:
+  const WordLine& line_;
+  int positions_[WordLine::kMaxLength + 1];
+  int count_ = 0;
+};
+
 }  // namespace
 
 ParserSettings ParserSettings::FromMachine()
@@ -103,25 +130,22 @@ int64_t ParserPass::Run(const NcText& text)
 
 bool ParserPass::PrepareLine(std::string_view raw, int64_t lineNumber)
 {
-  LineComment = {};
-  std::string_view code = raw;
-  if (const size_t semicolon = code.find(';'); semicolon != std::string_view::npos) {
-    LineComment = code.substr(semicolon + 1);
-    code = code.substr(0, semicolon);
-  }
-  if (const size_t paren = code.find('('); paren != std::string_view::npos) {
-    LineComment = code.substr(paren + 1);
-    code = code.substr(0, paren);
-  }
   if (ProgramEnded)
     return false;
-  if (code.size() > static_cast<size_t>(WordLine::kMaxLength)) {
+  const int code = line_.Load(raw);
+  if (code < 0) {
     const int32_t number = RoundToInt(static_cast<double>(lineNumber));
     Fail(kErrLineTooLong, number, "Err:NC line too long " + std::to_string(number));
     return false;
   }
-  line_.Load(code);
-  if (line_.Contains("G30") || line_.Contains("G31") || line_.Contains("G21"))
+  // A ";" comment runs to the end of the line, a "(" comment up to a ";" after it.
+  LineComment = {};
+  const size_t cut = static_cast<size_t>(code);
+  if (cut < raw.size()) {
+    const size_t after = cut + 1;
+    LineComment = raw[cut] == ';' ? raw.substr(after) : raw.substr(after, raw.find(';', after) - after);
+  }
+  if (const GWords g(line_); g.Find('3', '0') >= 0 || g.Find('3', '1') >= 0 || g.Find('2', '1') >= 0)
     return false;
   return !(line_.size() == 1 && line_[0] == ' ');
 }
@@ -151,7 +175,7 @@ WorkRecord ParserPass::ParseGcodeStep()
 // A G1 end point skipped as too short is added once the merged run of short moves ends.
 void ParserPass::FlushMergedMove()
 {
-  if (Distance3(LastEmitted, Current) <= 0.000001)
+  if (LastEmitted == Current || Distance3(LastEmitted, Current) <= 0.000001)
     return;
   if (line_.Contains("G1") || line_.Contains("G01"))
     return;
@@ -246,8 +270,9 @@ bool ParserPass::StepMCode(WorkRecord& w, StepText& st)
 
 ParserPass::GResult ParserPass::StepGCode(WorkRecord& w, StepText& st)
 {
+  const GWords g(line_);
   // Working plane: the step ends here.
-  if (const int p = line_.Find("G1"); p >= 0 && line_[p + 2] >= '7' && line_[p + 2] <= '9') {
+  if (const int p = g.Find('1'); p >= 0 && line_[p + 2] >= '7' && line_[p + 2] <= '9') {
     const int plane = line_[p + 2] - '6';
     w.Line.CType = kCtG;
     w.Line.Code = 16 + plane;
@@ -265,25 +290,22 @@ ParserPass::GResult ParserPass::StepGCode(WorkRecord& w, StepText& st)
     w.Line.Code = code;
     st.SetCode(line_.View().substr(static_cast<size_t>(p), static_cast<size_t>(length)));
   };
-  if (const int p = line_.Find("G9"); p >= 0 && (line_[p + 2] == '0' || line_[p + 2] == '1'))
+  if (const int p = g.Find('9'); p >= 0 && (line_[p + 2] == '0' || line_[p + 2] == '1'))
     choose(p, 3, line_[p + 2] == '0' ? 90 : 91);
   // G4 is always tried, so a dwell written before G90/G91 comes first; the moves only
   // while nothing is chosen, G3 before G2 before G1 before G0.
   for (int n = 4; n >= 0 && (n == 4 || chosen < 0); --n) {
     const char digit = static_cast<char>('0' + n);
-    const char padded[3] = {'G', '0', digit};
-    if (const int p = line_.Find(std::string_view(padded, 3)); p >= 0 && (chosen < 0 || p < chosen))
+    if (const int p = g.Find('0', digit); p >= 0 && (chosen < 0 || p < chosen))
       choose(p, 3, n);
-    const char plain[2] = {'G', digit};
-    if (const int p = line_.Find(std::string_view(plain, 2));
-        p >= 0 && !IsDigitChar(line_[p + 2]) && (chosen < 0 || p < chosen))
+    if (const int p = g.Find(digit); p >= 0 && !IsDigitChar(line_[p + 2]) && (chosen < 0 || p < chosen))
       choose(p, 2, n);
   }
   if (chosen < 0) {
-    for (int n = 81; n <= 89; ++n) {
-      if (!line_.Contains("G" + std::to_string(n)))
+    for (char n = '1'; n <= '9'; ++n) {
+      if (g.Find('8', n) < 0)
         continue;
-      switch (line_[line_.Find("G8") + 2]) {
+      switch (line_[g.Find('8') + 2]) {
         case '1': return Cycle(CycleKind::G81);
         case '2': return Cycle(CycleKind::G82);
         case '3': return Cycle(CycleKind::G83);
@@ -361,11 +383,8 @@ void ParserPass::FailMissingAxis(int axis)
 
 void ParserPass::AddRecord(const RGcodeLine& r, std::string_view comment)
 {
-  if (data_ && count_ < static_cast<int64_t>(data_->size())) {
-    RGcodeLine& slot = (*data_)[static_cast<size_t>(count_)];
-    slot = r;
-    slot.Comment = data_->AddComment(comment);
-  }
+  if (data_)
+    data_->Append(r, comment);
   ++count_;
 }
 

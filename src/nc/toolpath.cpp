@@ -85,14 +85,21 @@ class ToolpathWalker {
     const double startAngle = PlaneAngle(plane_, centre, start);
     const double normalStart = Axis(start, axes.Normal);
     const double normalRise = static_cast<double>(Axis(end, axes.Normal)) - normalStart;
+    // Equal angle steps, turned by a rotation instead of a sine and cosine per point.
+    const double step = sweep / static_cast<double>(chords);
+    const double stepCos = std::cos(step);
+    const double stepSin = std::sin(step);
+    double cosine = std::cos(startAngle);
+    double sine = std::sin(startAngle);
     Osy previous = start;
     for (int64_t k = 1; k < chords; ++k) {
-      const double share = static_cast<double>(k) / static_cast<double>(chords);
-      const double angle = startAngle + sweep * share;
+      const double turned = cosine * stepCos - sine * stepSin;
+      sine = sine * stepCos + cosine * stepSin;
+      cosine = turned;
       Osy p;
-      Axis(p, axes.First) = static_cast<float>(Axis(centre, axes.First) + radius * std::cos(angle));
-      Axis(p, axes.Second) = static_cast<float>(Axis(centre, axes.Second) + radius * std::sin(angle));
-      Axis(p, axes.Normal) = static_cast<float>(normalStart + normalRise * share);
+      Axis(p, axes.First) = static_cast<float>(Axis(centre, axes.First) + radius * cosine);
+      Axis(p, axes.Second) = static_cast<float>(Axis(centre, axes.Second) + radius * sine);
+      Axis(p, axes.Normal) = static_cast<float>(normalStart + normalRise * static_cast<double>(k) / chords);
       Draw(kWorkFeed, previous, p);
       previous = p;
     }

@@ -14,50 +14,15 @@ constexpr uint64_t kExactMantissa = uint64_t{1} << 53;
 
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
-}  // namespace
-
-bool ConvertWordNumber(std::string_view text, double& value)
+// The value of a well-formed number text, given its digits as a mantissa.
+bool NumberValue(std::string_view text, bool negative, uint64_t mantissa, std::string_view whole, long fractionDigits,
+                 double& value)
 {
-  size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative)
-    ++i;
-  uint64_t mantissa = 0;
-  int significant = 0;
-  int fraction = 0;
-  bool point = false;
-  bool digits = false;
-  bool exact = true;
-  bool wholePart = false;  // a non-zero digit stands before the point
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.') {
-      if (point)
-        return false;
-      point = true;
-      continue;
-    }
-    if (!IsDigitChar(c))
-      return false;
-    digits = true;
-    wholePart |= !point && c != '0';
-    if (mantissa == 0 && c == '0') {
-      fraction += point;
-      continue;
-    }
-    if (significant == 19) {
-      exact = false;
-      continue;
-    }
-    mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-    ++significant;
-    fraction += point;
-  }
-  if (!digits)
-    return false;
-  // Both operands exact: one IEEE division rounds the quotient correctly.
-  if (exact && mantissa < kExactMantissa && fraction < static_cast<int>(std::size(kPow10))) {
-    const double magnitude = static_cast<double>(mantissa) / kPow10[fraction];
+  const long digits = static_cast<long>(whole.size()) + fractionDigits;
+  // Up to 19 digits the mantissa did not overflow; with both operands exact, one IEEE
+  // division rounds the quotient correctly.
+  if (digits <= 19 && mantissa < kExactMantissa && fractionDigits < static_cast<long>(std::size(kPow10))) {
+    const double magnitude = static_cast<double>(mantissa) / kPow10[fractionDigits];
     value = negative ? -magnitude : magnitude;
     return true;
   }
@@ -65,7 +30,7 @@ bool ConvertWordNumber(std::string_view text, double& value)
   const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::fixed);
   if (result.ec == std::errc::result_out_of_range) {
     // Too large for a double does not convert; too small is zero.
-    if (wholePart)
+    if (std::any_of(whole.begin(), whole.end(), [](char c) { return c != '0'; }))
       return false;
     parsed = negative ? -0.0 : 0.0;
   } else if (result.ec != std::errc()) {
@@ -75,21 +40,61 @@ bool ConvertWordNumber(std::string_view text, double& value)
   return true;
 }
 
-void WordLine::Load(std::string_view code)
+}  // namespace
+
+const char* ScanWordNumber(const char* p, const char* limit, double& value, bool& converted)
 {
-  assert(code.size() <= static_cast<size_t>(kMaxLength));
+  const char* const start = p;
+  const bool negative = p < limit && *p == '-';
+  p += negative;
+  uint64_t mantissa = 0;
+  const char* const whole = p;
+  while (p < limit && IsDigitChar(*p))
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+  const std::string_view wholeDigits(whole, static_cast<size_t>(p - whole));
+  long fractionDigits = 0;
+  if (p < limit && *p == '.') {
+    const char* const fraction = ++p;
+    while (p < limit && IsDigitChar(*p))
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    fractionDigits = p - fraction;
+  }
+  // A well-formed number ends here; the run goes on over any further number characters.
+  const char* end = p;
+  while (end < limit && IsNumberChar(*end))
+    ++end;
+  const std::string_view text(start, static_cast<size_t>(end - start));
+  converted = end == p && static_cast<long>(wholeDigits.size()) + fractionDigits > 0 &&
+              NumberValue(text, negative, mantissa, wholeDigits, fractionDigits, value);
+  return end;
+}
+
+bool ConvertWordNumber(std::string_view text, double& value)
+{
+  bool converted = false;
+  const char* end = ScanWordNumber(text.data(), text.data() + text.size(), value, converted);
+  return converted && end == text.data() + text.size();
+}
+
+int WordLine::Load(std::string_view raw)
+{
   letters_ = 0;
   int n = 0;
-  for (char c : code) {
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-    if (IsLetter(c))
-      letters_ |= uint32_t{1} << (c - 'A');
-    buf_[n++] = c;
+  for (const char c : raw) {
+    if (c == ';' || c == '(')
+      break;
+    if (n == kMaxLength)
+      return -1;
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (IsLetter(upper))
+      letters_ |= uint32_t{1} << (upper - 'A');
+    buf_[n++] = upper;
   }
+  const int code = n;
   buf_[n++] = ' ';
   begin_ = 0;
   end_ = n;
+  return code;
 }
 
 bool WordLine::MayHold(char c) const
@@ -97,20 +102,33 @@ bool WordLine::MayHold(char c) const
   return !IsLetter(c) || (letters_ >> (c - 'A') & 1u);
 }
 
-int WordLine::Find(char c) const
+int WordLine::Find(char c, int from) const
 {
   if (!MayHold(c))
     return -1;
-  const void* hit = std::memchr(buf_ + begin_, c, static_cast<size_t>(size()));
-  return hit ? static_cast<int>(static_cast<const char*>(hit) - (buf_ + begin_)) : -1;
+  // Words stand near the front of a line: a plain loop finds them before a call to
+  // memchr would have started; the rest of a long line goes to memchr.
+  const char* const text = buf_ + begin_;
+  const int n = size();
+  const int shortEnd = std::min(n, from + 32);
+  for (int i = from; i < shortEnd; ++i)
+    if (text[i] == c)
+      return i;
+  if (shortEnd >= n)
+    return -1;
+  const void* hit = std::memchr(text + shortEnd, c, static_cast<size_t>(n - shortEnd));
+  return hit ? static_cast<int>(static_cast<const char*>(hit) - text) : -1;
 }
 
 int WordLine::Find(std::string_view text) const
 {
-  if (text.empty() || !MayHold(text[0]))
+  if (text.empty())
     return -1;
-  const size_t pos = View().find(text);
-  return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
+  const int last = size() - static_cast<int>(text.size());
+  for (int p = Find(text[0]); p >= 0 && p <= last; p = Find(text[0], p + 1))
+    if (std::memcmp(buf_ + begin_ + p + 1, text.data() + 1, text.size() - 1) == 0)
+      return p;
+  return -1;
 }
 
 void WordLine::Erase(int pos, int count)
@@ -146,17 +164,17 @@ bool ReadWordValue(char letter, WordLine& line, double& value)
   const int p = line.Find(letter);
   if (p < 0)
     return false;
-  line.Erase(p, 1);
-  int q = p;
-  while (line[q] == ' ')
-    ++q;
-  line.Erase(p, q - p);
-  const int last = line.size() - 1;
-  int e = p;
-  while (e < last && IsNumberChar(line[e]))
-    ++e;
-  const bool converted = ConvertWordNumber(line.View().substr(static_cast<size_t>(p), static_cast<size_t>(e - p)), value);
-  line.Erase(p, e - p);
+  // Letter, spaces and number stand together, so they leave the line in one piece. The
+  // run stops before the line's last character, which is still the last one once the
+  // letter and the spaces are gone (unless they reach the end: then the run is empty).
+  const char* const text = line.View().data();
+  const char* const last = text + line.size() - 1;
+  const char* start = text + p + 1;
+  while (start <= last && *start == ' ')
+    ++start;
+  bool converted = false;
+  const char* const end = start < last ? ScanWordNumber(start, last, value, converted) : start;
+  line.Erase(p, static_cast<int>(end - text) - p);
   return converted;
 }
 

@@ -16,15 +16,20 @@ inline bool IsBlankChar(char c) { return static_cast<unsigned char>(c) <= ' '; }
 // digit ("5.", ".5", "-0.25"). The value is the double nearest to the decimal text.
 bool ConvertWordNumber(std::string_view text, double& value);
 
+// Takes the longest run of number characters from p (stopping at limit) and converts it:
+// converted tells whether the run is a number. Returns the end of the run.
+const char* ScanWordNumber(const char* p, const char* limit, double& value, bool& converted);
+
 class WordLine {
  public:
   // Longest code part (the line without its comment) the parser takes. Deleting words is
   // linear in the line's length, so an unbounded line could make one line cost minutes.
   static constexpr int kMaxLength = 1024;
 
-  // Takes the code part (at most kMaxLength characters), turns a..z into A..Z and appends
-  // one space.
-  void Load(std::string_view code);
+  // Loads the code part of a line, everything before the first ";" or "(" (where its
+  // comment starts), with a..z turned into A..Z and one space appended. Returns the length
+  // of the code part, or -1 when it is longer than kMaxLength (the line is then unusable).
+  int Load(std::string_view raw);
 
   int size() const { return end_ - begin_; }
   bool empty() const { return end_ == begin_; }
@@ -32,8 +37,8 @@ class WordLine {
   char operator[](int pos) const { return pos >= 0 && pos < size() ? buf_[begin_ + pos] : '\0'; }
   std::string_view View() const { return {buf_ + begin_, static_cast<size_t>(size())}; }
 
-  // Position of the first occurrence, -1 when there is none.
-  int Find(char c) const;
+  // Position of the first occurrence (at or after from), -1 when there is none.
+  int Find(char c, int from = 0) const;
   int Find(std::string_view text) const;
   bool Contains(char c) const { return Find(c) >= 0; }
   bool Contains(std::string_view text) const { return Find(text) >= 0; }

@@ -23,7 +23,7 @@ ParsedProgram ParseProgram(const std::string& text, const ParserSettings& settin
   p.Counted = ParseGcode(counting, nc, nullptr);
   if (p.Fault.Failed())
     return p;
-  p.Data.Resize(static_cast<size_t>(p.Counted));
+  p.Data.Allocate(static_cast<size_t>(p.Counted));
   ParseContext filling{settings, progress, p.Fault, p.Tools};
   ParseGcode(filling, nc, &p.Data);
   p.Aplane = filling.Aplane;
