@@ -67,36 +67,25 @@ uint8_t SendPacketOnce(const LinkConfig& c, const std::deque<std::string>& queue
 
 enum class Repair { kSettled, kResend, kGiveUp };
 
-// After a lost or bad packet reply: ask the unit for its last executed command. The
-// packet's own end entry as echo means the unit took the packet (packets are taken
-// whole or not at all) and its stored reply settles it; any other echo means it never
-// arrived and it is sent again. Every question counts as one try.
+// After a lost or bad packet reply. Packets are taken whole or not at all: the
+// packet's own end entry as the unit's last executed command means it was taken, and
+// a stored "done" or "busy" settles it; a refusal, or another last command, means it
+// goes again.
 Repair RepairPacket(const LinkConfig& c, const std::string& end, int& tries, uint8_t& code) {
-  const std::string repeat = std::string(1, c.ipAdr) + ">";
-  while (tries <= c.errAtempts) {
-    ++tries;
-    SleepMs(c.errSleep);
-    const ReplyVerdict r = Exchange(c, repeat);
-    const StoredReply stored = ParseStoredReply(r.reply);
-    if (r.code != kCmdDone || !stored.found) continue;
-    if (stored.echo != end) {
-      Log("Com: ===PacketSendError===");
-      Log("Com: ===    repeat     ===");
-      return tries <= c.errAtempts ? Repair::kResend : Repair::kGiveUp;
-    }
-    const int v = stored.reply.empty() ? -1 : HexDigitValue(stored.reply[0]);
-    if (v < 0) continue;
-    if ((v & 7) > kCmdBusy) {
-      Log("Com:---pack repeat (pack end)");
-      return tries <= c.errAtempts ? Repair::kResend : Repair::kGiveUp;
-    }
-    LastReply.Store(stored.reply);
-    ReplyFlag = v & 8;
-    code = static_cast<uint8_t>(v & 7);
+  const LastExecuted last = AskLastExecuted(c, end, tries);
+  if (last.kind == LastExecuted::kUnknown) return Repair::kGiveUp;
+  if (last.kind == LastExecuted::kOurs && (last.status & 7) <= kCmdBusy) {
+    code = static_cast<uint8_t>(last.status & 7);
     Log("Com: ===Opraveno=== ");
     return Repair::kSettled;
   }
-  return Repair::kGiveUp;
+  if (last.kind == LastExecuted::kOther) {
+    Log("Com: ===PacketSendError===");
+    Log("Com: ===    repeat     ===");
+  } else {
+    Log("Com:---pack repeat (pack end)");
+  }
+  return tries <= c.errAtempts ? Repair::kResend : Repair::kGiveUp;
 }
 
 // Sends the first n queued commands as one packet until the unit has taken it, it is

@@ -49,28 +49,22 @@ uint8_t Fail(const LinkConfig& c, uint8_t code, char addr) {
 
 enum class Repair { kSettled, kResend, kGiveUp };
 
-// The interpolator's repair after a lost or damaged exchange: ask the unit for its
-// last executed command and that command's stored reply. When the echo is our command,
-// the unit has executed it and its stored verdict settles the command; another echo
-// means it was never executed and is sent again.
+// The interpolator's repair after a lost or damaged exchange. When the unit's last
+// executed command is ours, its stored verdict settles the command; another one means
+// ours never arrived and is sent again.
 Repair RepairCommand(const LinkConfig& c, std::string_view cmd, int& attempts, uint8_t& code) {
-  const std::string repeat = std::string(1, cmd[0]) + ">";
-  while (attempts <= c.errAtempts) {
-    ++attempts;
-    SleepMs(c.errSleep);
-    const ReplyVerdict r = Exchange(c, repeat);
-    const StoredReply stored = ParseStoredReply(r.reply);
-    if (r.code != kCmdDone || !stored.found) continue;
-    if (stored.echo != cmd) return Repair::kResend;
-    const int v = stored.reply.empty() ? -1 : HexDigitValue(stored.reply[0]);
-    if (v < 0) continue;
-    LastReply.Store(stored.reply);
-    ReplyFlag = v & 8;
-    code = static_cast<uint8_t>(v & 7);
-    if (code <= kCmdBusy) Log("Com: ===Opraveno=== ");
-    return Repair::kSettled;
+  const LastExecuted last = AskLastExecuted(c, cmd, attempts);
+  switch (last.kind) {
+    case LastExecuted::kOther:
+      return Repair::kResend;
+    case LastExecuted::kUnknown:
+      return Repair::kGiveUp;
+    case LastExecuted::kOurs:
+      break;
   }
-  return Repair::kGiveUp;
+  code = static_cast<uint8_t>(last.status & 7);
+  if (code <= kCmdBusy) Log("Com: ===Opraveno=== ");
+  return Repair::kSettled;
 }
 
 }  // namespace
@@ -115,6 +109,24 @@ ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd) {
     SleepMs(c.timing.errorPause);
   }
   return v;
+}
+
+LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts) {
+  const std::string repeat = std::string(1, expected[0]) + ">";
+  while (attempts <= c.errAtempts) {
+    ++attempts;
+    SleepMs(c.errSleep);
+    const ReplyVerdict r = Exchange(c, repeat);
+    const StoredReply stored = ParseStoredReply(r.reply);
+    if (r.code != kCmdDone || !stored.found) continue;
+    if (stored.echo != expected) return LastExecuted{LastExecuted::kOther, 0};
+    const int v = stored.reply.empty() ? -1 : HexDigitValue(stored.reply[0]);
+    if (v < 0) continue;
+    LastReply.Store(stored.reply);
+    ReplyFlag = v & 8;
+    return LastExecuted{LastExecuted::kOurs, v};
+  }
+  return LastExecuted{};
 }
 
 uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd) {

@@ -67,6 +67,16 @@ class ExchangeGuard {
 // One framed exchange (ExchangeOnce) on the settings given; the verdict keeps the reply.
 ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd);
 
+// What the unit says about its last executed command (the repeat request ">").
+struct LastExecuted {
+  enum Kind { kUnknown, kOurs, kOther } kind = kUnknown;
+  int status = 0;  // the stored status digit, flag bit included (kOurs)
+};
+// Asks the module of `expected` (its first character) for its last executed command
+// until it answers usably; each question is one attempt, up to ErrAtempts. When it is
+// `expected`, its stored reply becomes LastReply and its flag ReplyFlag.
+LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts);
+
 // SendCmd and the position read for a caller that already holds the exchange.
 uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd);
 bool ReadPositionHeld(const LinkConfig& c, OsyInt& counts);

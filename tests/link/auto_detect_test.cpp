@@ -21,9 +21,7 @@ class AutoDetectTest : public LinkTest {
   void SetUp() override {
     LinkTest::SetUp();
     // Ports without a device: fail at once, never reach a real adapter.
-    std::filesystem::create_directories(dir_ / "ports");
-    for (int com = 1; com <= 10; ++com)
-      std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLink(com));
+    for (int com = 1; com <= 10; ++com) LinkToNothing(com);
     RGlob.MaxPortNum = 10;
     search_.onTry = [this](const DetectState& s) {
       std::lock_guard lock(mutex_);

@@ -111,8 +111,7 @@ TEST_F(LinkTest, NoInterpolatorLeavesThePortOpenAndSaysSo) {
 
 TEST_F(LinkTest, StartupWithSearchOpensTheSearchQuietly) {
   auto messages = test::MessageRecorder::Install();
-  std::filesystem::create_directories(dir_ / "ports");
-  std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLink(1));
+  LinkToNothing(1);
   EXPECT_EQ(StartupConnect(), StartupLink::kOpenAutoDetect);
   EXPECT_TRUE(messages->Shown().empty());
   EXPECT_EQ(RStatus.PortStatus, 0);
@@ -121,8 +120,7 @@ TEST_F(LinkTest, StartupWithSearchOpensTheSearchQuietly) {
 TEST_F(LinkTest, StartupWithoutSearchSaysItOnceThenRetriesQuietly) {
   auto messages = test::MessageRecorder::Install();
   AutoSearch = false;
-  std::filesystem::create_directories(dir_ / "ports");
-  std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLink(1));
+  LinkToNothing(1);
   EXPECT_EQ(StartupConnect(), StartupLink::kStartPortUpdates);
   EXPECT_EQ(messages->Shown().size(), 1u);
 

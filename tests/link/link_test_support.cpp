@@ -151,6 +151,11 @@ void LinkTest::TearDown() {
 
 std::string LinkTest::ComLink(int com) const { return ComLinkPath(dir_.string(), com); }
 
+void LinkTest::LinkToNothing(int com) const {
+  std::filesystem::create_directories(dir_ / "ports");
+  std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLink(com));
+}
+
 sim::Unit& LinkTest::ServeSim(sim::UnitOptions options, int com, int baud) {
   unit_ = std::make_unique<sim::Unit>(std::move(options));
   server_ = std::make_unique<sim::PtyServer>(*unit_, sim::PtyServerOptions{ComLink(com), baud});

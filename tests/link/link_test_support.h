@@ -60,6 +60,8 @@ class LinkTest : public ::testing::Test {
   void TearDown() override;
 
   std::string ComLink(int com) const;
+  // COM `com` set up in the ports folder but leading to no device.
+  void LinkToNothing(int com) const;
   // Serves the simulator at COM `com`.
   sim::Unit& ServeSim(sim::UnitOptions options = {}, int com = 1, int baud = 0);
   // A simulator for a scripted peer to pass lines to (sim::Unit::Request).

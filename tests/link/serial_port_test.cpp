@@ -123,8 +123,7 @@ TEST_F(LinkTest, OpenCloseSetPortStatusAndPortOpen) {
 
 TEST_F(LinkTest, FailedOpenNamesTheDeviceTheUserSetUp) {
   auto messages = test::MessageRecorder::Install();
-  std::filesystem::create_directories(dir_ / "ports");
-  std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLink(12));
+  LinkToNothing(12);
   EXPECT_FALSE(ComOpen(12, 4, 'n', 8, 1, true));
   EXPECT_FALSE(PortOpen);
   EXPECT_EQ(RStatus.PortStatus, 0);
