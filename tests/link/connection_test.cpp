@@ -63,28 +63,41 @@ TEST_F(LinkTest, ConnectIdentifiesTheUnitAndReadsEveryModule) {
   EXPECT_EQ(TLog::SysLines().front(), "[10:00:00.000] Sys:earlier run");  // the unit's history first
 }
 
-TEST_F(LinkTest, ConverterNotFittedIsNotAsked) {
-  FrekvAdr = 'N';
+struct ModuleCase {
+  const char* name;
+  char cntAdr;
+  char frekvAdr;
+  ModuleView KpxInfo::*module;
+  ModuleView view;
+  const char* log;
+};
+
+class ModuleViewTest : public LinkTest, public ::testing::WithParamInterface<ModuleCase> {};
+
+// A module that is not fitted is not asked; one that does not answer is shown missing;
+// either way the unit counts as connected.
+TEST_P(ModuleViewTest, ShowsTheModuleAndConnectsAnyway) {
+  const ModuleCase& c = GetParam();
+  CntAdr = c.cntAdr;
+  FrekvAdr = c.frekvAdr;
   sim::Unit& unit = ServeSim(test::InstantUnit());
   ASSERT_TRUE(KpxConnect(false));
-  EXPECT_EQ(unit.ExecutedCount("7?"), 0u);
-  const KpxInfo info = KpxInfoView.Load();
-  EXPECT_EQ(info.freq.version, "Nepoužito");
-  EXPECT_EQ(info.freq.lamp, kLampGrey);
-  EXPECT_FALSE(info.freq.glow);
-  EXPECT_EQ(test::LogLines("Err:KPX freq adr not used").size(), 1u);
+  const ModuleView view = KpxInfoView.Load().*c.module;
+  EXPECT_EQ(view.version, c.view.version);
+  EXPECT_EQ(view.lamp, c.view.lamp);
+  EXPECT_EQ(view.glow, c.view.glow);
+  EXPECT_EQ(test::LogLines(c.log).size(), 1u);
+  EXPECT_EQ(unit.ExecutedCount("7?"), c.frekvAdr == '7' ? 1u : 0u);
 }
 
-TEST_F(LinkTest, SilentModuleIsShownMissingButTheUnitConnects) {
-  CntAdr = '2';
-  ServeSim(test::InstantUnit());
-  ASSERT_TRUE(KpxConnect(false));
-  const KpxInfo info = KpxInfoView.Load();
-  EXPECT_EQ(info.poscnt.version, "Nenalezeno");
-  EXPECT_EQ(info.poscnt.lamp, kLampRed);
-  EXPECT_TRUE(info.poscnt.glow);
-  EXPECT_EQ(test::LogLines("Err:KPX counter adr=2 not responding").size(), 1u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ModuleViewTest,
+    ::testing::Values(ModuleCase{"ConverterNotFitted", '0', 'N', &KpxInfo::freq,
+                                 ModuleView{"Nepoužito", kLampGrey, false}, "Err:KPX freq adr not used"},
+                      ModuleCase{"CounterSilent", '2', '7', &KpxInfo::poscnt,
+                                 ModuleView{"Nenalezeno", kLampRed, true},
+                                 "Err:KPX counter adr=2 not responding"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, IdentificationAcceptsAReplyWithoutChecksum) {
   CheckSum = true;
