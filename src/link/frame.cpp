@@ -1,30 +1,11 @@
 #include "link/frame.h"
 
-#include "core/conversions.h"
-
 namespace mivora {
-
-uint8_t CharSum(std::string_view text) {
-  uint8_t sum = 0;
-  for (char c : text) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
-  return sum;
-}
 
 std::string FrameText(std::string_view cmd, bool withChecksum) {
   std::string frame = "!";
   frame += cmd;
-  if (withChecksum) {
-    frame += ',';
-    frame += ByteToHex(CharSum(frame));
-  }
-  return frame;
-}
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  return withChecksum ? WithChecksum(frame) : frame;
 }
 
 ReplyVerdict JudgeReply(bool gotLine, std::string_view line, bool checksum) {

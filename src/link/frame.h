@@ -3,13 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/line_checksum.h"
+
 // The pure pieces of the unit's line protocol: checksums, request frames, reply
 // judging and the stored-reply form of the repeat request. No I/O, no shared state.
 
 namespace mivora {
-
-// Sum of the character codes (low byte of each) modulo 256.
-uint8_t CharSum(std::string_view text);
 
 // "!" + cmd, and with a checksum "," + two upper-case hex digits of the sum of
 // everything from "!" to "," inclusive. No CR.
@@ -37,8 +36,5 @@ struct StoredReply {
   std::string reply;
 };
 StoredReply ParseStoredReply(std::string_view lastReply);
-
-// Value of a hex digit, -1 for any other character.
-int HexDigitValue(char c);
 
 }  // namespace mivora

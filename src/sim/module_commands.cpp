@@ -33,7 +33,7 @@ std::optional<uint8_t> ParseByteToHex(std::string_view text) {
   if (text.empty() || text.size() > 2) return std::nullopt;
   unsigned value = 0;
   for (char c : text) {
-    const int digit = HexDigit(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<unsigned>(digit);
   }
