@@ -2,7 +2,7 @@
 // buffers) of generated CAM-like programs, with the dump files off and on. Every run is a
 // child process of its own, so its peak memory is that of one load.
 //
-//   bench_nc_load [--lines N ...] [--dir DIR]
+//   bench_nc_load [--lines N ...] [--dir DIR] [--dumps off|on]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,12 +94,15 @@ bool InChild(Fn fn, Figures& figures, long& peakBytes)
 int main(int argc, char** argv)
 {
   std::vector<long> sizes;
+  std::vector<bool> dumpModes = {false, true};
   std::string dir = (std::filesystem::temp_directory_path() / "mivora-nc-bench").string();
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--lines") && i + 1 < argc)
       sizes.push_back(std::atol(argv[++i]));
     else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
       dir = argv[++i];
+    else if (!std::strcmp(argv[i], "--dumps") && i + 1 < argc)
+      dumpModes = {!std::strcmp(argv[++i], "on")};
   }
   if (sizes.empty())
     sizes = {100000, 1000000};
@@ -118,7 +121,7 @@ int main(int argc, char** argv)
       std::ofstream out(file, std::ios::binary);
       out << bench::NcProgramGenerator(42).Generate(lines);
     }
-    for (const bool dumps : {false, true}) {
+    for (const bool dumps : dumpModes) {
       Figures f;
       long peak = 0;
       if (!InChild([&] { return LoadOnce(file, dir, dumps); }, f, peak) || f.ErrCode != 0) {

@@ -27,31 +27,23 @@ int32_t RoundToInt(double value)
 
 constexpr int kProgressEvery = 1024;  // lines between two progress updates
 
-// The positions of every "G" in the line as it stands, so that the many G words a step
-// looks for cost one scan of the line.
+// The G words of the line as it stands.
 class GWords {
  public:
-  explicit GWords(const WordLine& line) : line_(line)
-  {
-    for (int p = line.Find('G'); p >= 0; p = line.Find('G', p + 1))
-      positions_[count_++] = p;
-  }
+  explicit GWords(const WordLine& line) : line_(line), positions_(line.GPositions()) {}
 
   // First "G" followed by d1 (and d2 when given).
   int Find(char d1, char d2 = 0) const
   {
-    for (int i = 0; i < count_; ++i) {
-      const int p = positions_[i];
+    for (const int p : positions_)
       if (line_[p + 1] == d1 && (d2 == 0 || line_[p + 2] == d2))
         return p;
-    }
     return -1;
   }
 
  private:
   const WordLine& line_;
-  int positions_[WordLine::kMaxLength + 1];
-  int count_ = 0;
+  std::span<const int16_t> positions_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "nc/word_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cstring>
@@ -12,7 +13,7 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr uint64_t kExactMantissa = uint64_t{1} << 53;
 
-bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 // The value of a well-formed number text, given its digits as a mantissa.
 bool NumberValue(std::string_view text, bool negative, uint64_t mantissa, std::string_view whole, long fractionDigits,
@@ -76,25 +77,63 @@ bool ConvertWordNumber(std::string_view text, double& value)
   return converted && end == text.data() + text.size();
 }
 
+namespace {
+
+// What loading a line does with each byte: its upper-case form, its letter bit, and
+// whether it ends the code part (";", "(") or is a "G" to remember.
+struct ByteRole {
+  char Upper;
+  uint8_t Special;  // 0 none, 1 ends the code, 2 "G"
+  uint32_t LetterBit;
+};
+
+constexpr auto kByteRoles = [] {
+  std::array<ByteRole, 256> roles{};
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    roles[b] = {upper, uint8_t(c == ';' || c == '(' ? 1 : upper == 'G' ? 2 : 0),
+                IsLetter(upper) ? uint32_t{1} << (upper - 'A') : 0};
+  }
+  return roles;
+}();
+
+}  // namespace
+
 int WordLine::Load(std::string_view raw)
 {
-  letters_ = 0;
+  uint32_t letters = 0;
+  gCount_ = 0;
   int n = 0;
   for (const char c : raw) {
-    if (c == ';' || c == '(')
+    const ByteRole& role = kByteRoles[static_cast<uint8_t>(c)];
+    if (role.Special == 1)
       break;
     if (n == kMaxLength)
       return -1;
-    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    if (IsLetter(upper))
-      letters_ |= uint32_t{1} << (upper - 'A');
-    buf_[n++] = upper;
+    if (role.Special == 2)
+      g_[gCount_++] = static_cast<int16_t>(n);
+    letters |= role.LetterBit;
+    buf_[n++] = role.Upper;
   }
   const int code = n;
   buf_[n++] = ' ';
   begin_ = 0;
   end_ = n;
+  letters_ = letters;
+  gValid_ = true;
   return code;
+}
+
+std::span<const int16_t> WordLine::GPositions() const
+{
+  if (!gValid_) {
+    gCount_ = 0;
+    for (int p = Find('G'); p >= 0; p = Find('G', p + 1))
+      g_[gCount_++] = static_cast<int16_t>(p);
+    gValid_ = true;
+  }
+  return {g_, static_cast<size_t>(gCount_)};
 }
 
 bool WordLine::MayHold(char c) const
@@ -106,17 +145,10 @@ int WordLine::Find(char c, int from) const
 {
   if (!MayHold(c))
     return -1;
-  // Words stand near the front of a line: a plain loop finds them before a call to
-  // memchr would have started; the rest of a long line goes to memchr.
-  const char* const text = buf_ + begin_;
-  const int n = size();
-  const int shortEnd = std::min(n, from + 32);
-  for (int i = from; i < shortEnd; ++i)
-    if (text[i] == c)
-      return i;
-  if (shortEnd >= n)
+  if (from >= size())
     return -1;
-  const void* hit = std::memchr(text + shortEnd, c, static_cast<size_t>(n - shortEnd));
+  const char* const text = buf_ + begin_;
+  const void* hit = std::memchr(text + from, c, static_cast<size_t>(size() - from));
   return hit ? static_cast<int>(static_cast<const char*>(hit) - text) : -1;
 }
 
@@ -136,6 +168,7 @@ void WordLine::Erase(int pos, int count)
   count = std::min(count, size() - pos);
   if (count <= 0)
     return;
+  gValid_ = false;
   const int after = size() - pos - count;
   if (pos <= after) {
     std::memmove(buf_ + begin_ + count, buf_ + begin_, static_cast<size_t>(pos));
@@ -148,6 +181,7 @@ void WordLine::Erase(int pos, int count)
 
 void WordLine::Trim()
 {
+  gValid_ = false;
   while (begin_ < end_ && IsBlankChar(buf_[begin_]))
     ++begin_;
   while (end_ > begin_ && IsBlankChar(buf_[end_ - 1]))

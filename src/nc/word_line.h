@@ -2,6 +2,7 @@
 // The code part of one NC line as the parser consumes it: words are looked up by their
 // first occurrence and deleted in place, so what is left is what no step has taken yet.
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace mivora {
@@ -43,7 +44,15 @@ class WordLine {
   bool Contains(char c) const { return Find(c) >= 0; }
   bool Contains(std::string_view text) const { return Find(text) >= 0; }
 
-  void Set(int pos, char c) { buf_[begin_ + pos] = c; }
+  // Positions of every "G": the parser looks for many G words in each step, and the
+  // positions stay valid until the line changes.
+  std::span<const int16_t> GPositions() const;
+
+  void Set(int pos, char c)
+  {
+    buf_[begin_ + pos] = c;
+    gValid_ = false;
+  }
   void Erase(int pos, int count);
   void EraseFrom(int pos) { Erase(pos, size() - pos); }
 
@@ -60,6 +69,9 @@ class WordLine {
   int begin_ = 0;
   int end_ = 0;
   uint32_t letters_ = 0;  // bit n: letter 'A' + n was in the line when it was loaded
+  mutable int16_t g_[kMaxLength + 1];
+  mutable int gCount_ = 0;
+  mutable bool gValid_ = false;
 };
 
 // Takes the first occurrence of letter, the spaces right after it and the longest run of
