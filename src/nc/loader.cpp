@@ -235,15 +235,17 @@ LoadTick TLoadData::OnTimer()
   if (!started_ || discarded_)
     return {};
   const int32_t code = ErrCode();
-  if (code != kLoadRunning && !applied_) {
+  if (code == kLoadRunning)
+    return LoadingTick({progress_.LoadPrgAnalyze, progress_.LoadPrgFile, progress_.LoadPrgMinMax,
+                        progress_.LoadPrgView});
+  LoadTick tick = ResultTick(code);
+  if (!applied_) {
     Apply(code);
     if (code != kLoadOk) {
-      LoadTick tick = Tick(code);
       ShowMsgDialog(LoadErrorText(code, ErrTmp(), fileName_), TMsgType::mtError, LoadErrorHelp(code));
       return tick;
     }
   }
-  LoadTick tick = Tick(code);
   if (code == kLoadOk && settings_.AutoClose && ++closeCnt_ > countToClose_) {
     tick.StopTimer = true;
     tick.CloseDialog = true;
@@ -252,20 +254,23 @@ LoadTick TLoadData::OnTimer()
   return tick;
 }
 
-// The dialog's state for a load code: progress while loading, then the result.
-LoadTick TLoadData::Tick(int32_t code)
+LoadTick TLoadData::LoadingTick(const std::array<float, 4>& progress)
 {
   LoadTick tick;
-  if (code == kLoadRunning) {
-    tick.Phase = LoadTick::State::Loading;
-    const float values[4] = {progress_.LoadPrgAnalyze, progress_.LoadPrgFile, progress_.LoadPrgMinMax,
-                             progress_.LoadPrgView};
-    const float mean = (values[0] + values[1] + values[2] + values[3]) / 4;
-    tick.Bars = {values[0], values[1], values[2], values[3], mean};
-    tick.CompleteText = CompleteText(TruncToInt(mean));
-    tick.InfoText = load_dialog::kLoading;
-    tick.InfoColor = load_dialog::kYellow;
-  } else if (code == kLoadOk) {
+  tick.Phase = LoadTick::State::Loading;
+  const float mean = (progress[0] + progress[1] + progress[2] + progress[3]) / 4;
+  tick.Bars = {progress[0], progress[1], progress[2], progress[3], mean};
+  tick.CompleteText = CompleteText(TruncToInt(mean));
+  tick.InfoText = load_dialog::kLoading;
+  tick.InfoColor = load_dialog::kYellow;
+  return tick;
+}
+
+// The dialog's state once the load has ended.
+LoadTick TLoadData::ResultTick(int32_t code) const
+{
+  LoadTick tick;
+  if (code == kLoadOk) {
     tick.Phase = LoadTick::State::Success;
     tick.Bars = {100, 100, 100, 100, 100};
     tick.CompleteText = CompleteText(100);

@@ -98,6 +98,8 @@ class TLoadData {
   // Label texts set at the show event: LabLoad and LabComplete.
   std::string LoadText() const;
   static std::string CompleteText(int32_t percent);
+  // What a tick shows while loading: the four progress values, their mean and its text.
+  static LoadTick LoadingTick(const std::array<float, 4>& progress);
 
   int32_t ErrCode() const { return errCode_.load(std::memory_order_acquire); }  // TS_ErrCode
   int32_t ErrTmp() const;                                                       // TS_ErrTmp
@@ -114,7 +116,7 @@ class TLoadData {
   void FillAndPrepare(NcText& text, NcProgram& program, LoadFault& fault);
   void Finish(const LoadFault& fault, std::shared_ptr<NcProgram> program);
   void Apply(int32_t code);
-  LoadTick Tick(int32_t code);
+  LoadTick ResultTick(int32_t code) const;
 
   // Set by Start on the window thread before the threads exist.
   LoaderSettings settings_;

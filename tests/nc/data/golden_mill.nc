@@ -1,0 +1,35 @@
+%
+(two tools, arcs in three planes, rapids of every shape)
+G90 G17
+T1 (fréza 6 mm)
+M6
+S18000 M3
+G0 X10 Y10 Z5
+G1 Z-1 F300
+G1 X30 F900
+G2 X40 Y20 I30 J20
+G3 X30 Y30 R10
+G1 X10 Y30 ; back
+G2 I10 J20 (full circle)
+G0 Z5
+G0 X50 Y50
+G0 Z-0.5
+G18
+G2 X60 Z-0.5 I55 K-0.5
+G19
+G3 Y60 Z-0.5 J55 K-0.5
+G17
+G3 X50 Y60 Z-3 I55 J60
+G0 Z5
+T2
+G0 X0 Y0 Z5
+g1 z-2 f150
+x5 y5
+G91 G1 X1 Y1
+G90
+M5
+T1
+G0 X20 Y20 Z2
+G1 Z-1
+M30
+G0 X99 Y99 Z99
