@@ -32,11 +32,15 @@ int64_t FileAge(const std::string& path)
 
 void RegisterLoaderDefaults()
 {
-  RegisterDefaultsReset(DefaultsStep::RunTimeStart, [] { SetLoadedProgram(std::make_shared<const NcProgram>()); });
-  RegisterDefaultsReset(DefaultsStep::ProgramData, [] {
-    GcodeFileName.clear();
-    GcodeFileAge = 0;
-  });
+  static const bool registered = [] {
+    RegisterDefaultsReset(DefaultsStep::RunTimeStart, [] { SetLoadedProgram(std::make_shared<const NcProgram>()); });
+    RegisterDefaultsReset(DefaultsStep::ProgramData, [] {
+      GcodeFileName.clear();
+      GcodeFileAge = 0;
+    });
+    return true;
+  }();
+  (void)registered;
 }
 
 std::shared_ptr<const NcProgram> LoadedProgram()

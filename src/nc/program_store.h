@@ -32,8 +32,8 @@ extern int64_t GcodeFileAge;
 // The modification time of a file (nanoseconds of the file clock), 0 when it has none.
 int64_t FileAge(const std::string& path);
 
-// Registers the loader's part of the defaults: no program data, no display buffers.
-// Window thread, before the first InitDefaultCfg.
+// Registers the loader's part of the defaults (no program data, no display buffers) once;
+// later calls do nothing. Window thread, before the first InitDefaultCfg.
 void RegisterLoaderDefaults();
 
 // The program loaded last (an empty program before the first load). Any thread.

@@ -10,6 +10,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_texts.h"
+#include "config/default_config.h"
 #include "core/recording_presenter.h"
 #include "nc/loader.h"
 
@@ -320,6 +321,20 @@ TEST_F(LoaderTest, DumpFilesAreRepeatableAndCanBeSwitchedOff)
   EXPECT_EQ(loader.ErrCode(), kLoadOk);
   for (const auto& entry : std::filesystem::directory_iterator(dir_))
     EXPECT_FALSE(entry.path().filename().string().starts_with("Dump")) << entry.path();
+}
+
+TEST_F(LoaderTest, DefaultsForgetTheProgram)
+{
+  RegisterLoaderDefaults();
+  RegisterLoaderDefaults();
+  TLoadData loader;
+  Load(loader, Write("part.nc", kProgram));
+  EXPECT_EQ(GcodeFileName, (dir_ / "part.nc").string());
+  EXPECT_NE(GcodeFileAge, 0);
+  InitDefaultCfg();
+  EXPECT_TRUE(GcodeFileName.empty());
+  EXPECT_EQ(GcodeFileAge, 0);
+  EXPECT_TRUE(LoadedProgram()->GcodeData.empty());
 }
 
 TEST_F(LoaderTest, ReadersSeeWholeProgramsWhileLoadsRun)
