@@ -14,20 +14,6 @@
 namespace mivora {
 namespace {
 
-bool IsAscii(std::string_view bytes)
-{
-  uint64_t high = 0;
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    high |= word;
-  }
-  for (; i < bytes.size(); ++i)
-    high |= static_cast<uint8_t>(bytes[i]);
-  return (high & 0x8080808080808080ull) == 0;
-}
-
 // Valid UTF-8 is ASCII bytes and sequences made of bytes from 0x80 up only, so checking
 // every run of such bytes on its own checks the whole text, and the ASCII stretches
 // between them are passed eight bytes at a time.
@@ -124,7 +110,7 @@ bool ReadNcFile(const std::string& path, NcText& text, std::string& error)
   close(fd);
   if (!read)
     return false;
-  if (IsAscii(bytes) || IsUtf8(bytes)) {
+  if (IsUtf8(bytes)) {
     if (bytes.starts_with("\xEF\xBB\xBF"))
       bytes.erase(0, 3);
     text = NcText(std::move(bytes));

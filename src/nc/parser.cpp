@@ -97,7 +97,7 @@ int64_t ParserPass::Run(const NcText& text)
     if (index % kProgressEvery == 0 || index + 1 == static_cast<int64_t>(text.LineCount()))
       SetProgress(progress, static_cast<double>(index), procento);
     ++index;
-    if (!PrepareLine(raw, index))
+    if (ProgramEnded || ParseSimpleLine(raw) || !PrepareLine(raw, index))
       continue;
     while (true) {
       const WorkRecord w = ParseGcodeStep();
@@ -122,8 +122,6 @@ int64_t ParserPass::Run(const NcText& text)
 
 bool ParserPass::PrepareLine(std::string_view raw, int64_t lineNumber)
 {
-  if (ProgramEnded)
-    return false;
   const int code = line_.Load(raw);
   if (code < 0) {
     const int32_t number = RoundToInt(static_cast<double>(lineNumber));
@@ -167,11 +165,15 @@ WorkRecord ParserPass::ParseGcodeStep()
 // A G1 end point skipped as too short is added once the merged run of short moves ends.
 void ParserPass::FlushMergedMove()
 {
-  if (LastEmitted == Current || Distance3(LastEmitted, Current) <= 0.000001)
+  if (LastEmitted == Current)
     return;
-  if (line_.Contains("G1") || line_.Contains("G01"))
-    return;
-  if (Modal.Is(kCtG, 1) && (line_.Contains('X') || line_.Contains('Y') || line_.Contains('Z')))
+  FlushMergedMove(line_.Contains("G1") || line_.Contains("G01"),
+                  line_.Contains('X') || line_.Contains('Y') || line_.Contains('Z'));
+}
+
+void ParserPass::FlushMergedMove(bool feedWord, bool coordinates)
+{
+  if (Distance3(LastEmitted, Current) <= 0.000001 || feedWord || (Modal.Is(kCtG, 1) && coordinates))
     return;
   RGcodeLine r;
   r.CType = kCtG;
@@ -342,9 +344,19 @@ ParserPass::GResult ParserPass::StepGCode(WorkRecord& w, StepText& st)
   return GResult::Continue;
 }
 
+bool ParserPass::TakeWord(char letter, double& value)
+{
+  if (!simple_)
+    return ReadWordValue(letter, line_, value);
+  if (!simple_->Has(letter))
+    return false;
+  value = simple_->Value[letter - 'A'];
+  return true;
+}
+
 bool ParserPass::ReadScaled(char letter, double factor, double& value)
 {
-  if (!ReadWordValue(letter, line_, value))
+  if (!TakeWord(letter, value))
     return false;
   value *= factor;
   return true;

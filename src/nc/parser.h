@@ -25,6 +25,9 @@ struct ParserSettings {
   // Cycle labels (CycleName 1..7): "Cyklus G81", "Konec cyklu", "Cyklus G82", "Prodleva",
   // "Cyklus G83", "Cyklus G85", "Cyklus G89".
   IndexedArray<std::string, 1, 7> CycleName;
+  // Plain motion lines take a shortcut that gives exactly the records of the full steps;
+  // tests switch it off to compare the two.
+  bool SimpleLineShortcut = true;
 
   static ParserSettings FromMachine();
 };

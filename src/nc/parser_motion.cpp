@@ -29,7 +29,7 @@ bool ParserPass::Motion(WorkRecord& w, StepText& st)
     }
   }
   double ignored;
-  ReadWordValue('A', line_, ignored);
+  TakeWord('A', ignored);
   ZTravel = static_cast<float>(std::fabs(static_cast<double>(LastEmitted.z) - static_cast<double>(Target.z)));
   const bool added = (w.Line.Code == 1 && Distance3(LastEmitted, Target) > s_.InputFiltr) || w.Line.Code == 0 ||
                      FirstMoveAfterTool;

@@ -30,6 +30,19 @@ struct WorkRecord {
   bool Empty() const { return IsEmptyRecord(Line) && Comment.empty(); }
 };
 
+// The words of a simple line (see ParseSimpleLine), split once.
+struct SimpleLine {
+  uint32_t Present = 0;  // bit n: a word with letter 'A' + n
+  double Value[26];
+  int32_t GCode = -1;  // its motion G word: 0..3, -1 when it has none
+  char GWord[3] = {};  // that word in upper case as written ("G1", "G01")
+  int GLength = 0;
+
+  std::string_view GText() const { return {GWord, static_cast<size_t>(GLength)}; }
+
+  bool Has(char letter) const { return Present >> (letter - 'A') & 1u; }
+};
+
 class ParserPass {
  public:
   ParserPass(ParseContext& ctx, TGcodeData* data);
@@ -40,8 +53,11 @@ class ParserPass {
   enum class CycleKind { G81, G82, G83, G85, G89 };
 
   bool PrepareLine(std::string_view raw, int64_t lineNumber);
+  bool ParseSimpleLine(std::string_view raw);
   WorkRecord ParseGcodeStep();
   void FlushMergedMove();
+  // feedWord: the line holds "G1" or "G01"; coordinates: it holds X, Y or Z.
+  void FlushMergedMove(bool feedWord, bool coordinates);
   bool StepTool(WorkRecord& w, StepText& st);
   bool StepFeed(WorkRecord& w, StepText& st);
   bool StepSpindle(WorkRecord& w, StepText& st);
@@ -59,6 +75,8 @@ class ParserPass {
   void CycleEnd(RGcodeLine retract, int32_t modalCode);
   bool DepthDiffers() const;
 
+  // A word of a motion or an arc: from the line, or from the simple line's words.
+  bool TakeWord(char letter, double& value);
   // A coordinate word of axis (0 x, 1 y, 2 z) scaled, relative to Current when incremental.
   bool ReadAxis(char letter, int axis, float& target);
   bool ReadScaled(char letter, double factor, double& value);
@@ -71,6 +89,7 @@ class ParserPass {
   const ParserSettings& s_;
   TGcodeData* data_;
   WordLine line_;
+  const SimpleLine* simple_ = nullptr;  // set while a simple line is parsed
   bool failed_ = false;
 
   Osy Current;

@@ -217,7 +217,7 @@ int64_t UsableSegmentLength(int32_t viewSegmentLength)
 void LayOut(TLineList& list, int64_t points, int64_t segmentLength)
 {
   list.PtCnt = points;
-  list.Vertices.assign(static_cast<size_t>(points) * 3, 0.0f);
+  list.Vertices.reserve(static_cast<size_t>(points) * 3);
   for (int64_t first = 0; first < points; first += segmentLength)
     list.Segment.push_back({first, static_cast<int32_t>(std::min(segmentLength, points - first)), 0});
 }
@@ -266,13 +266,12 @@ class FillingSink {
  private:
   void Vertex(TLineList& list, FeedKind kind, int32_t tool, const Osy& p)
   {
-    int64_t& filled = filled_[tool][kind];
+    const int64_t filled = static_cast<int64_t>(list.Vertices.size() / 3);
     if (filled >= list.PtCnt)
       return;  // cannot happen: both passes walk alike
-    float* v = list.Vertices.data() + filled * 3;
-    v[0] = p.x;
-    v[1] = p.y;
-    v[2] = p.z;
+    list.Vertices.push_back(p.x);
+    list.Vertices.push_back(p.y);
+    list.Vertices.push_back(p.z);
     const int64_t segment = filled / segmentLength_;
     ++list.Segment[static_cast<size_t>(segment)].Count;
     if (dump_.On()) {
@@ -283,13 +282,11 @@ class FillingSink {
       dump_.Coord(p.y) << ",";
       dump_.Coord(p.z) << "\n";
     }
-    ++filled;
   }
 
   TToolpath& toolpath_;
   DumpFile dump_;
   int64_t segmentLength_;
-  PointCounts filled_{};
 };
 
 bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath,

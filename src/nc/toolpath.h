@@ -41,7 +41,7 @@ struct TSegment {
 
 // The lines of one tool and kind.
 struct TLineList {
-  std::vector<float> Vertices;    // x, y, z per vertex (vpWorkFeed / vpRapidFeed)
+  std::vector<float> Vertices;    // x, y, z per vertex (vpWorkFeed / vpRapidFeed), PtCnt of them once filled
   std::vector<TSegment> Segment;  // WorkSegment / RapidSegment
   int64_t PtCnt = 0;              // WorkPtCnt / RapidPtCnt
 

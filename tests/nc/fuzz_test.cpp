@@ -172,6 +172,67 @@ TEST(Fuzz, TruncatedAndDamagedRealProgramsLoadConsistently)
   }
 }
 
+// Mostly plain motion lines, in the shapes the parser's shortcut takes and just beside them.
+std::string MotionProgram(ProgramSoup& soup)
+{
+  static const char* const kLines[] = {"G1 X%a Y%b", "X%a", "Y%b Z%c", "G0 Z%c", "G00 X%a Y%b Z%c", "G01 X%a",
+                                       "G2 X%a Y%b I%c J%d", "G3 X%a Y%b R%c", "G02 I%c J%d", "X%a Y%b R%c",
+                                       "G1 X%a X%b", "G1 X %a", "G1 X%aY%b", "G1 X%a F%b", "G4 X%a", "G91",
+                                       "G90", "G18", "G17", "G19 G2 Y%a Z%b J%c K%d", "T%t", "M3", "G81 X%a Y%b Z%c",
+                                       "G83 X%a Z%c Q%d", "G1 X%a ;cut", "G1 K%a", "G0 X%a R%b", "N5 G1 X%a", "G1 X%a A%b",
+                                       "g1 x%a y%b", "g01 z%c", "x%a", "g0 x%a", "g2 x%a y%b i%c j%d", "G1 X%a\t",
+                                       "G21 G1 X%a", "G1 X%s", "Y%s", "g1", "G01", "g01", "G1", ""};
+  std::string text = soup.Pick(0, 3) ? "T1\nG0 X0 Y0 Z0\n" : "";
+  const int lines = soup.Pick(1, 60);
+  for (int i = 0; i < lines; ++i) {
+    const std::string pattern = kLines[soup.Pick(0, static_cast<int>(std::size(kLines)) - 1)];
+    for (size_t k = 0; k < pattern.size(); ++k) {
+      if (pattern[k] != '%') {
+        text += pattern[k];
+        continue;
+      }
+      const char what = pattern[++k];
+      if (what == 't')
+        text += std::to_string(soup.Pick(1, 3));
+      else if (what == 's')  // short enough to be merged
+        text += "0.0" + std::to_string(soup.Pick(0, 99));
+      else if (soup.Pick(0, 9) == 0)
+        text += std::to_string(soup.Pick(0, 9)) + ".";
+      else
+        text += (soup.Pick(0, 2) ? "" : "-") + std::to_string(soup.Pick(0, 40)) + "." + std::to_string(soup.Pick(0, 999));
+      (void)what;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+TEST(Fuzz, SimpleLineShortcutGivesTheSameRecords)
+{
+  ProgramSoup soup(314);
+  ParserSettings fast = DefaultParserSettings();
+  fast.InputFiltr = 0.05;
+  ParserSettings full = fast;
+  full.SimpleLineShortcut = false;
+  for (int i = 0; i < 800; ++i) {
+    const std::string text = MotionProgram(soup);
+    fast.Config.FirstMoveCheck = full.Config.FirstMoveCheck = i % 3 != 0;
+    const ParsedProgram a = ParseProgram(text, fast);
+    const ParsedProgram b = ParseProgram(text, full);
+    ASSERT_EQ(a.Fault.ErrCode, b.Fault.ErrCode) << text;
+    ASSERT_EQ(a.Fault.ErrTmp, b.Fault.ErrTmp) << text;
+    ASSERT_EQ(a.Counted, b.Counted) << text;
+    ASSERT_EQ(a.Aplane, b.Aplane) << text;
+    ASSERT_EQ(a.Data.size(), b.Data.size()) << text;
+    for (size_t r = 0; r < a.Data.size(); ++r) {
+      RGcodeLine x = a.Data[r], y = b.Data[r];
+      ASSERT_EQ(a.Data.Comment(x), b.Data.Comment(y)) << text;
+      x.Comment = y.Comment = 0;
+      ASSERT_TRUE(x == y) << text << "record " << r << ": " << a.Texts[r] << " / " << b.Texts[r];
+    }
+  }
+}
+
 // The whole loader, threads and all, over a few random files.
 TEST(Fuzz, LoaderEndsEveryLoad)
 {
