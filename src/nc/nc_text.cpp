@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -42,8 +41,10 @@ size_t CountLines(std::string_view text)
   if (text.empty())
     return 0;
   // CR LF ends one line, a lone CR or LF one each; a last line without an end counts too.
-  size_t ends = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (std::find(text.begin(), text.end(), '\r') != text.end()) {
+  size_t ends = 0;
+  for (const char c : text)  // a loop the compiler turns into vector code
+    ends += c == '\n';
+  if (std::memchr(text.data(), '\r', text.size())) {
     for (size_t i = 0; i < text.size(); ++i)
       ends += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
   }

@@ -243,10 +243,7 @@ void LayOutSegments(const DumpTarget& dumps, const ToolpathSettings& settings, c
 // The filling pass writes every vertex into the next slot of its tool's list.
 class FillingSink {
  public:
-  FillingSink(TToolpath& toolpath, const DumpTarget& dumps, int32_t segmentLength)
-      : toolpath_(toolpath), dump_(dumps, "DumpView.txt"), segmentLength_(segmentLength)
-  {
-  }
+  FillingSink(TToolpath& toolpath, const DumpTarget& dumps) : toolpath_(toolpath), dump_(dumps, "DumpView.txt") {}
 
   void Tool(int32_t tool, int32_t old)
   {
@@ -266,33 +263,35 @@ class FillingSink {
  private:
   void Vertex(TLineList& list, FeedKind kind, int32_t tool, const Osy& p)
   {
-    const int64_t filled = static_cast<int64_t>(list.Vertices.size() / 3);
-    if (filled >= list.PtCnt)
+    size_t& current = segment_[tool][kind];
+    if (current >= list.Segment.size())
       return;  // cannot happen: both passes walk alike
+    TSegment& segment = list.Segment[current];
+    const int32_t slot = segment.Count++;
     list.Vertices.push_back(p.x);
     list.Vertices.push_back(p.y);
     list.Vertices.push_back(p.z);
-    const int64_t segment = filled / segmentLength_;
-    ++list.Segment[static_cast<size_t>(segment)].Count;
     if (dump_.On()) {
       const bool work = kind == kWorkFeed;
-      dump_ << "T=" << tool << (work ? " WorkSegId=" : " RapidSegId=") << segment << (work ? " WF Id=" : " RF Id=")
-            << filled % segmentLength_ << (work ? " WF=" : " RF=");
+      dump_ << "T=" << tool << (work ? " WorkSegId=" : " RapidSegId=") << static_cast<int64_t>(current)
+            << (work ? " WF Id=" : " RF Id=") << slot << (work ? " WF=" : " RF=");
       dump_.Coord(p.x) << ",";
       dump_.Coord(p.y) << ",";
       dump_.Coord(p.z) << "\n";
     }
+    if (segment.Count == segment.PtsInSegment)
+      ++current;
   }
 
   TToolpath& toolpath_;
   DumpFile dump_;
-  int64_t segmentLength_;
+  IndexedArray<std::array<size_t, 2>, 1, 64> segment_{};  // segment being filled per tool and kind
 };
 
 bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath,
                   TLoadProgress& progress, const DumpTarget& dumps)
 {
-  FillingSink sink(toolpath, dumps, static_cast<int32_t>(UsableSegmentLength(settings.ViewSegmentLength)));
+  FillingSink sink(toolpath, dumps);
   ToolpathWalker walker(settings, sink);
   const double step = std::max(static_cast<double>(data.size()) / 100.0, 0.01);
   for (size_t i = 0; i < data.size(); ++i) {
