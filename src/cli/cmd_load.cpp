@@ -62,6 +62,7 @@ void PrintJson(const Summary& s)
   if (s.Program) {
     const NcProgram& p = *s.Program;
     out += ",\n  \"records\": " + std::to_string(p.GcodeData.size()) + ",\n";
+    out += "  \"memoryBytes\": " + std::to_string(p.MemoryBytes()) + ",\n";
     out += "  \"extents\": {\"valid\": " + std::string(p.Extents.MinMaxValid ? "true" : "false");
     if (p.Extents.MinMaxValid)
       out += ", \"min\": " + JsonPoint(p.Extents.MinWCS) + ", \"max\": " + JsonPoint(p.Extents.MaxWCS);
@@ -103,7 +104,7 @@ void PrintText(const Summary& s)
   if (!s.Program)
     return;
   const NcProgram& p = *s.Program;
-  std::printf("records: %zu\n", p.GcodeData.size());
+  std::printf("records: %zu (program in memory: %zu bytes)\n", p.GcodeData.size(), p.MemoryBytes());
   if (p.Extents.MinMaxValid)
     std::printf("extents: %s .. %s\n", JsonPoint(p.Extents.MinWCS).c_str(), JsonPoint(p.Extents.MaxWCS).c_str());
   std::printf("tool order:");

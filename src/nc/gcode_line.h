@@ -64,7 +64,6 @@ class CommentTable {
   CommentTable() : starts_{0, 0} {}
   uint32_t Add(std::string_view text);
   std::string_view Text(uint32_t handle) const;
-  size_t Count() const { return starts_.size() - 2; }
   size_t Bytes() const { return text_.capacity() + starts_.capacity() * sizeof(uint32_t); }
 
  private:
@@ -94,7 +93,6 @@ class TGcodeData {
   size_t size() const { return lines_.size(); }
   bool empty() const { return lines_.empty(); }
   const RGcodeLine& operator[](size_t i) const { return lines_[i]; }
-  RGcodeLine& operator[](size_t i) { return lines_[i]; }
   auto begin() const { return lines_.begin(); }
   auto end() const { return lines_.end(); }
 

@@ -15,7 +15,6 @@ class NcText {
   explicit NcText(std::string text);
 
   size_t LineCount() const { return lines_; }
-  size_t Bytes() const { return text_.capacity(); }
 
   // Walks the lines in order.
   class Reader {

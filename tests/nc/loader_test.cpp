@@ -87,7 +87,9 @@ TEST_F(LoaderTest, SuccessHandsTheProgramOver)
 {
   RGlob.TabLayer[9].Data = true;  // from a previous program
   TLoadData loader;
-  const LoadTick tick = Load(loader, Write("part.NC", kProgram));
+  const std::string path = Write("part.NC", kProgram);
+  const LoadTick tick = Load(loader, path);
+  EXPECT_EQ(loader.LoadText(), "Nahrávání souboru: " + path);
   EXPECT_EQ(loader.ErrCode(), kLoadOk);
   EXPECT_EQ(tick.Phase, LoadTick::State::Success);
   EXPECT_EQ(tick.InfoText, "- soubor načten OK -");
