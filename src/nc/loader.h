@@ -49,6 +49,7 @@ inline constexpr const char* kLoad = "Nahrávání souboru:";
 inline constexpr const char* kMinMax = "Výpočet minim a maxim";
 inline constexpr const char* kView = "Příprava zobrazení strojních drah";
 inline constexpr const char* kComplete = "Hotovo celkem";
+inline constexpr const char* kCompleteAtStart = "Hotovo celkem: 0%";  // LabComplete at the show event
 inline constexpr const char* kLoadedOk = "- soubor načten OK -";
 inline constexpr const char* kLoadError = "- chyba při načítání -";
 inline constexpr const char* kDataStatusHint = "Soubor neotevřen nebo chyba";
