@@ -37,10 +37,12 @@ bool TLoadData::Start(const std::string& fileName)
 
 bool TLoadData::Start(const std::string& fileName, const LoaderSettings& settings)
 {
-  progress_.LoadCancel = true;
+  Cancel();
   Wait();
   settings_ = settings;
   fileName_ = fileName;
+  previousFileName_ = GcodeFileName;
+  previousFileAge_ = GcodeFileAge;
   GcodeFileName = fileName;
   GcodeFileAge = FileAge(fileName);
   std::error_code ec;
@@ -75,8 +77,12 @@ bool TLoadData::Start(const std::string& fileName, const LoaderSettings& setting
 void TLoadData::Cancel()
 {
   progress_.LoadCancel = true;
-  if (!applied_)
+  if (started_ && !applied_ && !discarded_) {
+    // The station keeps the program it had, and watches that program's file again.
     discarded_ = true;
+    GcodeFileName = previousFileName_;
+    GcodeFileAge = previousFileAge_;
+  }
 }
 
 void TLoadData::Wait()

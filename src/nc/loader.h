@@ -87,7 +87,8 @@ class TLoadData {
   bool Start(const std::string& fileName, const LoaderSettings& settings);
 
   // Cancel (or Esc): the loading threads stop at the next record, and nothing of this
-  // load replaces the loaded program, even if it has just completed.
+  // load replaces the loaded program, even if it has just completed; GcodeFileName and
+  // GcodeFileAge go back to what they were.
   void Cancel();
   // Waits until both loading threads have ended.
   void Wait();
@@ -122,6 +123,8 @@ class TLoadData {
   // Set by Start on the window thread before the threads exist.
   LoaderSettings settings_;
   std::string fileName_;
+  std::string previousFileName_;
+  int64_t previousFileAge_ = 0;
   size_t previousLength_ = 0;
   int32_t countToClose_ = 0;
 

@@ -264,8 +264,10 @@ TEST_F(LoaderTest, UnreadableAndMissingFiles)
 TEST_F(LoaderTest, CancelKeepsThePreviousProgram)
 {
   TLoadData loader;
-  Load(loader, Write("good.nc", kProgram));
+  const std::string good = Write("good.nc", kProgram);
+  Load(loader, good);
   const auto previous = LoadedProgram();
+  const int64_t age = GcodeFileAge;
   std::string big = "T1\nG0 X0 Y0 Z0\n";
   for (int i = 0; i < 30000; ++i)
     big += "G1 X" + std::to_string(i % 100) + " Y1\n";
@@ -283,6 +285,8 @@ TEST_F(LoaderTest, CancelKeepsThePreviousProgram)
     EXPECT_EQ(loader.OnTimer().Phase, LoadTick::State::Stopped);
     EXPECT_EQ(LoadedProgram(), previous);
     EXPECT_EQ(RStatus.DataStatus, 2);
+    EXPECT_EQ(GcodeFileName, good);
+    EXPECT_EQ(GcodeFileAge, age);
   }
 }
 
@@ -292,10 +296,15 @@ TEST_F(LoaderTest, ANewStartCancelsTheRunningLoad)
   for (int i = 0; i < 30000; ++i)
     big += "G1 X" + std::to_string(i % 100) + "\n";
   TLoadData loader;
+  const std::string small = Write("small.nc", kProgram);
+  Load(loader, small);
   ASSERT_TRUE(loader.Start(Write("big.nc", big), settings_));
-  const LoadTick tick = Load(loader, Write("small.nc", kProgram));
+  ASSERT_TRUE(loader.Start(Write("other.nc", big), settings_));
+  loader.Cancel();
+  EXPECT_EQ(GcodeFileName, small);  // the file of the program still loaded
+  const LoadTick tick = Load(loader, small);
   EXPECT_EQ(tick.Phase, LoadTick::State::Success);
-  EXPECT_EQ(LoadedProgram()->FileName, (dir_ / "small.nc").string());
+  EXPECT_EQ(LoadedProgram()->FileName, small);
 }
 
 TEST_F(LoaderTest, DumpFilesAreRepeatableAndCanBeSwitchedOff)
