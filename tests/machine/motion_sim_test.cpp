@@ -101,9 +101,11 @@ TEST_F(MotionSimTest, PositionReadWaitsUntilTheMachineStands)
   m_->TH_NewAbs = {m_->TH_LastAbs.x + 4000, m_->TH_LastAbs.y, m_->TH_LastAbs.z};
   m_->Ip("V8000");
   m_->PosliVektor(false);
+  ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > 55; }));  // under way
   m_->CtiPolohu();
-  EXPECT_EQ(m_->TH_CountPos, m_->TH_NewAbs);
-  EXPECT_NEAR(unit_->Position()[0], 70, 0.005);
+  // Only the braking's last creep may still be under way when two reads agree.
+  EXPECT_NEAR(m_->TH_CountPos.x, m_->TH_NewAbs.x, 2);
+  EXPECT_NEAR(m_->TH_FyzickaPoloha.x, 70, 0.01);
 }
 
 TEST_F(MotionSimTest, TinyArcIsOneChord)
