@@ -1,6 +1,7 @@
 #include "nc/loader.h"
 
 #include <filesystem>
+#include <thread>
 
 #include "config/extra_settings.h"
 #include "core/conversions.h"
@@ -153,9 +154,18 @@ void TLoadData::FillAndPrepare(NcText& text, NcProgram& program, LoadFault& faul
   ParseGcode(filling, text, &program.GcodeData);
   if (progress_.Cancelled())
     return;
-  WriteDumpNC(settings_.Dumps, program.GcodeData);
-  WriteDumpGCL(settings_.Dumps, program.GcodeData);
   text = NcText();
+  // The record dumps only read the finished records: they are written beside the analysis
+  // and the display preparation, and are complete before the load ends (the thread joins
+  // when this function returns).
+  const std::jthread recordDumps([this, &program] {
+    try {
+      WriteDumpNC(settings_.Dumps, program.GcodeData);
+      WriteDumpGCL(settings_.Dumps, program.GcodeData);
+    } catch (const std::exception&) {
+      TLog::Sys("Err:Dump file not written (out of memory)");
+    }
+  });
   if (fault.Failed())
     return;
   progress_.LoadPrgFile = 100;
