@@ -40,20 +40,33 @@ bool TLoadData::Start(const std::string& fileName, const LoaderSettings& setting
 {
   Cancel();
   Wait();
+  Reset(fileName, settings);
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec))
+    return false;
+  previousLength_ = LoadedProgram()->GcodeData.size();
+  started_ = true;
+  TLog::Sys("Sys:GcodeFile Load Start=" + fileName);
+  TLog::Sys("dbg:Thread.Load Create");
+  running_ = true;
+  first_ = std::thread(&TLoadData::FirstThread, this);
+  return true;
+}
+
+// The show event's start state (no thread runs).
+void TLoadData::Reset(const std::string& fileName, const LoaderSettings& settings)
+{
   settings_ = settings;
   fileName_ = fileName;
   previousFileName_ = GcodeFileName;
   previousFileAge_ = GcodeFileAge;
   GcodeFileName = fileName;
   GcodeFileAge = FileAge(fileName);
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(fileName, ec);
   closeCnt_ = 0;
   countToClose_ = TruncToInt(settings.AutoCloseDelay * 1000.0 / settings.StatTimInterval);
   for (auto* value : {&progress_.LoadPrgAnalyze, &progress_.LoadPrgFile, &progress_.LoadPrgMinMax, &progress_.LoadPrgView})
     value->store(0);
   progress_.LoadCancel = false;
-  cancelled_ = false;
   errCode_ = kLoadRunning;
   {
     std::lock_guard lock(resultMutex_);
@@ -64,15 +77,6 @@ bool TLoadData::Start(const std::string& fileName, const LoaderSettings& setting
   started_ = false;
   discarded_ = false;
   applied_ = false;
-  if (!exists)
-    return false;
-  previousLength_ = LoadedProgram()->GcodeData.size();
-  started_ = true;
-  TLog::Sys("Sys:GcodeFile Load Start=" + fileName);
-  TLog::Sys("dbg:Thread.Load Create");
-  running_ = true;
-  first_ = std::thread(&TLoadData::FirstThread, this);
-  return true;
 }
 
 void TLoadData::Cancel()
@@ -185,7 +189,6 @@ void TLoadData::Finish(const LoadFault& fault, std::shared_ptr<NcProgram> progra
 {
   if (progress_.Cancelled()) {
     TLog::Sys("Sys:GcodeFile Load Cancelled");
-    cancelled_ = true;
   } else {
     std::lock_guard lock(resultMutex_);
     errTmp_ = fault.ErrTmp;

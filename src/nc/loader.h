@@ -113,6 +113,7 @@ class TLoadData {
   std::shared_ptr<const NcProgram> Result() const;
 
  private:
+  void Reset(const std::string& fileName, const LoaderSettings& settings);
   void FirstThread();
   void SecondThread(std::shared_ptr<NcText> text, std::shared_ptr<NcProgram> program);
   void FillAndPrepare(NcText& text, NcProgram& program, LoadFault& fault);
@@ -132,7 +133,6 @@ class TLoadData {
   TLoadProgress progress_;
   std::atomic<int32_t> errCode_{kLoadRunning};
   std::atomic<bool> running_{false};
-  std::atomic<bool> cancelled_{false};
   mutable std::mutex resultMutex_;
   int32_t errTmp_ = 0;
   int64_t lineCnt_ = 0;
