@@ -100,13 +100,11 @@ class RunMessages : public MsgPresenter {
   void ShowPlain(const std::string& text) override { Say(Plain(text)); }
 
  private:
-  static std::string Plain(const std::string& text)
+  // The texts use CRLF line breaks; a terminal wants LF.
+  static std::string Plain(std::string text)
   {
-    std::string plain;
-    for (char c : text)
-      if (c != '\r')
-        plain += c;
-    return plain;
+    std::erase(text, '\r');
+    return text;
   }
   RunBridge& bridge_;
   const bool m0End_;

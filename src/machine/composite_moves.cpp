@@ -9,8 +9,7 @@ namespace mivora {
 bool MotionLayer::PosliRychle(const OsyInt& target)
 {
   TH_NewAbs = target;
-  TH_LastV = RychlostV(TH_LastAbs, TH_NewAbs, TH_Rychloposuv, true);
-  Ip("V" + std::to_string(TH_LastV));
+  PosliV(RychlostV(TH_LastAbs, TH_NewAbs, TH_Rychloposuv, true));
   if (CommFailure)
     return false;
   PosliVektor(false);
@@ -71,13 +70,7 @@ void MotionLayer::Oblouk(uint8_t plane, const Osy& start, const Osy& centre, con
       if (CommFailure)
         return;
     }
-    if (!TH_VKorekceJednotka) {
-      int32_t v = RychlostV(TH_LastAbs, TH_NewAbs, TH_Posuv, false);
-      if (Ip("V" + std::to_string(v)) != kCmdDone)
-        return;
-      TH_LastV = v;
-    }
-    if (!PosliSPrerusenim(JeNavazny(TH_NewAbs, TH_LastAbs, TH_OldAbs)))
+    if (!RychlostVektoru() || !PosliSPrerusenim(JeNavazny(TH_NewAbs, TH_LastAbs, TH_OldAbs)))
       return;
   }
 }

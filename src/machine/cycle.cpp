@@ -9,7 +9,6 @@
 #include "core/ui_bridge.h"
 #include "link/transport.h"
 #include "machine/clock.h"
-#include "machine/overlay.h"
 #include "machine/tool_change.h"
 
 namespace mivora {
@@ -47,9 +46,9 @@ bool TCycleTh::PristiBod(std::size_t from, const Osy& current, OsyInt& next) con
     if (!IsMotion(line))
       continue;
     if (line.Code == 1) {
-      next = ProgramNaKroky(Overlay(current, line.XYZ));
+      next = ProgramNaKroky(WithGiven(current, line.XYZ));
     } else {
-      Osy first = PrvniBodOblouku(TH_Aplane, current, Overlay(current, line.IJK), Overlay(current, line.XYZ),
+      Osy first = PrvniBodOblouku(TH_Aplane, current, WithGiven(current, line.IJK), WithGiven(current, line.XYZ),
                                   line.Code == 2, TH_OsOut);
       next = ProgramNaKroky(first);
     }
@@ -154,9 +153,7 @@ bool TCycleTh::PrepniNaPosuv()
     if (!CekejNaStani())
       return false;
     TH_RychloposuvAktivni = false;
-    DoplnProdlevuVretena();
-    DoplnProdlevuChlazeni();
-    DoplnProdlevuOfuku();
+    DoplnProdlevy();
     RStatus.RapidActive = false;
     TLog::Add(";=== Posuv ===");
     if (!ReplyFlag)
@@ -168,17 +165,13 @@ bool TCycleTh::PrepniNaPosuv()
   if (Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone ||
       !RezimPosuvu(TH_IpAdr, TH_VKorekceJednotka, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector))
     return false;
-  int32_t v = RoundHalfEven(TH_Posuv * TH_MinKrNaMm);
-  if (Ip("V" + std::to_string(v)) != kCmdDone)
-    return false;
-  TH_LastV = v;
-  return true;
+  return PosliV(RoundHalfEven(TH_Posuv * TH_MinKrNaMm)) == kCmdDone;
 }
 
 void TCycleTh::Primka(std::size_t i)
 {
   TLog::Add(";=== Posuv ===");
-  const Osy target = Overlay(TH_LastLoc, Radek.XYZ);
+  const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
   TH_LastLoc = target;
   TH_NewAbs = ProgramNaKroky(target);
   const bool c = JeNavazny(TH_NewAbs, TH_LastAbs, TH_OldAbs);
@@ -192,15 +185,7 @@ void TCycleTh::Primka(std::size_t i)
     if (Ip("B100") == kCmdDone)
       TH_LastB = 100;
   }
-  if (CommFailure)
-    return;
-  if (!TH_VKorekceJednotka) {
-    int32_t v = RychlostV(TH_LastAbs, TH_NewAbs, TH_Posuv, false);
-    if (Ip("V" + std::to_string(v)) != kCmdDone)
-      return;
-    TH_LastV = v;
-  }
-  if (!PosliSPrerusenim(c))
+  if (CommFailure || !RychlostVektoru() || !PosliSPrerusenim(c))
     return;
   // A line that ends in a corner, or before anything but motion, ends at standstill.
   if (!s)
@@ -219,7 +204,7 @@ void TCycleTh::RychloposuvZaznam()
   TLog::Add(";=== Rychloposuv ===");
   if (Ip("XM100") != kCmdDone)
     return;
-  const Osy target = Overlay(TH_LastLoc, Radek.XYZ);
+  const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
   TH_LastLoc = target;
   TH_NewAbs = ProgramNaKroky(target);
   SPrerusenim([this] { RychloposuvZ(); });
@@ -228,8 +213,8 @@ void TCycleTh::RychloposuvZaznam()
 void TCycleTh::ObloukZaznam(std::size_t i)
 {
   TLog::Add(";=== Oblouk ===");
-  const Osy end = Overlay(TH_LastLoc, Radek.XYZ);
-  const Osy centre = Overlay(TH_LastLoc, Radek.IJK);
+  const Osy end = WithGiven(TH_LastLoc, Radek.XYZ);
+  const Osy centre = WithGiven(TH_LastLoc, Radek.IJK);
   Oblouk(TH_Aplane, TH_LastLoc, centre, end, Radek.Code == 2, i + 1);
   TH_LastLoc = end;
 }
@@ -255,10 +240,8 @@ bool TCycleTh::SlovoF()
   TH_OrigPosuv = std::min(Radek.F, double(std::max({TH_VMax.x, TH_VMax.y, TH_VMax.z})));
   TH_Posuv = TH_OrigPosuv;
   OmezPosuv(TH_Posuv);
-  int32_t v = RoundHalfEven(TH_Posuv * TH_MinKrNaMm);
-  if (Ip("V" + std::to_string(v)) != kCmdDone)
+  if (PosliV(RoundHalfEven(TH_Posuv * TH_MinKrNaMm)) != kCmdDone)
     return false;
-  TH_LastV = v;
   zobrazPosuv();
   return true;
 }

@@ -107,24 +107,16 @@ bool MotionLayer::Zdvihni(PreruseniStav& s)
   // While the tool rises only input 2 may stop it.
   if (Cnt("SW0," + ByteToHex(uint8_t(TH_IntrEnable & 0xFF & 4))) != kCmdDone || Cnt("SW1,00") != kCmdDone)
     return false;
-  TH_LastV = RychlostZdvihu();
-  Ip("V" + std::to_string(TH_LastV));
-  if (CommFailure)
+  if (PosliV(RychlostZdvihu()) != kCmdDone)
     return false;
   return PosliACekej();
 }
 
 bool MotionLayer::VratSe(const PreruseniStav& s)
 {
-  DoplnProdlevuVretena();
-  DoplnProdlevuChlazeni();
-  DoplnProdlevuOfuku();
+  DoplnProdlevy();
   Cnt("MU");
-  if (CommFailure)
-    return false;
-  TH_LastV = RychlostZdvihu();
-  Ip("V" + std::to_string(TH_LastV));
-  if (CommFailure)
+  if (CommFailure || PosliV(RychlostZdvihu()) != kCmdDone)
     return false;
   CtiPolohu();
   if (CommFailure)
@@ -141,9 +133,7 @@ bool MotionLayer::VratSe(const PreruseniStav& s)
   if (Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
     return false;
   if (feed) {
-    TH_LastV = RychlostPosuvu();
-    Ip("V" + std::to_string(TH_LastV));
-    if (CommFailure)
+    if (PosliV(RychlostPosuvu()) != kCmdDone)
       return false;
     TH_NewAbs.z = zFeed;
     if (!PosliACekej())
@@ -155,11 +145,7 @@ bool MotionLayer::VratSe(const PreruseniStav& s)
 bool MotionLayer::Obnov(const PreruseniStav& s, int32_t d)
 {
   Ip("R");
-  if (CommFailure)
-    return false;
-  TH_LastV = RychlostPosuvu();
-  Ip("V" + std::to_string(TH_LastV));
-  if (CommFailure)
+  if (CommFailure || PosliV(RychlostPosuvu()) != kCmdDone)
     return false;
   NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
   if (CommFailure)
@@ -275,11 +261,8 @@ void MotionLayer::PreruseniKroky(int32_t level)
     if (CommFailure)
       return;
   }
-  if (level > 1) {
-    DoplnProdlevuVretena();
-    DoplnProdlevuChlazeni();
-    DoplnProdlevuOfuku();
-  }
+  if (level > 1)
+    DoplnProdlevy();
   if (was.laser)
     LaserOn(true);
   Ip("B" + std::to_string(TH_LastB));

@@ -113,6 +113,19 @@ OsyInt MotionLayer::ProgramNaKroky(const Osy& program) const
 }
 
 uint8_t MotionLayer::Ip(const std::string& text) { return SendQueued(TH_IpAdr + text); }
+
+uint8_t MotionLayer::PosliV(int32_t v)
+{
+  uint8_t r = Ip("V" + std::to_string(v));
+  if (r == kCmdDone)
+    TH_LastV = v;
+  return r;
+}
+
+bool MotionLayer::RychlostVektoru()
+{
+  return TH_VKorekceJednotka || PosliV(RychlostV(TH_LastAbs, TH_NewAbs, TH_Posuv, false)) == kCmdDone;
+}
 uint8_t MotionLayer::Cnt(const std::string& text) { return SendQueued(TH_CntAdr + text); }
 uint8_t MotionLayer::Frekv(const std::string& text) { return SendQueued(TH_FrekvAdr + text); }
 
@@ -146,25 +159,18 @@ bool MotionLayer::CtiPolohuPokus(bool untilStill)
   }
 }
 
-void MotionLayer::CtiPolohu()
+void MotionLayer::CtiPolohuOpakovane(bool untilStill)
 {
   for (int attempt = 0; attempt <= TH_ErrAtempts; ++attempt) {
     if (attempt > 0)
       SleepMs(TH_ErrSleep);
-    if (CtiPolohuPokus(true))
+    if (CtiPolohuPokus(untilStill))
       return;
   }
 }
 
-void MotionLayer::CtiPolohuJednou()
-{
-  for (int attempt = 0; attempt <= TH_ErrAtempts; ++attempt) {
-    if (attempt > 0)
-      SleepMs(TH_ErrSleep);
-    if (CtiPolohuPokus(false))
-      return;
-  }
-}
+void MotionLayer::CtiPolohu() { CtiPolohuOpakovane(true); }
+void MotionLayer::CtiPolohuJednou() { CtiPolohuOpakovane(false); }
 
 // --- Vectors ---
 
@@ -345,47 +351,49 @@ bool MotionLayer::RezimPosuvu(char adr, bool vk, double acc, double kmin, double
 
 // --- Overrides ---
 
+void MotionLayer::NastavKorekciPosuvu(double mul)
+{
+  TH_MulPosuv = mul;
+  TH_Posuv = TH_OrigPosuv;
+  // In rapid mode the unit runs at 100 %; the factor is sent when feed mode is armed.
+  if (!TH_RychloposuvAktivni && Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
+    return;
+  zobrazPosuv();
+}
+
 void MotionLayer::PosuvPlus()
 {
   double f = TH_MulPosuv + TH_ZmenaPosuvu / 100;
   double probe = f * TH_OrigPosuv;
-  if (f >= 9.999999 || OmezPosuv(probe))
-    return;
-  TH_MulPosuv = std::min(f, 9.99);
-  TH_Posuv = TH_OrigPosuv;
-  if (!TH_RychloposuvAktivni && Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
-    return;
-  zobrazPosuv();
+  if (f < 9.999999 && !OmezPosuv(probe))
+    NastavKorekciPosuvu(std::min(f, 9.99));
 }
 
 void MotionLayer::PosuvMinus()
 {
   double f = TH_MulPosuv - TH_ZmenaPosuvu / 100;
-  if (f <= 0.010001)
-    return;
-  TH_MulPosuv = std::max(f, 0.01);
-  TH_Posuv = TH_OrigPosuv;
-  if (!TH_RychloposuvAktivni && Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
-    return;
-  zobrazPosuv();
+  if (f > 0.010001)
+    NastavKorekciPosuvu(std::max(f, 0.01));
 }
 
 void MotionLayer::OtackyPlus()
 {
   double g = TH_MulOtacky + TH_ZmenaOtacek / 100;
-  if (g > 10.0 || RoundHalfEven(g * TH_OrigOtacky) > TH_Vreteno.MaxOtacky)
-    return;
-  TH_MulOtacky = g;
-  VretenoSpeed(TH_Vreteno.LastDir, false);
+  if (g <= 10.0 && RoundHalfEven(g * TH_OrigOtacky) <= TH_Vreteno.MaxOtacky)
+    NastavKorekciOtacek(g);
 }
 
 void MotionLayer::OtackyMinus()
 {
   double g = TH_MulOtacky - TH_ZmenaOtacek / 100;
-  if (g < 0.1 || RoundHalfEven(g * TH_OrigOtacky) < TH_Vreteno.MinOtacky)
-    return;
-  TH_MulOtacky = g;
-  VretenoSpeed(TH_Vreteno.LastDir, false);
+  if (g >= 0.1 && RoundHalfEven(g * TH_OrigOtacky) >= TH_Vreteno.MinOtacky)
+    NastavKorekciOtacek(g);
+}
+
+void MotionLayer::NastavKorekciOtacek(double mul)
+{
+  TH_MulOtacky = mul;
+  VretenoSpeed(TH_Vreteno.LastDir, false);  // the new speed, without a dwell
 }
 
 void MotionLayer::zobrazPosuv()

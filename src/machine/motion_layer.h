@@ -113,6 +113,8 @@ class MotionLayer {
   bool DoplnProdlevuVretena();
   void DoplnProdlevuChlazeni();
   void DoplnProdlevuOfuku();
+  // The rest of the start dwells of spindle, coolant and air blow, in that order.
+  void DoplnProdlevy();
 
   // --- Interrupt inputs and interruptions ---
   // Arms the interrupt inputs (enable and polarity words); false and "Err:Init intr sys"
@@ -142,6 +144,11 @@ class MotionLayer {
   virtual void Preruseni();
 
   // --- Commands to the three modules ---
+  // "V" + v to the interpolator; TH_LastV := v when the unit took it.
+  uint8_t PosliV(int32_t v);
+  // Before a feed vector: its own speed value, unless the unit corrects vector speeds
+  // itself ("VK"); false when the unit refused it.
+  bool RychlostVektoru();
   uint8_t Ip(const std::string& text);
   uint8_t Cnt(const std::string& text);
   uint8_t Frekv(const std::string& text);
@@ -233,7 +240,11 @@ class MotionLayer {
   // Restores the motion state after a lift, shifted by the work origin's change `d`.
   bool Obnov(const PreruseniStav& s, int32_t d);
 
+  // Up to TH_ErrAtempts + 1 attempts, TH_ErrSleep ms apart.
+  void CtiPolohuOpakovane(bool untilStill);
   bool CtiPolohuPokus(bool untilStill);
+  void NastavKorekciPosuvu(double mul);
+  void NastavKorekciOtacek(double mul);
   void SetPosition(const OsyInt& counts);
   void ServeOverrides();
   // One rapid leg to `target`: its speed, then the vector; false when interrupted or failed.

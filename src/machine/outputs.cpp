@@ -174,6 +174,13 @@ bool MotionLayer::DoplnProdlevuVretena() { return DoplnProdlevu(TH_Vreteno.Start
 void MotionLayer::DoplnProdlevuChlazeni() { DoplnProdlevu(TH_Chlazeni.StartDwell, TH_Chlazeni.OnTime); }
 void MotionLayer::DoplnProdlevuOfuku() { DoplnProdlevu(TH_Ofuk.StartDwell, TH_Ofuk.OnTime); }
 
+void MotionLayer::DoplnProdlevy()
+{
+  DoplnProdlevuVretena();
+  DoplnProdlevuChlazeni();
+  DoplnProdlevuOfuku();
+}
+
 // --- Spindle ---
 
 bool MotionLayer::VretenoSpeed(uint8_t dir, bool dwell)

@@ -1,5 +1,7 @@
 #include "cycle_sim.h"
 
+#include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "core/event.h"
@@ -128,10 +130,15 @@ void CycleSimTest::Run(const TGcodeData& program)
   WaitEnd();
 }
 
-void CycleSimTest::AnswerInterruptions(bool cont)
+void CycleSimTest::AnswerInterruptions(std::vector<int> choices)
 {
-  bridge_.AnswerTo("PreruseniStart", [cont](const UiCall&) {
-    cont ? SbtnContClick() : SbtnEndClick();
+  bridge_.AnswerTo("PreruseniStart", [this, choices, n = std::make_shared<size_t>(0)](const UiCall&) {
+    unit_->Release(kStopInput);
+    switch (choices[std::min((*n)++, choices.size() - 1)]) {
+      case 1: SbtnContClick(); break;
+      case 2: SbtnEndClick(); break;
+      default: SbtnPevSenzClick(); break;
+    }
     return 0;
   });
 }

@@ -46,9 +46,10 @@ class CycleSimTest : public SetupSimTest {
   // Start and WaitEnd.
   void Run(const TGcodeData& program);
 
-  // The operator's answers: every interruption panel and tool-change panel is answered
-  // with continue (or with end).
-  void AnswerInterruptions(bool cont);
+  // The operator's answers to the interruption panel: the Stop button is released, then
+  // the choices in turn (1 continue, 2 end, 4 fixed sensor; the last one repeats).
+  void AnswerInterruptions(std::vector<int> choices);
+  // Every tool-change panel is answered with continue (or with end).
   void AnswerToolChanges(bool cont);
   // Blocks until the unit's true position satisfies `reached` (wall-clock limit).
   bool WaitFor(const std::function<bool(const sim::Axes&)>& reached,

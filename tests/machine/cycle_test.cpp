@@ -86,12 +86,7 @@ TEST_F(CycleTest, RapidRisesFirstAndSinksLast)
 TEST_F(CycleTest, StopInputMidCutLiftsAndContinueFinishesTheCut)
 {
   Connect();
-  AnswerInterruptions(true);
-  bridge_.AnswerTo("PreruseniStart", [this](const UiCall&) {
-    unit_->Release(kStopInput);
-    SbtnContClick();
-    return 0;
-  });
+  AnswerInterruptions({1});
   ASSERT_TRUE(Start(Program({G0(0, 0, 5), S(12000), M(3), M(8), F(10), G1Z(-2), G1(60, 0, -2), G0(60, 0, 5)})));
   // Halfway through the long cut.
   ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > kOrigin.x + 20; }));
@@ -118,12 +113,7 @@ TEST_F(CycleTest, EndAfterAnInterruptionParksAndEndsTheProgram)
   RGlob.Vymena.Parkovani = {5, 6, 0};
   RGlob.Vymena.UsePark = {true, true, true};
   Connect();
-  AnswerInterruptions(false);
-  bridge_.AnswerTo("PreruseniStart", [this](const UiCall&) {
-    unit_->Release(kStopInput);
-    SbtnEndClick();
-    return 0;
-  });
+  AnswerInterruptions({2});
   ASSERT_TRUE(Start(Program({G0(0, 0, 5), F(10), G1Z(-2), G1(60, 0, -2), G1(60, 60, -2), G0(60, 60, 5)})));
   ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > kOrigin.x + 20; }));
   unit_->Press(kStopInput);
@@ -141,7 +131,7 @@ TEST_F(CycleTest, OperatorStopHaltsWithHAndContinueResumes)
 {
   RGlob.OnIntrUp = false;
   Connect();
-  AnswerInterruptions(true);
+  AnswerInterruptions({1});
   ASSERT_TRUE(Start(Program({G0(0, 0, 0), F(10), G1(60, 0, 0), G0(0, 0, 0)})));
   ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > kOrigin.x + 20; }));
   SbtnCycleStopClick();
@@ -183,11 +173,7 @@ TEST_F(CycleTest, DwellCutShortByTheStopInputStartsAgainAfterContinue)
 {
   RGlob.OnIntrUp = false;
   Connect();
-  bridge_.AnswerTo("PreruseniStart", [this](const UiCall&) {
-    unit_->Release(kStopInput);
-    SbtnContClick();
-    return 0;
-  });
+  AnswerInterruptions({1});
   ASSERT_TRUE(Start(Program({G0(0, 0, 0), Dwell(0.4), G0(5, 0, 0)})));
   ASSERT_TRUE(bridge_.WaitForCount("ShowDwell", 1, std::chrono::seconds(10)));
   unit_->Press(kStopInput);
@@ -213,7 +199,7 @@ TEST_F(CycleTest, M0WaitsForTheMessageAndM1StopsLikeTheStopButton)
   SetMsgPresenter(presenter);
   RGlob.OnIntrUp = false;
   Connect();
-  AnswerInterruptions(true);
+  AnswerInterruptions({1});
   Run(Program({G0(0, 0, 0), M(0), G0(5, 0, 0), M(1), G0(10, 0, 0)}));
   ASSERT_EQ(presenter->texts.size(), 1u);
   EXPECT_EQ(presenter->texts[0], "Program stop - následuje poslední průchod hladiny.");

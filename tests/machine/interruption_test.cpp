@@ -36,23 +36,6 @@ class InterruptionTest : public CycleSimTest {
     ASSERT_TRUE(WaitFor([x](const sim::Axes& p) { return p[0] > x; }));
     unit_->Press(kStopInput);
   }
-  // Answers the panel: releases the Stop button, then the given choices in turn
-  // (the last one repeats).
-  void Answer(std::vector<int> choices)
-  {
-    bridge_.AnswerTo("PreruseniStart", [this, choices, n = std::make_shared<size_t>(0)](const UiCall&) {
-      unit_->Release(kStopInput);
-      const int choice = choices[std::min(*n, choices.size() - 1)];
-      ++*n;
-      if (choice == 1)
-        SbtnContClick();
-      else if (choice == 2)
-        SbtnEndClick();
-      else
-        SbtnPevSenzClick();
-      return 0;
-    });
-  }
   // The moving vectors sent after the lift command "K".
   std::vector<std::string> VectorsAfterLift() const
   {
@@ -72,7 +55,7 @@ class InterruptionTest : public CycleSimTest {
 TEST_F(InterruptionTest, CutResumesFromAboveAtFeedSpeed)
 {
   ConnectAt();
-  Answer({1});
+  AnswerInterruptions({1});
   ASSERT_TRUE(Start(Program({F(10), G1Z(-3), G1(30, 0, -3), G0(30, 0, 0)})));
   PressStopPast(55);
   WaitEnd();
@@ -89,7 +72,7 @@ TEST_F(InterruptionTest, CutResumesFromAboveAtFeedSpeed)
 TEST_F(InterruptionTest, RapidReturnsStraightToItsDepth)
 {
   ConnectAt(10);
-  Answer({1});
+  AnswerInterruptions({1});
   ASSERT_TRUE(Start(Program({G0(0, 0, -3), G0(30, 0, -3), G0(30, 0, 0)})));
   PressStopPast(55);
   WaitEnd();
@@ -103,7 +86,7 @@ TEST_F(InterruptionTest, RapidReturnsStraightToItsDepth)
 TEST_F(InterruptionTest, StopDuringTheLiftNestsWithoutASecondLift)
 {
   ConnectAt(2);
-  Answer({1});
+  AnswerInterruptions({1});
   ASSERT_TRUE(Start(Program({F(40), G1Z(-8), G1(20, 0, -8), G0(20, 0, 0)})));
   PressStopPast(55);
   // While the tool rises, the operator stops again.
@@ -153,7 +136,7 @@ TEST_F(InterruptionTest, FixedSensorChoiceEndsTheHandlingWithoutResuming)
 {
   ConnectAt();
   RGlob.OnIntrUp = false;
-  Answer({4, 2});
+  AnswerInterruptions({4, 2});
   ASSERT_TRUE(Start(Program({F(10), G1(30, 0, 0), G1(30, 30, 0)})));
   PressStopPast(55);
   // Nothing resumes the halted path; the operator stops again and ends.
@@ -168,7 +151,7 @@ TEST_F(InterruptionTest, FixedSensorChoiceEndsTheHandlingWithoutResuming)
 TEST_F(InterruptionTest, EndOnANestedLevelEndsTheProgram)
 {
   ConnectAt(2);
-  Answer({2});
+  AnswerInterruptions({2});
   RGlob.Vymena.UsePark = {false, false, true};  // park by lifting Z only
   ASSERT_TRUE(Start(Program({F(40), G1Z(-8), G1(20, 0, -8), G0(20, 0, 0)})));
   PressStopPast(55);
