@@ -190,12 +190,13 @@ void TLoadData::Finish(const LoadFault& fault, std::shared_ptr<NcProgram> progra
   if (progress_.Cancelled()) {
     TLog::Sys("Sys:GcodeFile Load Cancelled");
   } else {
-    std::lock_guard lock(resultMutex_);
-    errTmp_ = fault.ErrTmp;
-    result_ = std::move(program);
-  }
-  if (!progress_.Cancelled())
+    {
+      std::lock_guard lock(resultMutex_);
+      errTmp_ = fault.ErrTmp;
+      result_ = std::move(program);
+    }
     errCode_.store(fault.ErrCode, std::memory_order_release);
+  }
   running_.store(false, std::memory_order_release);
 }
 
