@@ -32,7 +32,6 @@ class TCycleTh : public MotionLayer {
   std::size_t TH_PosledniRadek = 0;  // index of the record being processed when it ended
 
   bool TH_VymenaAktivni = false;
-  double TH_LastTimeGcodeListOut = 0;
   RListout TH_GcodeListout{};
   bool TH_ToolSkip = false;
   IndexedArray<TLayer, 0, 64> TH_Tablayer;

@@ -58,6 +58,28 @@ TEST_F(CycleTest, ProgramEndsAtItsEndPoint)
   const OsyInt end = MmNaKroky(Machine({40, 30, 5}), KrNaMm, 0);
   EXPECT_EQ(LastAbs, end);
   EXPECT_EQ(CountPos, end);
+  // Feed mode is armed once, at the first cut after the opening rapid.
+  EXPECT_EQ(ExecutedStartingWith("0VK").size(), 1u);
+  // The listing ends with the last record and an empty one after it.
+  const RListout listing = GcodeListout.Load();
+  EXPECT_EQ(listing[1].Line, (*program_)[program_->size() - 1]);
+  EXPECT_TRUE(IsEmptyRecord(listing[2].Line));
+}
+
+TEST_F(CycleTest, OutputsFollowTheMCodes)
+{
+  Connect();
+  auto outputsAfter = [this](std::initializer_list<RGcodeLine> records) {
+    Run(Program(records));
+    return unit_->State().outputs;
+  };
+  EXPECT_EQ(outputsAfter({S(10000), M(3), M(8), M(7)}), 0xF2);  // spindle, coolant, air blow
+  EXPECT_EQ(outputsAfter({M(9)}), 0xFE);                          // coolant and air blow off
+  EXPECT_EQ(outputsAfter({M(7), M(9)}), 0xF6);  // coolant was off: the air blow stays on
+  EXPECT_EQ(outputsAfter({M(14), M(70)}), 0xFC);  // dialect codes: air blow off, laser on
+  EXPECT_EQ(outputsAfter({G0(1, 1, 0)}), 0xFE);   // a rapid switches the laser off
+  EXPECT_EQ(outputsAfter({M(5)}), 0xFF);
+  EXPECT_EQ(ExecutedStartingWith("7V").size(), 2u);  // spindle speed, then 0 to stop
 }
 
 TEST_F(CycleTest, WithoutPacketsTheSameVectorsReachTheUnit)
