@@ -11,6 +11,8 @@
 #include "cycle_sim.h"
 #include "link/transport.h"
 #include "machine/motion_layer.h"
+#include "machine/outputs.h"
+#include "machine/spindle_thread.h"
 
 namespace mivora::test {
 namespace {
@@ -43,6 +45,36 @@ TEST_F(MotionSimTest, CoolantSwitchedOnTwiceSendsOnce)
   EXPECT_EQ(LogLines("Sys:Output=Coolant"),
             (std::vector<std::string>{"Sys:Output=Coolant ON Start", "Sys:Output=Coolant ON End",
                                       "Sys:Output=Coolant OFF Start", "Sys:Output=Coolant OFF End"}));
+}
+
+TEST_F(MotionSimTest, ConfigurationTestSwitchesWorkOnTheGlobalOutputByte)
+{
+  EXPECT_TRUE(TestOutputSwitch(kLaserOut, true));
+  EXPECT_FALSE(TestOutputSwitch(kLaserOut, true));
+  EXPECT_EQ(Port0, 0xFD);
+  EXPECT_GT(Laser.OnTime, 0);
+  EXPECT_TRUE(TestOutputSwitch(kLaserOut, false));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"0O0,FD", "0O0,FF"}));
+  EXPECT_EQ(LogLines("Sys:Output=Laser"),
+            (std::vector<std::string>{"Sys:Output=Laser ON Start", "Sys:Output=Laser ON End",
+                                      "Sys:Output=Laser Off Start", "Sys:Output=Laser Off End"}));
+}
+
+TEST_F(MotionSimTest, SpindleThreadOfTheJogDialogWritesItsStateBack)
+{
+  OrigOtacky = 6000;
+  SpindleRunner runner;
+  runner.Start(bridge_, 3, false);
+  runner.Join();
+  EXPECT_EQ(Vreteno.LastDir, 3);
+  EXPECT_EQ(Port0, 0xFE);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"0O0,FE", "7V250"}));
+  EXPECT_EQ(bridge_.Count("ShowJogSpindle"), 1u);
+  runner.Start(bridge_, 5, false);
+  runner.Join();
+  EXPECT_EQ(Vreteno.LastDir, 5);
+  EXPECT_EQ(Port0, 0xFF);
+  EXPECT_FALSE(RStatus.SpindleActive);
 }
 
 TEST_F(MotionSimTest, SpindleSpeedIsClampedAndSentInPerMille)
