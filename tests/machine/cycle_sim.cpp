@@ -77,11 +77,11 @@ void CycleSimTest::SetUp()
 
 void CycleSimTest::TearDown()
 {
-  // A test that failed while the cycle waits for the operator: end it.
+  // A test that failed while the cycle runs or waits for the operator: stop it and end.
   while (CycleThreadRunning()) {
+    StopRequest = true;
     IntrDecision = 2;
     IntrDecisionEvent.Set();
-    CommFailure = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   WaitCycleEnd();
