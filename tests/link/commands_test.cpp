@@ -26,6 +26,10 @@ TEST(Commands, SegmentTextSendsOnlyTheAxesItNeedsWithZTurned) {
   const SegmentCase cases[] = {
       {'L', {0, 0, 0}, {200, 0, -100}, "L200,0,100"},  // +1 mm X, -0.5 mm Z at 200 steps/mm
       {'L', {0, 0, 0}, {0, 100, 0}, "L0,100"},         // Y only
+      {'L', {0, 0, 0}, {150, -20, 0}, "L150,-20"},     // no Z: the list stops after Y
+      {'L', {0, 0, 0}, {0, 0, -40}, "L0,0,40"},        // Z only keeps both zeros before it
+      {'L', {0, 0, 0}, {-5, 0, 7}, "L-5,0,-7"},
+      {'C', {10, 10, -10}, {11, 10, -10}, "C1"},
       {'L', {50, 7, -3}, {250, 7, -3}, "L200"},        // X only: no commas
       {'C', {10, 10, -10}, {0, 0, 0}, "C-10,-10,-10"},
       {'L', {5, 5, 5}, {5, 5, 5}, "L0"},               // the standstill wait
