@@ -71,6 +71,8 @@ struct ModuleCase {
   ModuleView view;
   const char* log;
 };
+// Names the case in test listings instead of a byte dump of the struct.
+void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleViewTest : public LinkTest, public ::testing::WithParamInterface<ModuleCase> {};
 

@@ -60,6 +60,8 @@ struct StreamCase {
   double rate;             // of lost replies, damaged replies and "busy" answers
   double lostRequestRate;
 };
+// Names the case in test listings instead of a byte dump of the struct.
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultStreamTest : public LinkTest, public ::testing::WithParamInterface<StreamCase> {};
 

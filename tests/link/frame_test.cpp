@@ -23,6 +23,8 @@ struct VerdictCase {
   const char* reply;
   bool flag;
 };
+// Names the case in test listings instead of a byte dump of the struct.
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplyVerdictTest : public ::testing::TestWithParam<VerdictCase> {};
 

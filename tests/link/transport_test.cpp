@@ -26,6 +26,8 @@ struct ExchangeCase {
   const char* lastReply;
   bool replyFlag;
 };
+// Names the case in test listings instead of a byte dump of the struct.
+void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
 
 class ExchangeTest : public LinkTest, public ::testing::WithParamInterface<ExchangeCase> {};
 
@@ -73,6 +75,7 @@ struct RepeatCase {
   Lines wire;
   bool commFailure;
 };
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
 
 class RepeatTest : public LinkTest, public ::testing::WithParamInterface<RepeatCase> {};
 

@@ -118,6 +118,8 @@ struct EndCase {
   OsyBol refOrig;
   std::vector<std::string> presets;
 };
+// Names the case in test listings instead of a byte dump of the struct.
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class ReferencingEnds : public ReferencingTest, public ::testing::WithParamInterface<EndCase> {};
 

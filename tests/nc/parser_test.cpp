@@ -17,6 +17,8 @@ struct ParserCase {
   int32_t errTmp = 0;
   std::function<void(ParserSettings&)> adjust = nullptr;
 };
+// Names the case in test listings instead of a byte dump of the struct.
+void PrintTo(const ParserCase& c, std::ostream* os) { *os << c.name; }
 
 void CheckOff(ParserSettings& s) { s.Config.FirstMoveCheck = false; }
 
