@@ -242,7 +242,7 @@ void TJogDialog::FormClose(const char* logLine) {
 
 void TJogDialog::KeyDown(DialogKey key) {
   if (MotionActive) {
-    if (key == DialogKey::Space || key == DialogKey::Esc) StopRequest = true;
+    if (IsStopKey(key)) StopRequest = true;
     return;
   }
   switch (key) {

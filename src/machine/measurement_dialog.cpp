@@ -168,7 +168,7 @@ void TSenzorDialog::SbtnRepeatClick() {
 
 void TSenzorDialog::KeyDown(DialogKey key) {
   if (MotionActive) {
-    if (key == DialogKey::Space || key == DialogKey::Esc) {
+    if (IsStopKey(key)) {
       MeaUserStop = true;
       StopRequest = true;
     }

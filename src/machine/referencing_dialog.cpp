@@ -146,7 +146,7 @@ void TRefMachDialog::DrawAxis(int axis, int32_t code) {
 
 void TRefMachDialog::KeyDown(DialogKey key) {
   if (MotionActive) {
-    if (key == DialogKey::Space || key == DialogKey::Esc) StopRequest = true;
+    if (IsStopKey(key)) StopRequest = true;
     return;
   }
   switch (key) {

@@ -18,6 +18,8 @@ inline constexpr uint32_t kArgbDarkGreen = 0xFF006400;
 
 // Keys the dialogs handle; every other key is Other.
 enum class DialogKey : uint8_t { Space, Esc, Enter, O, ShiftX, ShiftY, ShiftZ, Other };
+// While the machine moves these keys stop it and every other key is ignored.
+inline bool IsStopKey(DialogKey key) { return key == DialogKey::Space || key == DialogKey::Esc; }
 
 // Counts status-timer ticks after a success and says when the dialog should close: after
 // more ticks than AutoCloseDelay seconds take at StatTimInterval ms a tick.
