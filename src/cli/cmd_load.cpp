@@ -3,12 +3,9 @@
 #include <string>
 
 #include "cli/command.h"
-#include "config/default_config.h"
-#include "config/machine_params.h"
 #include "core/format.h"
 #include "core/machine_state.h"
-#include "core/message_texts.h"
-#include "nc/gcode_config.h"
+#include "machine/station.h"
 #include "nc/loader.h"
 
 namespace mivora::cli {
@@ -130,12 +127,8 @@ int RunLoad(const Args& args)
     std::fprintf(stderr, "usage: mivora-cli load FILE [--json]\n");
     return 2;
   }
-  RegisterLoaderDefaults();
-  InitDefaultCfg();
-  MachineParamLoad(RGlob.CfgFileName, false);
-  LoadGcodeConfig();
-  if (CycleName[1].empty())
-    InitCzech();
+  StationCreate();
+  StationLoadSettings();
 
   Summary summary;
   summary.File = args[0];

@@ -15,10 +15,11 @@
 #include "core/format.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
+#include "core/number_parse.h"
 #include "core/ui_bridge.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
-#include "nc/gcode_config.h"
+#include "machine/station.h"
 #include "nc/loader.h"
 
 namespace mivora::cli {
@@ -141,32 +142,6 @@ class LogFollower {
   std::string last_;
 };
 
-// The work-space check the main window runs after a load: the program's extents moved
-// by the work origin must lie inside the machine's travel.
-void WorkSpaceCheck()
-{
-  const Osy lo{RGlob.MinWCS.x + RGlob.RefBodGlob.x, RGlob.MinWCS.y + RGlob.RefBodGlob.y,
-               RGlob.MinWCS.z + RGlob.RefBodGlob.z};
-  const Osy hi{RGlob.MaxWCS.x + RGlob.RefBodGlob.x, RGlob.MaxWCS.y + RGlob.RefBodGlob.y,
-               RGlob.MaxWCS.z + RGlob.RefBodGlob.z};
-  constexpr double e = 0.000001;
-  struct Check {
-    bool failed;
-    const char* log;
-  } checks[] = {
-      {lo.x < -e || lo.x > Limity.x, "Err:Lim.MinX exceeded"}, {hi.x < -e || hi.x > Limity.x, "Err:Lim.MaxX exceeded"},
-      {lo.y < -e || lo.y > Limity.y, "Err:Lim.MinY exceeded"}, {hi.y < -e || hi.y > Limity.y, "Err:Lim.MaxY exceeded"},
-      {lo.z > e || lo.z < Limity.z, "Err:Lim.MinZ exceeded"},  {hi.z > e || hi.z < Limity.z, "Err:Lim.MaxZ exceeded"},
-  };
-  bool ok = true;
-  for (const Check& c : checks)
-    if (c.failed) {
-      TLog::Sys(c.log);
-      ok = false;
-    }
-  RStatus.MinMaxStatus = ok ? 2 : 0;
-}
-
 bool Load(const std::string& file)
 {
   TLoadData loader;
@@ -205,6 +180,22 @@ bool ParseAnswers(const Args& args, Answers& a)
   return true;
 }
 
+// "--origin X,Y,Z": the work origin in machine coordinates, as the jog dialog sets it.
+bool ParseOrigin(const std::string& text, Osy& origin)
+{
+  float* axes[] = {&origin.x, &origin.y, &origin.z};
+  size_t from = 0;
+  for (int a = 0; a < 3; ++a) {
+    const size_t comma = a < 2 ? text.find(',', from) : text.size();
+    double value = 0;
+    if (comma == std::string::npos || !ParseNumber(text.substr(from, comma - from), 0, false, value))
+      return false;
+    *axes[a] = static_cast<float>(value);
+    from = comma + 1;
+  }
+  return true;
+}
+
 void OnInterrupt(int) { StopRequest = true; }  // Ctrl+C is the cycle panel's Stop button
 
 // Runs an NC program on the machine without a window. Exit code 0 the program ran to its
@@ -215,8 +206,8 @@ int RunRun(const Args& args)
   Answers answers;
   if (args.empty() || args[0].starts_with("--") || !ParseAnswers(args, answers)) {
     std::fprintf(stderr,
-                 "usage: mivora-cli run FILE [--ref] [--intr continue|end] [--m0 continue|end]\n"
-                 "                           [--tool continue|end|measure] [--quiet]\n");
+                 "usage: mivora-cli run FILE [--ref] [--origin X,Y,Z] [--intr continue|end]\n"
+                 "                           [--m0 continue|end] [--tool continue|end|measure] [--quiet]\n");
     return 2;
   }
   RunBridge bridge(answers);
@@ -224,12 +215,10 @@ int RunRun(const Args& args)
   LogFollower log;
   if (!ConnectMachine())
     return 3;
-  LoadGcodeConfig();
-  UpdateDerivedMotion();  // the defaults alone leave the lowest steps per mm unset
-  // As the main window's first showing leaves them.
-  MulPosuv = 1.0;
-  MulOtacky = 1.0;
-  Vreteno.LastDir = 5;
+  if (const std::string origin = OptionValue(args, "--origin"); !origin.empty() && !ParseOrigin(origin, RGlob.RefBodGlob)) {
+    std::fprintf(stderr, "--origin: X,Y,Z expected, not \"%s\"\n", origin.c_str());
+    return 2;
+  }
   if (HasFlag(args, "--ref") && !ReferenceHeadless(bridge))
     return 1;
   if (!Load(args[0]))
@@ -262,7 +251,7 @@ int RunRun(const Args& args)
   }
 }
 
-CommandRegistrar reg("run", "run FILE [--ref] [--intr continue|end] [--m0 continue|end] [--tool continue|end|measure]",
+CommandRegistrar reg("run", "run FILE [--ref] [--origin X,Y,Z] [--intr continue|end] [--m0 continue|end] [--tool continue|end|measure]",
                      RunRun);
 
 }  // namespace

@@ -3,11 +3,10 @@
 #include <charconv>
 #include <cstdio>
 
-#include "config/default_config.h"
-#include "config/machine_params.h"
 #include "core/machine_state.h"
 #include "link/serial_port.h"
 #include "link/transport.h"
+#include "machine/station.h"
 
 namespace mivora::cli {
 namespace {
@@ -20,8 +19,8 @@ bool ParseInt(const std::string& text, int low, int high, int& value) {
 }  // namespace
 
 bool LoadLinkSettings(const Args& args) {
-  InitDefaultCfg();
-  MachineParamLoad(RGlob.CfgFileName, false);
+  StationCreate();
+  StationLoadSettings();
   int value = 0;
   if (const std::string com = OptionValue(args, "--com"); !com.empty()) {
     if (!ParseInt(com, 1, 255, value)) {

@@ -5,17 +5,15 @@
 #include <memory>
 #include <thread>
 
-#include "config/default_config.h"
-#include "config/machine_params.h"
 #include "core/conversions.h"
 #include "core/format.h"
 #include "core/machine_state.h"
-#include "core/message_texts.h"
 #include "link/connection.h"
 #include "link/transport.h"
 #include "machine/measurement_dialog.h"
 #include "machine/referencing_dialog.h"
 #include "machine/referencing_state.h"
+#include "machine/station.h"
 
 namespace mivora::cli {
 
@@ -27,9 +25,8 @@ void Tick() { std::this_thread::sleep_for(std::chrono::milliseconds(RGlob.StatTi
 }  // namespace
 
 bool ConnectMachine() {
-  InitDefaultCfg();
-  MachineParamLoad(RGlob.CfgFileName, false);
-  if (CycleName[1].empty()) InitCzech();
+  StationCreate();
+  StationLoadSettings();
   RefreshLinkSettings();
   if (!KpxConnect(true)) {
     std::fprintf(stderr, "KPX jednotka nepřipojena (COM%d)\n", ComPort);

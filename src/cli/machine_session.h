@@ -9,7 +9,7 @@ class UiBridge;
 
 namespace mivora::cli {
 
-// Defaults, the parameter file, the connection to the unit and the first position read.
+// The station's start-up (defaults, parameter file, dialect), the connection to the unit and the first position read.
 // False (with the reason on standard error) when the unit cannot be reached.
 bool ConnectMachine();
 
