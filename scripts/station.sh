@@ -20,4 +20,4 @@ read -r ready <&"${SIM[0]}"
 echo "kpxsim: $ready"
 
 "$bin/mivora-cli" connect --com 1
-"$bin/mivora-cli" run "$program" --ref --origin "${MIVORA_ORIGIN:-60,60,-20}" --tool continue --intr continue
+"$bin/mivora-cli" run "$program" --ref --origin "${MIVORA_ORIGIN:-60,60,-20}" --tool measure --intr continue

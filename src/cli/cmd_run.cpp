@@ -219,6 +219,8 @@ int RunRun(const Args& args)
     std::fprintf(stderr, "--origin: X,Y,Z expected, not \"%s\"\n", origin.c_str());
     return 2;
   }
+  if (answers.tool == Answers::Tool::Measure)
+    RGlob.PohybSens.Tlac = RGlob.PevnySens.Tlac = false;  // nobody is there to press the sensor's button
   if (HasFlag(args, "--ref") && !ReferenceHeadless(bridge))
     return 1;
   if (!Load(args[0]))
