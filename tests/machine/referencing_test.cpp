@@ -198,6 +198,9 @@ TEST_F(ReferencingTest, SpaceDuringTheSearchStops) {
   EXPECT_EQ(LogLines("Err:RefMove search HALTED").size(), 1u);
   EXPECT_EQ(LogLines("Sys:Machine ref End (err)").size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "Logs" / "Refer-A1B2C3D4.log"));
+  // Nothing of the stopped search is left in the unit for a later "G" to resume.
+  EXPECT_FALSE(unit_->State().halted);
+  EXPECT_EQ(unit_->State().queued, 0u);
   // The next thread starts from where the machine really stands.
   EXPECT_GE(unit_->Position()[2], startZ);
   EXPECT_NEAR(FyzickaPoloha.z, unit_->Position()[2] - startZ, 0.01);
