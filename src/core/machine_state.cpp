@@ -96,6 +96,14 @@ RStatusRecord RStatus;
 
 Snapshot<Osy> LiveFyzickaPoloha;
 
+void ClearOperatorRequests() {
+  StopRequest = false;
+  FeedOverrideUp = false;
+  FeedOverrideDown = false;
+  SpindleOverrideUp = false;
+  SpindleOverrideDown = false;
+}
+
 void UpdateDerivedMotion() {
   MinKrNaMm = std::min({static_cast<double>(KrNaMm.x), static_cast<double>(KrNaMm.y),
                         static_cast<double>(KrNaMm.z)});

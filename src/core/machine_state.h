@@ -260,6 +260,10 @@ extern Snapshot<Osy> LiveFyzickaPoloha;
 // gives no usable lowest speed; Vmin is then 0, as with no known lowest step rate.
 void UpdateDerivedMotion();
 
+// Withdraws every request the window has raised for a running thread (stop and the
+// four overrides), as a new run or a new start of the station begins.
+void ClearOperatorRequests();
+
 // Returns the whole model to the zero fill of process start. Only for a process state
 // without running machine threads (tests, start-up).
 void ResetMachineState();

@@ -47,11 +47,7 @@ bool MachineThreadRuns()
 
 void PrepareSharedState()
 {
-  StopRequest = false;
-  FeedOverrideUp = false;
-  FeedOverrideDown = false;
-  SpindleOverrideUp = false;
-  SpindleOverrideDown = false;
+  ClearOperatorRequests();
   LastAbs = CountPos;
   NewAbs = LastAbs;
   CommFailure = false;

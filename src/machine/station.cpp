@@ -29,11 +29,7 @@ StationSettings StationLoadSettings()
   // A load runs this itself; without a parameter file the defaults would leave the
   // lowest steps per millimetre at 0 and every feed would be sent as speed 0.
   UpdateDerivedMotion();
-  StopRequest = false;
-  FeedOverrideUp = false;
-  FeedOverrideDown = false;
-  SpindleOverrideUp = false;
-  SpindleOverrideDown = false;
+  ClearOperatorRequests();
   CommFailure = false;
   MulPosuv = 1.0;
   MulOtacky = 1.0;
