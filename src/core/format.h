@@ -8,6 +8,8 @@ namespace mivora {
 // The standard coordinate text: 3 decimals, "-0.000" written "0.000", spaces in front up
 // to 8 characters ("  12.346").
 std::string FormatCoord3(double value);
+// FormatCoord3 appended to out, for writers of long texts that make no string per number.
+void AppendCoord3(std::string& out, double value);
 
 // The same with 4 decimals, padded to 9 characters.
 std::string FormatCoord4(double value);

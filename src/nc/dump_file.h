@@ -3,10 +3,13 @@
 // DumpSegments.txt, DumpView.txt), rewritten at every load. Written through a buffer so
 // that the dump of a million-line program does not cost a system call per line; a dump
 // that is switched off costs nothing.
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "core/format.h"
 
 namespace mivora {
 
@@ -26,15 +29,42 @@ class DumpFile {
 
   bool On() const { return file_ != nullptr; }
 
-  DumpFile& operator<<(std::string_view text);
-  DumpFile& operator<<(int64_t value);
+  // Inline: the view dump makes several of these calls for each of millions of points.
+  DumpFile& operator<<(std::string_view text)
+  {
+    if (file_) {
+      buffer_ += text;
+      FlushWhenFull();
+    }
+    return *this;
+  }
+  DumpFile& operator<<(int64_t value)
+  {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return *this << std::string_view(digits, static_cast<size_t>(end - digits));
+  }
   // The 8-character three-decimal coordinate text.
-  DumpFile& Coord(double value);
+  DumpFile& Coord(double value)
+  {
+    if (file_) {
+      AppendCoord3(buffer_, value);
+      FlushWhenFull();
+    }
+    return *this;
+  }
   // The platform's line end.
   DumpFile& EndLine() { return *this << "\n"; }
 
  private:
+  static constexpr size_t kFlushAt = 1 << 20;
+
   void Flush();
+  void FlushWhenFull()
+  {
+    if (buffer_.size() >= kFlushAt)
+      Flush();
+  }
 
   std::FILE* file_ = nullptr;
   std::string name_;
