@@ -303,6 +303,9 @@ void TRefMachTh::ErrorEnd(Result result) {
     for (auto& status : RefAxisStatus) status = kRefCommError;
   }
   TLog::Sys("Com:=== Error referenci ===");
+  // A stopped move may still wait in the unit; a later "G" (the cycle's continue) must
+  // never resume it.
+  if (result != Result::CommError) Ip("D");
   MotionActive = false;
   ArmAll();
   TLog::Sys("Err:RefMove FAILED");
