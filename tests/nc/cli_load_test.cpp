@@ -1,5 +1,6 @@
 // mivora-cli load: the whole loader headless, its summary and its exit code.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +37,8 @@ class CliLoad : public ::testing::Test {
   {
     if (!fs::exists(fs::path(MIVORA_BIN_DIR) / "mivora-cli"))
       GTEST_SKIP() << "mivora-cli is not built";
-    dir_ = fs::temp_directory_path() / "mivora-cli-load";
+    dir_ = fs::temp_directory_path() / ("mivora-cli-load-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -1,6 +1,7 @@
 // Random, mangled and truncated programs: every stage of a load must finish without a
 // crash or a hang, and whatever it builds must be consistent.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -237,7 +238,7 @@ TEST(Fuzz, SimpleLineShortcutGivesTheSameRecords)
 TEST(Fuzz, LoaderEndsEveryLoad)
 {
   ResetMsgPort();
-  const fs::path dir = fs::temp_directory_path() / "mivora-fuzz-loader";
+  const fs::path dir = fs::temp_directory_path() / ("mivora-fuzz-loader-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   ProgramSoup soup(99);
   LoaderSettings settings;

@@ -2,6 +2,7 @@
 // all five dump files are compared with the reviewed ones in data/golden/<program>/.
 // MIVORA_UPDATE_GOLDEN=1 rewrites the golden files instead (review the diff!).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +55,7 @@ TEST_P(GoldenDumps, MatchTheReviewedFiles)
   ResetMsgPort();
   const std::string name = GetParam();
   const fs::path data = MIVORA_TEST_DATA;
-  const fs::path out = fs::temp_directory_path() / ("mivora-golden-" + name);
+  const fs::path out = fs::temp_directory_path() / ("mivora-golden-" + std::to_string(::getpid()) + "-" + name);
   fs::remove_all(out);
   fs::create_directories(out);
   TLoadData loader;

@@ -1,6 +1,7 @@
 // The loader behind the load dialog: threads, progress, the result handed over on the
 // timer tick, errors with their messages, Cancel, and the dump files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,7 +45,7 @@ class LoaderTest : public ::testing::Test {
     SetMsgPresenter(presenter_);
     SetLoadedProgram(std::make_shared<const NcProgram>());
     dir_ = std::filesystem::temp_directory_path() /
-           ("mivora-loader-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("mivora-loader-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     settings_.Parser.CycleName = CycleName;

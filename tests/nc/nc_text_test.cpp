@@ -1,5 +1,6 @@
 // NC file text: line ends and the encodings files arrive in.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -38,7 +39,7 @@ class ReadNcFileTest : public ::testing::Test {
   void SetUp() override
   {
     dir_ = std::filesystem::temp_directory_path() /
-           ("mivora-nc-text-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ("mivora-nc-text-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
