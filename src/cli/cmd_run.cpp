@@ -243,7 +243,7 @@ int RunRun(const Args& args)
     log.Print();
   Say("výsledek: " + std::string(KonecText(s.konec)));
   Say("záznamů: " + std::to_string(s.zpracovano) + "/" + std::to_string(s.radku));
-  Say("čas: " + FormatTrimmed(s.sekund) + " s");
+  Say("čas: " + TrimBlanks(FormatCoord3(s.sekund)) + " s");
   Say("poloha: X=" + TrimBlanks(FormatCoord3(s.poloha.x)) + " Y=" + TrimBlanks(FormatCoord3(s.poloha.y)) +
       " Z=" + TrimBlanks(FormatCoord3(s.poloha.z)));
   switch (s.konec) {
