@@ -8,15 +8,15 @@
 //   bench_cycle_run [--records N]
 #include <time.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <cctype>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -39,169 +39,171 @@ using namespace mivora;
 
 double ThreadCpuSeconds()
 {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 // The window's side: records the processor time of the cycle thread from its first
 // window call (the feed label) to its last (the menu layout back).
 class TimingBridge : public UiBridge {
- public:
-  void ShowFeed(const std::string&, const std::string&) override
-  {
-    if (startCpu < 0)
-      startCpu = ThreadCpuSeconds();
-  }
-  void CycleEnd() override { endCpu = ThreadCpuSeconds(); }
-  double startCpu = -1;
-  double endCpu = 0;
+public:
+    void ShowFeed(const std::string&, const std::string&) override
+    {
+        if (startCpu < 0)
+            startCpu = ThreadCpuSeconds();
+    }
+    void CycleEnd() override { endCpu = ThreadCpuSeconds(); }
+    double startCpu = -1;
+    double endCpu = 0;
 };
 
 RGcodeLine Line(int32_t ctype, int32_t code, Osy xyz)
 {
-  RGcodeLine r;
-  r.CType = ctype;
-  r.Code = code;
-  r.XYZ = xyz;
-  return r;
+    RGcodeLine r;
+    r.CType = ctype;
+    r.Code = code;
+    r.XYZ = xyz;
+    return r;
 }
 
 // A rapid to the start, the feed, then `moves` short feed moves along a slowly turning
 // spiral (0.2 mm each, junctions within the limit angle, so they join into packets).
 std::shared_ptr<const TGcodeData> Spiral(size_t moves, double step, double feed)
 {
-  auto data = std::make_shared<TGcodeData>();
-  data->Allocate(moves + 2);
-  data->Append(Line(kCtG, 0, {60, 60, 0}), "");
-  RGcodeLine f;
-  f.F = feed;
-  data->Append(f, "");
-  double angle = 0, radius = 5;
-  for (size_t i = 0; i < moves; ++i) {
-    radius += step / 200;
-    angle += step / radius;
-    data->Append(Line(kCtG, 1, {float(60 + radius * std::cos(angle)), float(60 + radius * std::sin(angle)), 0}), "");
-  }
-  return data;
+    auto data = std::make_shared<TGcodeData>();
+    data->Allocate(moves + 2);
+    data->Append(Line(kCtG, 0, {60, 60, 0}), "");
+    RGcodeLine f;
+    f.F = feed;
+    data->Append(f, "");
+    double angle = 0, radius = 5;
+    for (size_t i = 0; i < moves; ++i) {
+        radius += step / 200;
+        angle += step / radius;
+        data->Append(Line(kCtG, 1, {float(60 + radius * std::cos(angle)), float(60 + radius * std::sin(angle)), 0}),
+                     "");
+    }
+    return data;
 }
 
 struct Station {
-  std::filesystem::path dir;
-  std::unique_ptr<sim::Unit> unit;
-  std::unique_ptr<sim::PtyServer> server;
+    std::filesystem::path dir;
+    std::unique_ptr<sim::Unit> unit;
+    std::unique_ptr<sim::PtyServer> server;
 
-  explicit Station(sim::UnitOptions o)
-  {
-    char pattern[] = "/tmp/mivora-bench-cycle-XXXXXX";
-    dir = mkdtemp(pattern);
-    ResetMachineState();
-    TLog::Reset();
-    InitDefaultCfg();
-    SetProgramDir(dir.string());
-    SetIpIdKpx("00000000");
-    o.counterAtPosition = true;
-    o.start = {60, 60, 0};
-    unit = std::make_unique<sim::Unit>(o);
-    server = std::make_unique<sim::PtyServer>(*unit, sim::PtyServerOptions{ComLinkPath(dir.string(), 1), 0});
-    ComPort = 1;
-    RefreshLinkSettings();
-    if (!server->Ok() || !KpxConnect(false)) {
-      std::fprintf(stderr, "no unit: %s\n", server->Error().c_str());
-      std::exit(1);
+    explicit Station(sim::UnitOptions o)
+    {
+        char pattern[] = "/tmp/mivora-bench-cycle-XXXXXX";
+        dir = mkdtemp(pattern);
+        ResetMachineState();
+        TLog::Reset();
+        InitDefaultCfg();
+        SetProgramDir(dir.string());
+        SetIpIdKpx("00000000");
+        o.counterAtPosition = true;
+        o.start = {60, 60, 0};
+        unit = std::make_unique<sim::Unit>(o);
+        server = std::make_unique<sim::PtyServer>(*unit, sim::PtyServerOptions{ComLinkPath(dir.string(), 1), 0});
+        ComPort = 1;
+        RefreshLinkSettings();
+        if (!server->Ok() || !KpxConnect(false)) {
+            std::fprintf(stderr, "no unit: %s\n", server->Error().c_str());
+            std::exit(1);
+        }
+        UpdateDerivedMotion();
+        OsyInt counts;
+        ReadMachinePosition(counts);
+        CountPos = LastAbs = NewAbs = OldAbs = counts;
+        Vreteno.LastDir = 5;
+        RGlob.Vymena.ParkAfterCyyle = false;
+        RStatus.DataStatus = 2;
+        RStatus.MinMaxStatus = 2;
     }
-    UpdateDerivedMotion();
-    OsyInt counts;
-    ReadMachinePosition(counts);
-    CountPos = LastAbs = NewAbs = OldAbs = counts;
-    Vreteno.LastDir = 5;
-    RGlob.Vymena.ParkAfterCyyle = false;
-    RStatus.DataStatus = 2;
-    RStatus.MinMaxStatus = 2;
-  }
-  ~Station()
-  {
-    ComClose();
-    LinkReady = false;
-    server->Stop();
-    std::filesystem::remove_all(dir);
-  }
+    ~Station()
+    {
+        ComClose();
+        LinkReady = false;
+        server->Stop();
+        std::filesystem::remove_all(dir);
+    }
 };
 
 struct Result {
-  double seconds = 0;
-  size_t records = 0;
-  size_t exchanges = 0;
-  double cycleCpu = 0;
-  std::map<std::string, size_t> byCommand;  // exchanges by command letters
+    double seconds = 0;
+    size_t records = 0;
+    size_t exchanges = 0;
+    double cycleCpu = 0;
+    std::map<std::string, size_t> byCommand;  // exchanges by command letters
 };
 
 Result RunCycle(sim::UnitOptions o, bool packets, std::shared_ptr<const TGcodeData> program)
 {
-  Station station(o);
-  PackEn = packets;
-  station.unit->ClearLog();
-  TimingBridge bridge;
-  const auto start = std::chrono::steady_clock::now();
-  if (!SbtnRunClick(bridge, program)) {
-    std::fprintf(stderr, "the cycle did not start\n");
-    std::exit(1);
-  }
-  const CycleSummary s = WaitCycleEnd();
-  Result r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.records = s.zpracovano;
-  // One exchange per reply line: a single command, or a whole packet.
-  std::set<int> packetsSeen;
-  for (const sim::LogEntry& e : station.unit->Log()) {
-    if (e.packet == 0) {
-      ++r.exchanges;
-      ++r.byCommand[e.command.substr(1, e.command[1] == '>' || std::isdigit(e.command[2]) || e.command[2] == '-' ? 1 : 2)];
-    } else {
-      packetsSeen.insert(e.packet);
+    Station station(o);
+    PackEn = packets;
+    station.unit->ClearLog();
+    TimingBridge bridge;
+    const auto start = std::chrono::steady_clock::now();
+    if (!SbtnRunClick(bridge, program)) {
+        std::fprintf(stderr, "the cycle did not start\n");
+        std::exit(1);
     }
-  }
-  r.byCommand["packet"] = packetsSeen.size();
-  r.exchanges += packetsSeen.size();
-  r.cycleCpu = bridge.endCpu - std::max(bridge.startCpu, 0.0);
-  if (s.konec != CycleSummary::Konec::Dokonceno)
-    std::fprintf(stderr, "warning: the cycle did not complete\n");
-  return r;
+    const CycleSummary s = WaitCycleEnd();
+    Result r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.records = s.zpracovano;
+    // One exchange per reply line: a single command, or a whole packet.
+    std::set<int> packetsSeen;
+    for (const sim::LogEntry& e : station.unit->Log()) {
+        if (e.packet == 0) {
+            ++r.exchanges;
+            ++r.byCommand[e.command.substr(
+                1, e.command[1] == '>' || std::isdigit(e.command[2]) || e.command[2] == '-' ? 1 : 2)];
+        } else {
+            packetsSeen.insert(e.packet);
+        }
+    }
+    r.byCommand["packet"] = packetsSeen.size();
+    r.exchanges += packetsSeen.size();
+    r.cycleCpu = bridge.endCpu - std::max(bridge.startCpu, 0.0);
+    if (s.konec != CycleSummary::Konec::Dokonceno)
+        std::fprintf(stderr, "warning: the cycle did not complete\n");
+    return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  size_t records = 10000;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--records") == 0)
-      records = std::strtoul(argv[i + 1], nullptr, 10);
+    size_t records = 10000;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--records") == 0)
+            records = std::strtoul(argv[i + 1], nullptr, 10);
 
-  std::printf("cycle throughput, %zu short feed moves, motion time scaled away\n", records);
-  sim::UnitOptions instant;
-  instant.clock = sim::ClockMode::Instant;
-  const auto spiral = Spiral(records, 0.2, 20);
-  for (bool packets : {true, false}) {
-    const Result r = RunCycle(instant, packets, spiral);
-    std::printf("  packets %-3s: %8.0f records/s, %5.2f exchanges/record, %.2f s, cycle thread CPU %.2f s\n",
-                packets ? "on" : "off", r.records / r.seconds, double(r.exchanges) / r.records, r.seconds,
-                r.cycleCpu);
-    std::printf("               exchanges:");
-    for (const auto& [command, count] : r.byCommand)
-      if (count > 0)
-        std::printf(" %s %zu", command.c_str(), count);
-    std::printf("\n");
-  }
+    std::printf("cycle throughput, %zu short feed moves, motion time scaled away\n", records);
+    sim::UnitOptions instant;
+    instant.clock = sim::ClockMode::Instant;
+    const auto spiral = Spiral(records, 0.2, 20);
+    for (bool packets : {true, false}) {
+        const Result r = RunCycle(instant, packets, spiral);
+        std::printf("  packets %-3s: %8.0f records/s, %5.2f exchanges/record, %.2f s, cycle thread CPU %.2f s\n",
+                    packets ? "on" : "off", r.records / r.seconds, double(r.exchanges) / r.records, r.seconds,
+                    r.cycleCpu);
+        std::printf("               exchanges:");
+        for (const auto& [command, count] : r.byCommand)
+            if (count > 0)
+                std::printf(" %s %zu", command.c_str(), count);
+        std::printf("\n");
+    }
 
-  std::printf("cycle thread while the unit is busy (real-time motion, 4 moves of 0.5 s)\n");
-  sim::UnitOptions realTime;
-  realTime.timeScale = 1.0;
-  const auto slow = Spiral(4, 10, 20);
-  for (bool packets : {true, false}) {
-    const Result r = RunCycle(realTime, packets, slow);
-    std::printf("  packets %-3s: %.2f s wall, cycle thread CPU %.3f s (%.1f %% of one core), %zu exchanges\n",
-                packets ? "on" : "off", r.seconds, r.cycleCpu, 100 * r.cycleCpu / r.seconds, r.exchanges);
-  }
-  return 0;
+    std::printf("cycle thread while the unit is busy (real-time motion, 4 moves of 0.5 s)\n");
+    sim::UnitOptions realTime;
+    realTime.timeScale = 1.0;
+    const auto slow = Spiral(4, 10, 20);
+    for (bool packets : {true, false}) {
+        const Result r = RunCycle(realTime, packets, slow);
+        std::printf("  packets %-3s: %.2f s wall, cycle thread CPU %.3f s (%.1f %% of one core), %zu exchanges\n",
+                    packets ? "on" : "off", r.seconds, r.cycleCpu, 100 * r.cycleCpu / r.seconds, r.exchanges);
+    }
+    return 0;
 }

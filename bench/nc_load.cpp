@@ -28,110 +28,110 @@ namespace {
 using namespace mivora;
 
 struct Figures {
-  double Seconds = 0;
-  long Records = 0;
-  long Vertices = 0;
-  int ErrCode = -1;
+    double Seconds = 0;
+    long Records = 0;
+    long Vertices = 0;
+    int ErrCode = -1;
 };
 
 LoaderSettings BenchSettings(const std::string& dir, bool dumps)
 {
-  ParserSettings parser;
-  parser.InputFiltr = 0.001;
-  parser.CycleName = CycleName;
-  LoaderSettings s;
-  s.Parser = parser;
-  s.Toolpath.ViewOsOut = 0.01;
-  s.Toolpath.ViewSegmentLength = 10000;
-  s.Dumps = {dumps, dir};
-  return s;
+    ParserSettings parser;
+    parser.InputFiltr = 0.001;
+    parser.CycleName = CycleName;
+    LoaderSettings s;
+    s.Parser = parser;
+    s.Toolpath.ViewOsOut = 0.01;
+    s.Toolpath.ViewSegmentLength = 10000;
+    s.Dumps = {dumps, dir};
+    return s;
 }
 
 Figures LoadOnce(const std::string& file, const std::string& dir, bool dumps)
 {
-  Figures f;
-  TLoadData loader;
-  const auto start = std::chrono::steady_clock::now();
-  loader.Start(file, BenchSettings(dir, dumps));
-  loader.Wait();
-  loader.OnTimer();
-  f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  f.ErrCode = loader.ErrCode();
-  if (auto program = loader.Result()) {
-    f.Records = static_cast<long>(program->GcodeData.size());
-    for (const TToolSegments& tool : program->Toolpath.ToolSegmentTable)
-      f.Vertices += static_cast<long>(tool.Lines[kWorkFeed].PtCnt + tool.Lines[kRapidFeed].PtCnt);
-  }
-  return f;
+    Figures f;
+    TLoadData loader;
+    const auto start = std::chrono::steady_clock::now();
+    loader.Start(file, BenchSettings(dir, dumps));
+    loader.Wait();
+    loader.OnTimer();
+    f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    f.ErrCode = loader.ErrCode();
+    if (auto program = loader.Result()) {
+        f.Records = static_cast<long>(program->GcodeData.size());
+        for (const TToolSegments& tool : program->Toolpath.ToolSegmentTable)
+            f.Vertices += static_cast<long>(tool.Lines[kWorkFeed].PtCnt + tool.Lines[kRapidFeed].PtCnt);
+    }
+    return f;
 }
 
 // Runs fn in a child process; returns its figures and its peak resident memory in bytes.
 template <typename Fn>
 bool InChild(Fn fn, Figures& figures, long& peakBytes)
 {
-  int pipeFd[2];
-  if (pipe(pipeFd) != 0)
-    return false;
-  const pid_t pid = fork();
-  if (pid == 0) {
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFd[0]);
+        const Figures f = fn();
+        const ssize_t written = write(pipeFd[1], &f, sizeof f);
+        _exit(written == static_cast<ssize_t>(sizeof f) ? 0 : 1);
+    }
+    close(pipeFd[1]);
+    const bool got = read(pipeFd[0], &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
     close(pipeFd[0]);
-    const Figures f = fn();
-    const ssize_t written = write(pipeFd[1], &f, sizeof f);
-    _exit(written == static_cast<ssize_t>(sizeof f) ? 0 : 1);
-  }
-  close(pipeFd[1]);
-  const bool got = read(pipeFd[0], &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
-  close(pipeFd[0]);
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  peakBytes = usage.ru_maxrss * 1024L;
-  return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    peakBytes = usage.ru_maxrss * 1024L;
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  std::vector<long> sizes;
-  std::vector<bool> dumpModes = {false, true};
-  std::string dir = (std::filesystem::temp_directory_path() / "mivora-nc-bench").string();
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--lines") && i + 1 < argc)
-      sizes.push_back(std::atol(argv[++i]));
-    else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
-      dir = argv[++i];
-    else if (!std::strcmp(argv[i], "--dumps") && i + 1 < argc)
-      dumpModes = {!std::strcmp(argv[++i], "on")};
-  }
-  if (sizes.empty())
-    sizes = {100000, 1000000};
-  std::filesystem::create_directories(dir);
-  InitCzech();
+    std::vector<long> sizes;
+    std::vector<bool> dumpModes = {false, true};
+    std::string dir = (std::filesystem::temp_directory_path() / "mivora-nc-bench").string();
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--lines") && i + 1 < argc)
+            sizes.push_back(std::atol(argv[++i]));
+        else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
+            dir = argv[++i];
+        else if (!std::strcmp(argv[i], "--dumps") && i + 1 < argc)
+            dumpModes = {!std::strcmp(argv[++i], "on")};
+    }
+    if (sizes.empty())
+        sizes = {100000, 1000000};
+    std::filesystem::create_directories(dir);
+    InitCzech();
 
-  Figures idle;
-  long baseline = 0;
-  InChild([] { return Figures{}; }, idle, baseline);
-  std::printf("peak memory of the process without a load: %.1f MB\n", baseline / 1e6);
-  std::printf("%9s %6s %9s %10s %8s %10s %10s %11s\n", "lines", "dumps", "records", "vertices", "time s",
-              "peak MB", "bytes/line", "(over idle)");
-  for (const long lines : sizes) {
-    const std::string file = dir + "/bench-" + std::to_string(lines) + ".nc";
-    {
-      std::ofstream out(file, std::ios::binary);
-      out << bench::NcProgramGenerator(42).Generate(lines);
+    Figures idle;
+    long baseline = 0;
+    InChild([] { return Figures{}; }, idle, baseline);
+    std::printf("peak memory of the process without a load: %.1f MB\n", baseline / 1e6);
+    std::printf("%9s %6s %9s %10s %8s %10s %10s %11s\n", "lines", "dumps", "records", "vertices", "time s", "peak MB",
+                "bytes/line", "(over idle)");
+    for (const long lines : sizes) {
+        const std::string file = dir + "/bench-" + std::to_string(lines) + ".nc";
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << bench::NcProgramGenerator(42).Generate(lines);
+        }
+        for (const bool dumps : dumpModes) {
+            Figures f;
+            long peak = 0;
+            if (!InChild([&] { return LoadOnce(file, dir, dumps); }, f, peak) || f.ErrCode != 0) {
+                std::printf("%9ld load failed (code %d)\n", lines, f.ErrCode);
+                return 1;
+            }
+            std::printf("%9ld %6s %9ld %10ld %8.3f %10.1f %10.0f %11.0f\n", lines, dumps ? "on" : "off", f.Records,
+                        f.Vertices, f.Seconds, peak / 1e6, static_cast<double>(peak) / lines,
+                        static_cast<double>(peak - baseline) / lines);
+        }
     }
-    for (const bool dumps : dumpModes) {
-      Figures f;
-      long peak = 0;
-      if (!InChild([&] { return LoadOnce(file, dir, dumps); }, f, peak) || f.ErrCode != 0) {
-        std::printf("%9ld load failed (code %d)\n", lines, f.ErrCode);
-        return 1;
-      }
-      std::printf("%9ld %6s %9ld %10ld %8.3f %10.1f %10.0f %11.0f\n", lines, dumps ? "on" : "off", f.Records,
-                  f.Vertices, f.Seconds, peak / 1e6, static_cast<double>(peak) / lines,
-                  static_cast<double>(peak - baseline) / lines);
-    }
-  }
-  return 0;
+    return 0;
 }

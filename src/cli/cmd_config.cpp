@@ -16,21 +16,22 @@ namespace {
 // Prints what the station will use, in the file's own format (CR LF included), so the
 // output can also serve as a file: the defaults with the program folder's default.cfg
 // loaded over them, or with --gcode the dialect settings of its Gcode.gcfg.
-int RunConfig(const Args& args) {
-  SetProgramDir(ResolveProgramDir(OptionValue(args, "--program-dir")));
-  InitDefaultCfg();
-  std::string text;
-  if (HasFlag(args, "--gcode")) {
-    if (!LoadGcodeConfig())
-      std::fprintf(stderr, "%s/%s not loaded, defaults shown\n", RGlob.ProgramDir.c_str(), GcodeConfigFileName);
-    text = GcodeConfigText(Config);
-  } else {
-    if (MachineParamLoad(RGlob.CfgFileName, false) != ParamLoadResult::Loaded)
-      std::fprintf(stderr, "%s not loaded, defaults shown\n", MachineParamPath(RGlob.CfgFileName).c_str());
-    text = MachineParamText();
-  }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return 0;
+int RunConfig(const Args& args)
+{
+    SetProgramDir(ResolveProgramDir(OptionValue(args, "--program-dir")));
+    InitDefaultCfg();
+    std::string text;
+    if (HasFlag(args, "--gcode")) {
+        if (!LoadGcodeConfig())
+            std::fprintf(stderr, "%s/%s not loaded, defaults shown\n", RGlob.ProgramDir.c_str(), GcodeConfigFileName);
+        text = GcodeConfigText(Config);
+    } else {
+        if (MachineParamLoad(RGlob.CfgFileName, false) != ParamLoadResult::Loaded)
+            std::fprintf(stderr, "%s not loaded, defaults shown\n", MachineParamPath(RGlob.CfgFileName).c_str());
+        text = MachineParamText();
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
 }
 
 CommandRegistrar reg("config", "config [--program-dir D] [--gcode]  print the effective configuration", RunConfig);

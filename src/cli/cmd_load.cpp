@@ -13,144 +13,144 @@ namespace {
 
 std::string JsonText(std::string_view text)
 {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-      out += escaped;
-    } else {
-      out += c;
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
     }
-  }
-  return out + "\"";
+    return out + "\"";
 }
 
 std::string Number(double value)
 {
-  return FormatTrimmed(value);
+    return FormatTrimmed(value);
 }
 
 std::string JsonPoint(const Osy& p)
 {
-  return "[" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + "]";
+    return "[" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + "]";
 }
 
 struct Summary {
-  std::string File;
-  int32_t ErrCode = 0;
-  int32_t ErrTmp = 0;
-  std::string Message;
-  double Seconds = 0;
-  std::shared_ptr<const NcProgram> Program;  // null when the load failed before filling
+    std::string File;
+    int32_t ErrCode = 0;
+    int32_t ErrTmp = 0;
+    std::string Message;
+    double Seconds = 0;
+    std::shared_ptr<const NcProgram> Program;  // null when the load failed before filling
 };
 
 void PrintJson(const Summary& s)
 {
-  std::string out = "{\n";
-  out += "  \"file\": " + JsonText(s.File) + ",\n";
-  out += "  \"errCode\": " + std::to_string(s.ErrCode) + ",\n";
-  out += "  \"errTmp\": " + std::to_string(s.ErrTmp) + ",\n";
-  out += "  \"message\": " + JsonText(s.Message) + ",\n";
-  out += "  \"seconds\": " + Number(s.Seconds);
-  if (s.Program) {
-    const NcProgram& p = *s.Program;
-    out += ",\n  \"records\": " + std::to_string(p.GcodeData.size()) + ",\n";
-    out += "  \"memoryBytes\": " + std::to_string(p.MemoryBytes()) + ",\n";
-    out += "  \"extents\": {\"valid\": " + std::string(p.Extents.MinMaxValid ? "true" : "false");
-    if (p.Extents.MinMaxValid)
-      out += ", \"min\": " + JsonPoint(p.Extents.MinWCS) + ", \"max\": " + JsonPoint(p.Extents.MaxWCS);
-    out += "},\n  \"toolOrder\": [";
-    for (size_t i = 0; i < p.Toolpath.ToolOrder.size(); ++i)
-      out += (i ? ", " : "") + std::to_string(p.Toolpath.ToolOrder[i]);
-    out += "],\n  \"tools\": [";
-    bool first = true;
-    int64_t work = 0, rapid = 0;
-    for (int t = 1; t <= 64; ++t) {
-      const TToolSegments& tool = p.Toolpath.ToolSegmentTable[t];
-      work += tool.Lines[kWorkFeed].PtCnt;
-      rapid += tool.Lines[kRapidFeed].PtCnt;
-      if (!p.Tools.Data[t])
-        continue;
-      out += first ? "\n" : ",\n";
-      first = false;
-      out += "    {\"tool\": " + std::to_string(t) + ", \"name\": " + JsonText(p.Tools.Name[t]) +
-             ", \"workLength\": " + Number(p.Extents.ToolWorkLength[t]) +
-             ", \"workVertices\": " + std::to_string(tool.Lines[kWorkFeed].PtCnt) +
-             ", \"rapidVertices\": " + std::to_string(tool.Lines[kRapidFeed].PtCnt) +
-             ", \"workSegments\": " + std::to_string(tool.Lines[kWorkFeed].SegCnt()) +
-             ", \"rapidSegments\": " + std::to_string(tool.Lines[kRapidFeed].SegCnt()) + "}";
+    std::string out = "{\n";
+    out += "  \"file\": " + JsonText(s.File) + ",\n";
+    out += "  \"errCode\": " + std::to_string(s.ErrCode) + ",\n";
+    out += "  \"errTmp\": " + std::to_string(s.ErrTmp) + ",\n";
+    out += "  \"message\": " + JsonText(s.Message) + ",\n";
+    out += "  \"seconds\": " + Number(s.Seconds);
+    if (s.Program) {
+        const NcProgram& p = *s.Program;
+        out += ",\n  \"records\": " + std::to_string(p.GcodeData.size()) + ",\n";
+        out += "  \"memoryBytes\": " + std::to_string(p.MemoryBytes()) + ",\n";
+        out += "  \"extents\": {\"valid\": " + std::string(p.Extents.MinMaxValid ? "true" : "false");
+        if (p.Extents.MinMaxValid)
+            out += ", \"min\": " + JsonPoint(p.Extents.MinWCS) + ", \"max\": " + JsonPoint(p.Extents.MaxWCS);
+        out += "},\n  \"toolOrder\": [";
+        for (size_t i = 0; i < p.Toolpath.ToolOrder.size(); ++i)
+            out += (i ? ", " : "") + std::to_string(p.Toolpath.ToolOrder[i]);
+        out += "],\n  \"tools\": [";
+        bool first = true;
+        int64_t work = 0, rapid = 0;
+        for (int t = 1; t <= 64; ++t) {
+            const TToolSegments& tool = p.Toolpath.ToolSegmentTable[t];
+            work += tool.Lines[kWorkFeed].PtCnt;
+            rapid += tool.Lines[kRapidFeed].PtCnt;
+            if (!p.Tools.Data[t])
+                continue;
+            out += first ? "\n" : ",\n";
+            first = false;
+            out += "    {\"tool\": " + std::to_string(t) + ", \"name\": " + JsonText(p.Tools.Name[t]) +
+                   ", \"workLength\": " + Number(p.Extents.ToolWorkLength[t]) +
+                   ", \"workVertices\": " + std::to_string(tool.Lines[kWorkFeed].PtCnt) +
+                   ", \"rapidVertices\": " + std::to_string(tool.Lines[kRapidFeed].PtCnt) +
+                   ", \"workSegments\": " + std::to_string(tool.Lines[kWorkFeed].SegCnt()) +
+                   ", \"rapidSegments\": " + std::to_string(tool.Lines[kRapidFeed].SegCnt()) + "}";
+        }
+        out += first ? "],\n" : "\n  ],\n";
+        out += "  \"vertices\": {\"work\": " + std::to_string(work) + ", \"rapid\": " + std::to_string(rapid) + "}";
     }
-    out += first ? "],\n" : "\n  ],\n";
-    out += "  \"vertices\": {\"work\": " + std::to_string(work) + ", \"rapid\": " + std::to_string(rapid) + "}";
-  }
-  out += "\n}\n";
-  std::fputs(out.c_str(), stdout);
+    out += "\n}\n";
+    std::fputs(out.c_str(), stdout);
 }
 
 void PrintText(const Summary& s)
 {
-  std::printf("file: %s\n", s.File.c_str());
-  std::printf("result: %d%s\n", s.ErrCode, s.ErrCode == 0 ? " (OK)" : "");
-  if (!s.Message.empty())
-    std::printf("message: %s\n", s.Message.c_str());
-  std::printf("time: %s s\n", Number(s.Seconds).c_str());
-  if (!s.Program)
-    return;
-  const NcProgram& p = *s.Program;
-  std::printf("records: %zu (program in memory: %zu bytes)\n", p.GcodeData.size(), p.MemoryBytes());
-  if (p.Extents.MinMaxValid)
-    std::printf("extents: %s .. %s\n", JsonPoint(p.Extents.MinWCS).c_str(), JsonPoint(p.Extents.MaxWCS).c_str());
-  std::printf("tool order:");
-  for (const uint8_t t : p.Toolpath.ToolOrder)
-    std::printf(" T%d", t);
-  std::printf("\n");
-  for (int t = 1; t <= 64; ++t) {
-    if (!p.Tools.Data[t])
-      continue;
-    const TToolSegments& tool = p.Toolpath.ToolSegmentTable[t];
-    std::printf("T%d %s: work length %s mm, work vertices %lld (%d segments), rapid vertices %lld (%d segments)\n", t,
-                p.Tools.Name[t].c_str(), Number(p.Extents.ToolWorkLength[t]).c_str(),
-                static_cast<long long>(tool.Lines[kWorkFeed].PtCnt), tool.Lines[kWorkFeed].SegCnt(),
-                static_cast<long long>(tool.Lines[kRapidFeed].PtCnt), tool.Lines[kRapidFeed].SegCnt());
-  }
+    std::printf("file: %s\n", s.File.c_str());
+    std::printf("result: %d%s\n", s.ErrCode, s.ErrCode == 0 ? " (OK)" : "");
+    if (!s.Message.empty())
+        std::printf("message: %s\n", s.Message.c_str());
+    std::printf("time: %s s\n", Number(s.Seconds).c_str());
+    if (!s.Program)
+        return;
+    const NcProgram& p = *s.Program;
+    std::printf("records: %zu (program in memory: %zu bytes)\n", p.GcodeData.size(), p.MemoryBytes());
+    if (p.Extents.MinMaxValid)
+        std::printf("extents: %s .. %s\n", JsonPoint(p.Extents.MinWCS).c_str(), JsonPoint(p.Extents.MaxWCS).c_str());
+    std::printf("tool order:");
+    for (const uint8_t t : p.Toolpath.ToolOrder)
+        std::printf(" T%d", t);
+    std::printf("\n");
+    for (int t = 1; t <= 64; ++t) {
+        if (!p.Tools.Data[t])
+            continue;
+        const TToolSegments& tool = p.Toolpath.ToolSegmentTable[t];
+        std::printf("T%d %s: work length %s mm, work vertices %lld (%d segments), rapid vertices %lld (%d segments)\n",
+                    t, p.Tools.Name[t].c_str(), Number(p.Extents.ToolWorkLength[t]).c_str(),
+                    static_cast<long long>(tool.Lines[kWorkFeed].PtCnt), tool.Lines[kWorkFeed].SegCnt(),
+                    static_cast<long long>(tool.Lines[kRapidFeed].PtCnt), tool.Lines[kRapidFeed].SegCnt());
+    }
 }
 
 // Loads an NC program headless, exactly as the load dialog does (dump files included),
 // and prints what the station would show. Exit code 0 loaded, 1 load error, 2 no file.
 int RunLoad(const Args& args)
 {
-  if (args.empty() || args[0].starts_with("--")) {
-    std::fprintf(stderr, "usage: mivora-cli load FILE [--json]\n");
-    return 2;
-  }
-  StationCreate();
-  StationLoadSettings();
+    if (args.empty() || args[0].starts_with("--")) {
+        std::fprintf(stderr, "usage: mivora-cli load FILE [--json]\n");
+        return 2;
+    }
+    StationCreate();
+    StationLoadSettings();
 
-  Summary summary;
-  summary.File = args[0];
-  TLoadData loader;
-  const auto start = std::chrono::steady_clock::now();
-  if (!loader.Start(summary.File)) {
-    std::fprintf(stderr, "%s: soubor neexistuje\n", summary.File.c_str());
-    return 2;
-  }
-  loader.Wait();
-  loader.OnTimer();  // hands the result over (and reports an error) as the dialog's timer does
-  summary.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  summary.ErrCode = loader.ErrCode();
-  summary.ErrTmp = loader.ErrTmp();
-  if (summary.ErrCode != 0)
-    summary.Message = LoadErrorText(summary.ErrCode, summary.ErrTmp, summary.File);
-  summary.Program = loader.Result();
-  if (HasFlag(args, "--json"))
-    PrintJson(summary);
-  else
-    PrintText(summary);
-  return summary.ErrCode == 0 ? 0 : 1;
+    Summary summary;
+    summary.File = args[0];
+    TLoadData loader;
+    const auto start = std::chrono::steady_clock::now();
+    if (!loader.Start(summary.File)) {
+        std::fprintf(stderr, "%s: soubor neexistuje\n", summary.File.c_str());
+        return 2;
+    }
+    loader.Wait();
+    loader.OnTimer();  // hands the result over (and reports an error) as the dialog's timer does
+    summary.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    summary.ErrCode = loader.ErrCode();
+    summary.ErrTmp = loader.ErrTmp();
+    if (summary.ErrCode != 0)
+        summary.Message = LoadErrorText(summary.ErrCode, summary.ErrTmp, summary.File);
+    summary.Program = loader.Result();
+    if (HasFlag(args, "--json"))
+        PrintJson(summary);
+    else
+        PrintText(summary);
+    return summary.ErrCode == 0 ? 0 : 1;
 }
 
 CommandRegistrar reg("load", "load FILE [--json]      load an NC program and print its summary", RunLoad);

@@ -20,36 +20,40 @@ namespace {
 // --set-origin a movable-sensor result becomes the work origin Z (saved in the parameter
 // file); --no-button measures without waiting for the sensor's start button. Exit code 0 measured,
 // 1 failed, 2 bad arguments, 3 no unit.
-int RunMeasure(const Args& args) {
-  const int type = args.empty() ? 0 : (args[0] == "1" ? 1 : args[0] == "2" ? 2 : 0);
-  if (type == 0) {
-    std::fprintf(stderr, "usage: mivora-cli measure 1|2 [--no-button] [--set-origin]\n");
-    return 2;
-  }
-  if (!ConnectMachine()) return 3;
-  // Without an operator at the sensor nobody presses its start button.
-  if (HasFlag(args, "--no-button")) RGlob.PohybSens.Tlac = RGlob.PevnySens.Tlac = false;
-  TSenzorDialog dialog(HeadlessUiBridge());
-  dialog.SenzorSelect(type);
-  dialog.FormShow();
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(RGlob.StatTimInterval > 0 ? RGlob.StatTimInterval : 50));
-    dialog.TimerTick();
-  } while (dialog.Running());
-  dialog.TimerTick();
-  std::printf("%s\n", dialog.View().State.c_str());
-  if (!SenzorMereniOk) return 1;
-  const double result = SenzorMeaResult.Load().z;
-  std::printf("%s: %s\n", dialog.View().NewCaption.c_str(), TrimBlanks(FormatCoord3(result)).c_str());
-  if (type == 1 && HasFlag(args, "--set-origin")) {
-    RGlob.RefBodGlob.z = static_cast<float>(result);
-    if (!MachineParamSave(RGlob.CfgFileName)) {
-      std::fprintf(stderr, "%s: nelze uložit\n", RGlob.CfgFileName.c_str());
-      return 1;
+int RunMeasure(const Args& args)
+{
+    const int type = args.empty() ? 0 : (args[0] == "1" ? 1 : args[0] == "2" ? 2 : 0);
+    if (type == 0) {
+        std::fprintf(stderr, "usage: mivora-cli measure 1|2 [--no-button] [--set-origin]\n");
+        return 2;
     }
-    std::printf("RefPointZ=%s\n", TrimBlanks(FormatCoord3(result)).c_str());
-  }
-  return 0;
+    if (!ConnectMachine())
+        return 3;
+    // Without an operator at the sensor nobody presses its start button.
+    if (HasFlag(args, "--no-button"))
+        RGlob.PohybSens.Tlac = RGlob.PevnySens.Tlac = false;
+    TSenzorDialog dialog(HeadlessUiBridge());
+    dialog.SenzorSelect(type);
+    dialog.FormShow();
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(RGlob.StatTimInterval > 0 ? RGlob.StatTimInterval : 50));
+        dialog.TimerTick();
+    } while (dialog.Running());
+    dialog.TimerTick();
+    std::printf("%s\n", dialog.View().State.c_str());
+    if (!SenzorMereniOk)
+        return 1;
+    const double result = SenzorMeaResult.Load().z;
+    std::printf("%s: %s\n", dialog.View().NewCaption.c_str(), TrimBlanks(FormatCoord3(result)).c_str());
+    if (type == 1 && HasFlag(args, "--set-origin")) {
+        RGlob.RefBodGlob.z = static_cast<float>(result);
+        if (!MachineParamSave(RGlob.CfgFileName)) {
+            std::fprintf(stderr, "%s: nelze uložit\n", RGlob.CfgFileName.c_str());
+            return 1;
+        }
+        std::printf("RefPointZ=%s\n", TrimBlanks(FormatCoord3(result)).c_str());
+    }
+    return 0;
 }
 
 CommandRegistrar reg("measure", "measure 1|2             measure the tool on the movable (1) or fixed (2) sensor",

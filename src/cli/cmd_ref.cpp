@@ -9,10 +9,12 @@ namespace {
 
 // References the machine against its switches and prints how far each axis was from its
 // reference point. Exit code 0 referenced, 1 failed or stopped, 3 no unit.
-int RunRef(const Args& args) {
-  (void)args;
-  if (!ConnectMachine()) return 3;
-  return ReferenceHeadless(HeadlessUiBridge()) ? 0 : 1;
+int RunRef(const Args& args)
+{
+    (void)args;
+    if (!ConnectMachine())
+        return 3;
+    return ReferenceHeadless(HeadlessUiBridge()) ? 0 : 1;
 }
 
 CommandRegistrar reg("ref", "ref                     reference the machine and print the distances", RunRef);

@@ -75,7 +75,8 @@ int RunSelfcheck(const Args&)
     return ok ? 0 : 1;
 }
 
-CommandRegistrar reg("selfcheck", "selfcheck               print the version line and check the program folder", RunSelfcheck);
+CommandRegistrar reg("selfcheck", "selfcheck               print the version line and check the program folder",
+                     RunSelfcheck);
 
 }  // namespace
 }  // namespace mivora::cli

@@ -11,40 +11,42 @@
 namespace mivora::cli {
 namespace {
 
-bool ParseInt(const std::string& text, int low, int high, int& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
+bool ParseInt(const std::string& text, int low, int high, int& value)
+{
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
 }  // namespace
 
-bool LoadLinkSettings(const Args& args) {
-  StationCreate();
-  StationLoadSettings();
-  int value = 0;
-  if (const std::string com = OptionValue(args, "--com"); !com.empty()) {
-    if (!ParseInt(com, 1, 255, value)) {
-      std::fprintf(stderr, "--com: a port number 1..255 expected, not \"%s\"\n", com.c_str());
-      return false;
+bool LoadLinkSettings(const Args& args)
+{
+    StationCreate();
+    StationLoadSettings();
+    int value = 0;
+    if (const std::string com = OptionValue(args, "--com"); !com.empty()) {
+        if (!ParseInt(com, 1, 255, value)) {
+            std::fprintf(stderr, "--com: a port number 1..255 expected, not \"%s\"\n", com.c_str());
+            return false;
+        }
+        ComPort = static_cast<uint8_t>(value);
     }
-    ComPort = static_cast<uint8_t>(value);
-  }
-  if (const std::string baud = OptionValue(args, "--baud"); !baud.empty()) {
-    if (!ParseInt(baud, 0, kBaudTableSize - 1, value)) {
-      std::fprintf(stderr, "--baud: a rate index 0..8 expected, not \"%s\"\n", baud.c_str());
-      return false;
+    if (const std::string baud = OptionValue(args, "--baud"); !baud.empty()) {
+        if (!ParseInt(baud, 0, kBaudTableSize - 1, value)) {
+            std::fprintf(stderr, "--baud: a rate index 0..8 expected, not \"%s\"\n", baud.c_str());
+            return false;
+        }
+        Baud = static_cast<uint8_t>(value);
     }
-    Baud = static_cast<uint8_t>(value);
-  }
-  if (const std::string sum = OptionValue(args, "--checksum"); !sum.empty()) {
-    if (sum != "on" && sum != "off") {
-      std::fprintf(stderr, "--checksum: on or off expected, not \"%s\"\n", sum.c_str());
-      return false;
+    if (const std::string sum = OptionValue(args, "--checksum"); !sum.empty()) {
+        if (sum != "on" && sum != "off") {
+            std::fprintf(stderr, "--checksum: on or off expected, not \"%s\"\n", sum.c_str());
+            return false;
+        }
+        CheckSum = sum == "on";
     }
-    CheckSum = sum == "on";
-  }
-  RefreshLinkSettings();
-  return true;
+    RefreshLinkSettings();
+    return true;
 }
 
 }  // namespace mivora::cli

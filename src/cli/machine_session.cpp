@@ -20,52 +20,59 @@ namespace mivora::cli {
 namespace {
 
 // The dialogs' status timer.
-void Tick() { std::this_thread::sleep_for(std::chrono::milliseconds(RGlob.StatTimInterval > 0 ? RGlob.StatTimInterval : 50)); }
+void Tick()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(RGlob.StatTimInterval > 0 ? RGlob.StatTimInterval : 50));
+}
 
 }  // namespace
 
-bool ConnectMachine() {
-  StationCreate();
-  StationLoadSettings();
-  RefreshLinkSettings();
-  if (!KpxConnect(true)) {
-    std::fprintf(stderr, "KPX jednotka nepřipojena (COM%d)\n", ComPort);
-    return false;
-  }
-  OsyInt counts;
-  if (!ReadMachinePosition(counts)) {
-    std::fprintf(stderr, "Chyba komunikace: poloha stroje nepřečtena\n");
-    return false;
-  }
-  CountPos = counts;
-  LastAbs = NewAbs = OldAbs = counts;
-  FyzickaPoloha = LiveFyzickaPoloha.Load();
-  return true;
+bool ConnectMachine()
+{
+    StationCreate();
+    StationLoadSettings();
+    RefreshLinkSettings();
+    if (!KpxConnect(true)) {
+        std::fprintf(stderr, "KPX jednotka nepřipojena (COM%d)\n", ComPort);
+        return false;
+    }
+    OsyInt counts;
+    if (!ReadMachinePosition(counts)) {
+        std::fprintf(stderr, "Chyba komunikace: poloha stroje nepřečtena\n");
+        return false;
+    }
+    CountPos = counts;
+    LastAbs = NewAbs = OldAbs = counts;
+    FyzickaPoloha = LiveFyzickaPoloha.Load();
+    return true;
 }
 
-bool ReferenceHeadless(UiBridge& bridge) {
-  TRefMachDialog dialog(bridge);
-  dialog.FormShow();
-  do {
-    Tick();
+bool ReferenceHeadless(UiBridge& bridge)
+{
+    TRefMachDialog dialog(bridge);
+    dialog.FormShow();
+    do {
+        Tick();
+        dialog.TimerTick();
+    } while (dialog.Running() || !RefIdle);
     dialog.TimerTick();
-  } while (dialog.Running() || !RefIdle);
-  dialog.TimerTick();
-  for (int a = 0; a < 3; ++a) {
-    const RefAxisView& row = dialog.View().Axis[a];
-    std::printf("%c: %-20s %s\n", kAxisLetter[a], row.Status.c_str(), row.Pos.c_str());
-  }
-  std::printf("%s\n", dialog.View().State.c_str());
-  const bool ok = RStatus.RefStatus == 2;
-  if (dialog.View().Open) dialog.SbtnOkClick();
-  return ok;
+    for (int a = 0; a < 3; ++a) {
+        const RefAxisView& row = dialog.View().Axis[a];
+        std::printf("%c: %-20s %s\n", kAxisLetter[a], row.Status.c_str(), row.Pos.c_str());
+    }
+    std::printf("%s\n", dialog.View().State.c_str());
+    const bool ok = RStatus.RefStatus == 2;
+    if (dialog.View().Open)
+        dialog.SbtnOkClick();
+    return ok;
 }
 
-void ShowSensorDialogHeadless(UiBridge& bridge, int type) {
-  // One sensor dialog for the whole run, as the window has.
-  static TSenzorDialog dialog(bridge);
-  dialog.SenzorSelect(type);
-  dialog.FormShow();
+void ShowSensorDialogHeadless(UiBridge& bridge, int type)
+{
+    // One sensor dialog for the whole run, as the window has.
+    static TSenzorDialog dialog(bridge);
+    dialog.SenzorSelect(type);
+    dialog.FormShow();
 }
 
 }  // namespace mivora::cli

@@ -26,7 +26,8 @@ std::map<std::string, Command>& Registry()
 int PrintUsage()
 {
     std::fprintf(stderr, "usage: mivora-cli [--program-dir DIR] [--yes] COMMAND [options]\n");
-    std::fprintf(stderr, "  --program-dir DIR       program folder (default: $MIVORA_HOME, else the executable's folder)\n");
+    std::fprintf(stderr,
+                 "  --program-dir DIR       program folder (default: $MIVORA_HOME, else the executable's folder)\n");
     std::fprintf(stderr, "  --yes                   answer OK to the program's questions\n");
     for (const auto& [name, command] : Registry())
         std::fprintf(stderr, "  %s\n", command.usage);
@@ -44,7 +45,8 @@ std::optional<std::string> TakeOption(Args& args, const std::string& name, bool&
                 return std::nullopt;
             }
             std::string value = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
             return value;
         }
         if (args[i].starts_with(name + "=")) {

@@ -14,9 +14,9 @@ void InitDefaultCfg();
 // the defaults where that state belongs. Registered on the window thread, before the
 // first InitDefaultCfg.
 enum class DefaultsStep : uint8_t {
-  RunTimeStart,  // zoom buttons, view tool, display segment buffers
-  StyleName,     // the style last applied by the main window
-  ProgramData,   // GcodeFileName, GcodeFileAge
+    RunTimeStart,  // zoom buttons, view tool, display segment buffers
+    StyleName,     // the style last applied by the main window
+    ProgramData,   // GcodeFileName, GcodeFileAge
 };
 void RegisterDefaultsReset(DefaultsStep step, std::function<void()> reset);
 

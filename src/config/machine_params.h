@@ -14,9 +14,9 @@ std::string MachineParamPath(const std::string& FileName);
 bool MachineParamSave(const std::string& FileName);
 
 enum class ParamLoadResult : uint8_t {
-  Loaded,      // every line applied, derived motion values recomputed
-  Missing,     // no such file: nothing changed
-  Unreadable,  // the file exists but cannot be read: nothing changed, logged and reported
+    Loaded,      // every line applied, derived motion values recomputed
+    Missing,     // no such file: nothing changed
+    Unreadable,  // the file exists but cannot be read: nothing changed, logged and reported
 };
 
 // Loads a parameter file over the current state: FileName itself when IsFullPath, else

@@ -9,16 +9,18 @@
 
 namespace mivora {
 
-bool IsImportableCfgName(const std::string& path) {
-  return UpperAscii(std::filesystem::path(path).filename().string()) == UpperAscii(kImportFilterPattern);
+bool IsImportableCfgName(const std::string& path)
+{
+    return UpperAscii(std::filesystem::path(path).filename().string()) == UpperAscii(kImportFilterPattern);
 }
 
-bool ImportMachineParam(const std::string& path) {
-  if (!FileExists(path)) {
-    TLog::Sys("Err:File not exist (" + path + ")");
-    return false;
-  }
-  return MachineParamLoad(path, true) == ParamLoadResult::Loaded;
+bool ImportMachineParam(const std::string& path)
+{
+    if (!FileExists(path)) {
+        TLog::Sys("Err:File not exist (" + path + ")");
+        return false;
+    }
+    return MachineParamLoad(path, true) == ParamLoadResult::Loaded;
 }
 
 }  // namespace mivora

@@ -131,16 +131,23 @@ bool SysLogPolicySaves(uint8_t save, uint8_t flush, std::string_view event)
     const bool cycleEnd = Contains(event, "Joblist EndCycle") || Contains(event, "CycleStart End");
     const bool toolChangeEnd = Contains(event, "ToolChange End");
     switch (save) {
-    case 1: return cycleEnd;
-    case 2: return cycleEnd || toolChangeEnd;
-    case 3:
-        switch (flush) {
-        case 1: return cycleEnd;
-        case 2: return cycleEnd || toolChangeEnd;
-        case 3: return true;
-        default: return false;
-        }
-    default: return false;
+        case 1:
+            return cycleEnd;
+        case 2:
+            return cycleEnd || toolChangeEnd;
+        case 3:
+            switch (flush) {
+                case 1:
+                    return cycleEnd;
+                case 2:
+                    return cycleEnd || toolChangeEnd;
+                case 3:
+                    return true;
+                default:
+                    return false;
+            }
+        default:
+            return false;
     }
 }
 

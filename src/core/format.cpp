@@ -15,9 +15,9 @@ constexpr int kMaxDecimals = 12;
 // Sign, the 309 integer digits of the largest double, point, decimals.
 constexpr size_t kFixedRoom = 1 + 309 + 1 + kMaxDecimals;
 
-constexpr uint64_t kPow10[kMaxDecimals + 1] = {1,           10,           100,          1000,     10000,
-                                               100000,      1000000,      10000000,     100000000,
-                                               1000000000,  10000000000,  100000000000, 1000000000000};
+constexpr uint64_t kPow10[kMaxDecimals + 1] = {1,           10,           100,          1000,      10000,
+                                               100000,      1000000,      10000000,     100000000, 1000000000,
+                                               10000000000, 100000000000, 1000000000000};
 
 // Every double from 2^52 up is a whole number: its fixed text needs no rounding.
 constexpr double kWholeFrom = 0x1p52;

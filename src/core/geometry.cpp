@@ -21,10 +21,14 @@ struct PlaneAxes {
 std::optional<PlaneAxes> Axes(int p)
 {
     switch (p) {
-    case 1: return PlaneAxes{&Osy::x, &Osy::y};
-    case 2: return PlaneAxes{&Osy::x, &Osy::z};
-    case 3: return PlaneAxes{&Osy::y, &Osy::z};
-    default: return std::nullopt;
+        case 1:
+            return PlaneAxes{&Osy::x, &Osy::y};
+        case 2:
+            return PlaneAxes{&Osy::x, &Osy::z};
+        case 3:
+            return PlaneAxes{&Osy::y, &Osy::z};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -166,7 +170,9 @@ void ArcBox(int p, const Osy& A, const Osy& B, double s, Osy& minimum, Osy& maxi
         const float maxV = static_cast<float>(centre.*axes->v + r);
         const float minU = static_cast<float>(centre.*axes->u - r);
         const float minV = static_cast<float>(centre.*axes->v - r);
-        const auto passes = [&](double angle) { return e > b ? (b <= angle && angle <= e) : (b <= angle || e >= angle); };
+        const auto passes = [&](double angle) {
+            return e > b ? (b <= angle && angle <= e) : (b <= angle || e >= angle);
+        };
         if (e <= b)
             maximum.*axes->u = static_cast<float>(centre.*axes->u + r);
         if (passes(kPi / 2))

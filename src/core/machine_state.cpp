@@ -96,19 +96,21 @@ RStatusRecord RStatus;
 
 Snapshot<Osy> LiveFyzickaPoloha;
 
-void ClearOperatorRequests() {
-  StopRequest = false;
-  FeedOverrideUp = false;
-  FeedOverrideDown = false;
-  SpindleOverrideUp = false;
-  SpindleOverrideDown = false;
+void ClearOperatorRequests()
+{
+    StopRequest = false;
+    FeedOverrideUp = false;
+    FeedOverrideDown = false;
+    SpindleOverrideUp = false;
+    SpindleOverrideDown = false;
 }
 
-void UpdateDerivedMotion() {
-  MinKrNaMm = std::min({static_cast<double>(KrNaMm.x), static_cast<double>(KrNaMm.y),
-                        static_cast<double>(KrNaMm.z)});
-  Vmin = MinKrNaMm != 0.0 ? MinPulsu / MinKrNaMm : 0.0;
-  if (!std::isfinite(Vmin)) Vmin = 0.0;
+void UpdateDerivedMotion()
+{
+    MinKrNaMm = std::min({static_cast<double>(KrNaMm.x), static_cast<double>(KrNaMm.y), static_cast<double>(KrNaMm.z)});
+    Vmin = MinKrNaMm != 0.0 ? MinPulsu / MinKrNaMm : 0.0;
+    if (!std::isfinite(Vmin))
+        Vmin = 0.0;
 }
 
 namespace {
@@ -117,28 +119,28 @@ namespace {
 // process starts with, without a temporary copy of the large tool table and for
 // objects (atomics, locks) that cannot be assigned.
 template <typename... T>
-void Refill(T&... objects) {
-  ((std::destroy_at(&objects), std::construct_at(&objects)), ...);
+void Refill(T&... objects)
+{
+    ((std::destroy_at(&objects), std::construct_at(&objects)), ...);
 }
 
 }  // namespace
 
-void ResetMachineState() {
-  Refill(RGlob);
-  Refill(ComType, ComPort, Baud, PackEn, PackLen, CheckSum, AutoConnect, AutoSearch, IpAdr,
-         CntAdr, FrekvAdr);
-  Refill(Vreteno, Chlazeni, Ofuk, Laser);
-  Refill(KrNaMm, Limity, RefOrig, VMax, VRef, VmaxSS, RefRetreat, RefRetract, RefOverTravel,
-         Akcelerace, AkceleraceG0, MezniUhel, VektorDelay, ShortVector, VmaxR1, OsOut,
-         ZmenaPosuvu, ZmenaOtacek, MaxPulsu, MinPulsu, MinKrNaMm, Vmin);
-  Refill(IntrEnable, IntrPolarita, IntrName);
-  Refill(NewAbs, LastAbs, OldAbs, NextAbs, CountPos, LastLoc, FyzickaPoloha, LastV, LastB,
-         BrzdnaRychlost, Posuv, OrigPosuv, OrigOtacky, MulPosuv, MulOtacky, RychloposuvAktivni,
-         Port0);
-  Refill(ThreadRun, CycleRunning, MotionActive, StopRequest, FeedOverrideUp, FeedOverrideDown,
-         SpindleOverrideUp, SpindleOverrideDown, IntrLevel);
-  Refill(LastReply, ReplyFlag, CommFailure, LinkReady, ExchangeBusy);
-  Refill(IntrDecision, IntrSoftware, IntrInputs, ActivePanel, RStatus, LiveFyzickaPoloha);
+void ResetMachineState()
+{
+    Refill(RGlob);
+    Refill(ComType, ComPort, Baud, PackEn, PackLen, CheckSum, AutoConnect, AutoSearch, IpAdr, CntAdr, FrekvAdr);
+    Refill(Vreteno, Chlazeni, Ofuk, Laser);
+    Refill(KrNaMm, Limity, RefOrig, VMax, VRef, VmaxSS, RefRetreat, RefRetract, RefOverTravel, Akcelerace, AkceleraceG0,
+           MezniUhel, VektorDelay, ShortVector, VmaxR1, OsOut, ZmenaPosuvu, ZmenaOtacek, MaxPulsu, MinPulsu, MinKrNaMm,
+           Vmin);
+    Refill(IntrEnable, IntrPolarita, IntrName);
+    Refill(NewAbs, LastAbs, OldAbs, NextAbs, CountPos, LastLoc, FyzickaPoloha, LastV, LastB, BrzdnaRychlost, Posuv,
+           OrigPosuv, OrigOtacky, MulPosuv, MulOtacky, RychloposuvAktivni, Port0);
+    Refill(ThreadRun, CycleRunning, MotionActive, StopRequest, FeedOverrideUp, FeedOverrideDown, SpindleOverrideUp,
+           SpindleOverrideDown, IntrLevel);
+    Refill(LastReply, ReplyFlag, CommFailure, LinkReady, ExchangeBusy);
+    Refill(IntrDecision, IntrSoftware, IntrInputs, ActivePanel, RStatus, LiveFyzickaPoloha);
 }
 
 }  // namespace mivora

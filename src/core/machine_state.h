@@ -19,129 +19,129 @@ namespace mivora {
 // The global record: paths, work origin, program extents, display settings, timers,
 // layers, tool table, sensors, tool change and start-up behaviour.
 struct RGlobRecord {
-  int32_t BtnHeight{};
-  std::string ProgramDir;   // without a trailing separator
-  std::string CfgFileName;  // inside ProgramDir
-  std::string IpIdKpx;      // unit identification, part of the log file names
-  Osy RefBodGlob;           // work position = machine position - RefBodGlob
-  Osy TmpRefBod;            // origin being set in the jog dialog
-  int32_t AktTool{};
-  Osy MinWCS;
-  Osy MaxWCS;
-  RTime Time;
-  bool UseRefBodSetJog{};
-  double VelMaxChange{};  // percent
-  double WebVerze{};
-  bool CheckUpdates{};
-  RMivoStyle MivoraStyle;
-  RSpolParObr SpolparObr;
-  RVymenaNastroje Vymena;
-  int32_t MaxSysLogCount{};
-  int32_t MaxPortNum{};
-  double InputFiltr{};  // mm
-  bool MinMaxVisibleOnly{};
-  bool OnIntrUp{};
-  double IntrAproachDist{};  // mm
-  Rpanel PanelView;
-  Rpanel PanelMain;
-  int32_t PanelTopHeight{};
-  int32_t PanelPosHeight{};
-  int32_t PanelBtnsHeight{};
-  int32_t PanelBtnsMod{};
-  bool FeedUnitmmpm{};
-  bool TouchScreen{};
-  bool VkorekceJednotka{};
-  int32_t ErrSleep{};
-  int32_t ErrAtempts{};
-  bool HlasitChybyKomunikace{};
-  int32_t TimeLimitH{};
-  int32_t TimeLimitX{};
-  int32_t TimeLimitP{};
-  int32_t TimeLimitCmd{};
-  int32_t PosSleep{};
-  int32_t PosInterval{};
-  int32_t ListoutTimInterval{};
-  uint8_t ImedSysLogSave{};
-  uint8_t ImedSysLogFlush{};
-  OsyBol UseRefer;
-  double KompenzaceZkoseniXY{};  // mm of X per 1000 mm of Y
-  bool InputStart{};
-  int32_t InStartNum{};
-  bool InputStop{};
-  int32_t InStopNum{};
-  TColor BackColor{};
-  TColor OutLimColor{};
-  TColor Lim3DColor{};
-  TColor PosColor{};
-  TColor PosColor2{};
-  TColor MinMaxColor{};
-  TColor SymbColor{};
-  int32_t LimWidth{};
-  int32_t WorkFeedWidth{};
-  int32_t RapidFeedWidth{};
-  float MinMaxWidth{};
-  int32_t AktToolWidth{};
-  int32_t PosWidth{};
-  int32_t PosWidth2{};
-  int32_t SymbWidth{};
-  double PosAlpha{};
-  double PosAlpha2{};
-  double SymbAlpha{};
-  double LimAlpha{};
-  double MinmaxAlpha{};
-  double RapidFeedAlpha{};
-  double WorkFeedAlpha{};
-  double AktToolAlpha{};
-  bool DrawLim3d{};
-  bool DrawMinMax{};
-  bool DrawSymbols{};
-  bool DrawRapidFeed{};
-  bool Drawpos2{};
-  uint8_t PosType{};
-  double PanRatio{};
-  double ZoominRatio{};
-  double ViewOsOut{};  // mm
-  bool WheelCheck{};
-  int32_t ViewSegmentLength{};
-  IndexedArray<TLayer, 0, 64> TabLayer;  // layer 0 holds moves before the first tool
-  IndexedArray<RTool, 1, 64> Tool;
-  RSens PohybSens;  // movable sensor
-  RSens PevnySens;  // fixed sensor
-  bool AutoClose{};
-  double AutoCloseDelay{};  // s
-  std::string LangStr;      // help folder inside ProgramDir
-  int32_t StatTimInterval{};
-  int32_t PosTimInterval{};
-  int32_t ZoomTimInterval{};
-  int32_t PUpdtTimInterval{};
-  int32_t IntTimInterval{};
-  int32_t ErrTimInterval{};
-  int32_t CycleTiminterval{};
-  bool RequireRefmoveOk{};
-  bool OnStartRefer{};
-  bool OnStartReferAsk{};
-  bool AutoReloadData{};
-  bool AutoSaveCfgChange{};
-  bool AutoSaveCFGprogEnd{};
+    int32_t BtnHeight{};
+    std::string ProgramDir;   // without a trailing separator
+    std::string CfgFileName;  // inside ProgramDir
+    std::string IpIdKpx;      // unit identification, part of the log file names
+    Osy RefBodGlob;           // work position = machine position - RefBodGlob
+    Osy TmpRefBod;            // origin being set in the jog dialog
+    int32_t AktTool{};
+    Osy MinWCS;
+    Osy MaxWCS;
+    RTime Time;
+    bool UseRefBodSetJog{};
+    double VelMaxChange{};  // percent
+    double WebVerze{};
+    bool CheckUpdates{};
+    RMivoStyle MivoraStyle;
+    RSpolParObr SpolparObr;
+    RVymenaNastroje Vymena;
+    int32_t MaxSysLogCount{};
+    int32_t MaxPortNum{};
+    double InputFiltr{};  // mm
+    bool MinMaxVisibleOnly{};
+    bool OnIntrUp{};
+    double IntrAproachDist{};  // mm
+    Rpanel PanelView;
+    Rpanel PanelMain;
+    int32_t PanelTopHeight{};
+    int32_t PanelPosHeight{};
+    int32_t PanelBtnsHeight{};
+    int32_t PanelBtnsMod{};
+    bool FeedUnitmmpm{};
+    bool TouchScreen{};
+    bool VkorekceJednotka{};
+    int32_t ErrSleep{};
+    int32_t ErrAtempts{};
+    bool HlasitChybyKomunikace{};
+    int32_t TimeLimitH{};
+    int32_t TimeLimitX{};
+    int32_t TimeLimitP{};
+    int32_t TimeLimitCmd{};
+    int32_t PosSleep{};
+    int32_t PosInterval{};
+    int32_t ListoutTimInterval{};
+    uint8_t ImedSysLogSave{};
+    uint8_t ImedSysLogFlush{};
+    OsyBol UseRefer;
+    double KompenzaceZkoseniXY{};  // mm of X per 1000 mm of Y
+    bool InputStart{};
+    int32_t InStartNum{};
+    bool InputStop{};
+    int32_t InStopNum{};
+    TColor BackColor{};
+    TColor OutLimColor{};
+    TColor Lim3DColor{};
+    TColor PosColor{};
+    TColor PosColor2{};
+    TColor MinMaxColor{};
+    TColor SymbColor{};
+    int32_t LimWidth{};
+    int32_t WorkFeedWidth{};
+    int32_t RapidFeedWidth{};
+    float MinMaxWidth{};
+    int32_t AktToolWidth{};
+    int32_t PosWidth{};
+    int32_t PosWidth2{};
+    int32_t SymbWidth{};
+    double PosAlpha{};
+    double PosAlpha2{};
+    double SymbAlpha{};
+    double LimAlpha{};
+    double MinmaxAlpha{};
+    double RapidFeedAlpha{};
+    double WorkFeedAlpha{};
+    double AktToolAlpha{};
+    bool DrawLim3d{};
+    bool DrawMinMax{};
+    bool DrawSymbols{};
+    bool DrawRapidFeed{};
+    bool Drawpos2{};
+    uint8_t PosType{};
+    double PanRatio{};
+    double ZoominRatio{};
+    double ViewOsOut{};  // mm
+    bool WheelCheck{};
+    int32_t ViewSegmentLength{};
+    IndexedArray<TLayer, 0, 64> TabLayer;  // layer 0 holds moves before the first tool
+    IndexedArray<RTool, 1, 64> Tool;
+    RSens PohybSens;  // movable sensor
+    RSens PevnySens;  // fixed sensor
+    bool AutoClose{};
+    double AutoCloseDelay{};  // s
+    std::string LangStr;      // help folder inside ProgramDir
+    int32_t StatTimInterval{};
+    int32_t PosTimInterval{};
+    int32_t ZoomTimInterval{};
+    int32_t PUpdtTimInterval{};
+    int32_t IntTimInterval{};
+    int32_t ErrTimInterval{};
+    int32_t CycleTiminterval{};
+    bool RequireRefmoveOk{};
+    bool OnStartRefer{};
+    bool OnStartReferAsk{};
+    bool AutoReloadData{};
+    bool AutoSaveCfgChange{};
+    bool AutoSaveCFGprogEnd{};
 };
 
 // Output states and window indicator states (0 fault or not done, 1 attention, 2 good).
 // Machine threads switch the outputs while window timers draw them, hence atomics.
 struct RStatusRecord {
-  std::atomic<bool> SpindleActive{};
-  std::atomic<bool> LaserActive{};
-  std::atomic<bool> CoolantActive{};
-  std::atomic<bool> AirBlowActive{};
-  std::atomic<bool> DwellActive{};
-  std::atomic<bool> RapidActive{};
-  std::atomic<bool> IntrActive{};
-  std::atomic<uint8_t> KpxStatus{};
-  std::atomic<uint8_t> PortStatus{};
-  std::atomic<uint8_t> RefStatus{};
-  std::atomic<uint8_t> DataStatus{};
-  std::atomic<uint8_t> MinMaxStatus{};
-  std::atomic<uint8_t> IntrStatus{};
-  std::atomic<uint8_t> IntrStatusShown{};  // 3: not drawn yet
+    std::atomic<bool> SpindleActive{};
+    std::atomic<bool> LaserActive{};
+    std::atomic<bool> CoolantActive{};
+    std::atomic<bool> AirBlowActive{};
+    std::atomic<bool> DwellActive{};
+    std::atomic<bool> RapidActive{};
+    std::atomic<bool> IntrActive{};
+    std::atomic<uint8_t> KpxStatus{};
+    std::atomic<uint8_t> PortStatus{};
+    std::atomic<uint8_t> RefStatus{};
+    std::atomic<uint8_t> DataStatus{};
+    std::atomic<uint8_t> MinMaxStatus{};
+    std::atomic<uint8_t> IntrStatus{};
+    std::atomic<uint8_t> IntrStatusShown{};  // 3: not drawn yet
 };
 
 extern RGlobRecord RGlob;

@@ -53,14 +53,22 @@ bool IsQuestion(TMsgType type)
 const char* MsgTypeName(TMsgType type)
 {
     switch (type) {
-    case TMsgType::mtError: return "Error";
-    case TMsgType::mtWarning: return "Warning";
-    case TMsgType::mtInfo: return "Info";
-    case TMsgType::mtQuestion: return "Question";
-    case TMsgType::mtSeriousError: return "Serious error";
-    case TMsgType::mtSeriousWarning: return "Serious warning";
-    case TMsgType::mtSeriousInfo: return "Serious info";
-    case TMsgType::mtSeriousQuestion: return "Serious question";
+        case TMsgType::mtError:
+            return "Error";
+        case TMsgType::mtWarning:
+            return "Warning";
+        case TMsgType::mtInfo:
+            return "Info";
+        case TMsgType::mtQuestion:
+            return "Question";
+        case TMsgType::mtSeriousError:
+            return "Serious error";
+        case TMsgType::mtSeriousWarning:
+            return "Serious warning";
+        case TMsgType::mtSeriousInfo:
+            return "Serious info";
+        case TMsgType::mtSeriousQuestion:
+            return "Serious question";
     }
     return "Error";
 }

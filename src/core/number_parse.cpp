@@ -85,13 +85,16 @@ std::optional<double> Operand(std::string_view text)
 std::optional<double> Apply(double left, char op, double right)
 {
     switch (op) {
-    case '+': return left + right;
-    case '-': return left - right;
-    case '*': return left * right;
-    default:
-        if (right < 0.000001)
-            return std::nullopt;
-        return left / right;
+        case '+':
+            return left + right;
+        case '-':
+            return left - right;
+        case '*':
+            return left * right;
+        default:
+            if (right < 0.000001)
+                return std::nullopt;
+            return left / right;
     }
 }
 
@@ -119,7 +122,8 @@ std::optional<double> Evaluate(std::string text)
     std::optional<double> value = Operand(std::string_view(text).substr(0, op));
     while (value && op != std::string::npos) {
         const size_t next = NextOperator(text, op + 1);
-        const auto right = Operand(std::string_view(text).substr(op + 1, next == std::string::npos ? std::string::npos : next - op - 1));
+        const auto right = Operand(
+            std::string_view(text).substr(op + 1, next == std::string::npos ? std::string::npos : next - op - 1));
         if (!right)
             return std::nullopt;
         value = Apply(*value, text[op], *right);

@@ -59,7 +59,8 @@ int RecordingBridge::OnCall(const UiCall& call)
 
 size_t RecordingBridge::CountLocked(const std::string& name) const
 {
-    return static_cast<size_t>(std::count_if(calls_.begin(), calls_.end(), [&](const UiCall& c) { return c.Name == name; }));
+    return static_cast<size_t>(
+        std::count_if(calls_.begin(), calls_.end(), [&](const UiCall& c) { return c.Name == name; }));
 }
 
 }  // namespace mivora

@@ -10,24 +10,26 @@ namespace mivora {
 // than one copy.
 template <typename T>
 class Snapshot {
- public:
-  Snapshot() = default;
-  Snapshot(const Snapshot&) = delete;
-  Snapshot& operator=(const Snapshot&) = delete;
+public:
+    Snapshot() = default;
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
 
-  void Store(T value) {
-    std::lock_guard lock(mutex_);
-    value_ = std::move(value);
-  }
+    void Store(T value)
+    {
+        std::lock_guard lock(mutex_);
+        value_ = std::move(value);
+    }
 
-  T Load() const {
-    std::lock_guard lock(mutex_);
-    return value_;
-  }
+    T Load() const
+    {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
 
- private:
-  mutable std::mutex mutex_;
-  T value_{};
+private:
+    mutable std::mutex mutex_;
+    T value_{};
 };
 
 }  // namespace mivora

@@ -48,8 +48,7 @@ private:
 
 // Runs fn on the owner thread and hands its result back; empty when the queue is closed.
 template <typename F, typename R = std::invoke_result_t<F>>
-    requires(!std::is_void_v<R>)
-std::optional<R> CallSync(SyncCallQueue& queue, F&& fn)
+requires(!std::is_void_v<R>) std::optional<R> CallSync(SyncCallQueue& queue, F&& fn)
 {
     std::optional<R> result;
     queue.Call([&] { result.emplace(fn()); });

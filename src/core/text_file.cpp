@@ -12,39 +12,45 @@
 namespace mivora {
 namespace {
 
-std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+std::string ErrnoText(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
 }
 
 // A new, exclusively created file beside path; its name is unique within this process
 // and tried again should a stale file of a crashed run hold it.
-int CreateTemporaryBeside(const std::string& path, std::string& tempPath) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST)
-      return fd;
-  }
-  errno = EEXIST;
-  return -1;
+int CreateTemporaryBeside(const std::string& path, std::string& tempPath)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -78,38 +84,39 @@ bool ReadTextLines(const std::filesystem::path& path, const std::function<void(s
     return true;
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& error, bool sync) {
-  std::string tempPath;
-  int fd = CreateTemporaryBeside(path, tempPath);
-  if (fd < 0) {
-    error = ErrnoText("create " + tempPath);
-    return false;
-  }
-  struct stat old;
-  bool ok = true;
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0)
-    ok = false, error = ErrnoText("chmod " + tempPath);
-  if (ok && !WriteAll(fd, bytes))
-    ok = false, error = ErrnoText("write " + tempPath);
-  if (ok && sync && ::fsync(fd) != 0)
-    ok = false, error = ErrnoText("sync " + tempPath);
-  if (::close(fd) != 0 && ok)
-    ok = false, error = ErrnoText("close " + tempPath);
-  if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0)
-    ok = false, error = ErrnoText("rename to " + path);
-  if (!ok) {
-    ::unlink(tempPath.c_str());
-    return false;
-  }
-  if (!sync)
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& error, bool sync)
+{
+    std::string tempPath;
+    int fd = CreateTemporaryBeside(path, tempPath);
+    if (fd < 0) {
+        error = ErrnoText("create " + tempPath);
+        return false;
+    }
+    struct stat old;
+    bool ok = true;
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0)
+        ok = false, error = ErrnoText("chmod " + tempPath);
+    if (ok && !WriteAll(fd, bytes))
+        ok = false, error = ErrnoText("write " + tempPath);
+    if (ok && sync && ::fsync(fd) != 0)
+        ok = false, error = ErrnoText("sync " + tempPath);
+    if (::close(fd) != 0 && ok)
+        ok = false, error = ErrnoText("close " + tempPath);
+    if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0)
+        ok = false, error = ErrnoText("rename to " + path);
+    if (!ok) {
+        ::unlink(tempPath.c_str());
+        return false;
+    }
+    if (!sync)
+        return true;
+    // The new name must survive a power cut too; a folder that cannot be synced is no error.
+    int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return true;
-  // The new name must survive a power cut too; a folder that cannot be synced is no error.
-  int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
 }
 
 }  // namespace mivora

@@ -109,11 +109,7 @@ private:
     static std::string ArgText(const std::string& value) { return value; }
     static std::string ArgText(std::floating_point auto value) { return FormatTrimmed(value); }
     template <std::integral T>
-        requires(!std::is_same_v<T, bool>)
-    static std::string ArgText(T value)
-    {
-        return std::to_string(value);
-    }
+    requires(!std::is_same_v<T, bool>) static std::string ArgText(T value) { return std::to_string(value); }
 };
 
 // The bridge of a process without a window: every call does nothing.

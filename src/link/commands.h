@@ -16,9 +16,9 @@ namespace mivora {
 
 // The module addresses a caller works with ('N' for a converter that is not fitted).
 struct KpxAddresses {
-  char ip = '0';
-  char cnt = '0';
-  char frekv = '7';
+    char ip = '0';
+    char cnt = '0';
+    char frekv = '7';
 };
 
 // ---- Position ("P4") ----
@@ -28,9 +28,9 @@ struct KpxAddresses {
 bool ParsePositionData(std::string_view data, OsyInt& counts);
 
 enum class PositionRead {
-  kRead,       // counts filled in
-  kNoReply,    // the exchange brought no reply text; nothing changed
-  kUnreadable  // a reply came but its data is not a position; CommFailure is set
+    kRead,       // counts filled in
+    kNoReply,    // the exchange brought no reply text; nothing changed
+    kUnreadable  // a reply came but its data is not a position; CommFailure is set
 };
 // One "P4" exchange with the counter (SendCmd: position reads never go into packets).
 PositionRead ReadCounter(char cntAdr, OsyInt& counts);
@@ -57,8 +57,7 @@ bool WriteInterruptPolarity(char cntAdr, uint16_t polarity);
 // Reads why the motion stopped: the cause inputs into IntrInputs, the software-stop
 // bit into IntrSoftware (also true while a dwell runs), and logs "Sys:Intr cause SW" or
 // "Sys:intr cause:" + the name of the highest cause input. False at the first failure.
-bool ReadInterruptCause(const KpxAddresses& adr, bool dwellActive,
-                        const IndexedArray<std::string, 0, 15>& inputNames);
+bool ReadInterruptCause(const KpxAddresses& adr, bool dwellActive, const IndexedArray<std::string, 0, 15>& inputNames);
 
 // ---- Speeds and modes ("VK"/"VN", "A", "$", "V", "B", "XM") ----
 
@@ -70,8 +69,8 @@ int32_t ShortVectorValue(double shortVector, double minKrNaMm);
 // Mode letter ('K' feed, 'N' rapid), then "A" and "$". With `checkMode` false the
 // result of the mode letter is not tested (decomposed rapid moves). `lastAcceleration`
 // receives the "A" value sent. False when a tested command was refused.
-bool SpeedSetup(char ipAdr, char mode, bool checkMode, double acceleration, double minKrNaMm,
-                double shortVector, int32_t& lastAcceleration);
+bool SpeedSetup(char ipAdr, char mode, bool checkMode, double acceleration, double minKrNaMm, double shortVector,
+                int32_t& lastAcceleration);
 
 // ---- Motion ("L", "C") ----
 

@@ -15,135 +15,158 @@ Snapshot<LinkHints> LinkHintTexts;
 
 namespace {
 
-std::string Cmd(char addr, std::string_view text) { return std::string(1, addr) + std::string(text); }
-
-std::string ReplyData() {
-  const std::string reply = LastReply.Load();
-  return reply.size() > 2 ? reply.substr(2) : std::string();
+std::string Cmd(char addr, std::string_view text)
+{
+    return std::string(1, addr) + std::string(text);
 }
 
-ModuleView Found(const std::string& version) { return ModuleView{version, kLampGreen, false}; }
-ModuleView Missing() { return ModuleView{"Nenalezeno", kLampRed, true}; }
+std::string ReplyData()
+{
+    const std::string reply = LastReply.Load();
+    return reply.size() > 2 ? reply.substr(2) : std::string();
+}
+
+ModuleView Found(const std::string& version)
+{
+    return ModuleView{version, kLampGreen, false};
+}
+ModuleView Missing()
+{
+    return ModuleView{"Nenalezeno", kLampRed, true};
+}
 
 // "?" to one module through the transport, with the log lines of `kind`.
-ModuleView QueryModule(const char* kind, char addr) {
-  const std::string who = std::string(kind) + " adr=" + addr;
-  if (SendQueued(Cmd(addr, "?")) != kCmdDone) {
-    TLog::Sys("Err:KPX " + who + " not responding");
-    return Missing();
-  }
-  TLog::Sys("Sys:KPX " + who + " OK");
-  return Found(ReplyData());
+ModuleView QueryModule(const char* kind, char addr)
+{
+    const std::string who = std::string(kind) + " adr=" + addr;
+    if (SendQueued(Cmd(addr, "?")) != kCmdDone) {
+        TLog::Sys("Err:KPX " + who + " not responding");
+        return Missing();
+    }
+    TLog::Sys("Sys:KPX " + who + " OK");
+    return Found(ReplyData());
 }
 
-void SetPortHint() {
-  LinkHints hints = LinkHintTexts.Load();
-  hints.port = "Port=COM" + std::to_string(ComPort) + "\r\n" + "Baud=" + std::to_string(BaudRate(Baud));
-  LinkHintTexts.Store(hints);
+void SetPortHint()
+{
+    LinkHints hints = LinkHintTexts.Load();
+    hints.port = "Port=COM" + std::to_string(ComPort) + "\r\n" + "Baud=" + std::to_string(BaudRate(Baud));
+    LinkHintTexts.Store(hints);
 }
 
-void SetKpxHint(const KpxInfo& info) {
-  LinkHints hints = LinkHintTexts.Load();
-  hints.kpx = "KPX=" + info.interp.version + "\r\n" + "ID=" + info.id;
-  LinkHintTexts.Store(hints);
+void SetKpxHint(const KpxInfo& info)
+{
+    LinkHints hints = LinkHintTexts.Load();
+    hints.kpx = "KPX=" + info.interp.version + "\r\n" + "ID=" + info.id;
+    LinkHintTexts.Store(hints);
 }
 
 }  // namespace
 
-uint8_t KpxIdentify(bool showErrors) {
-  using namespace link;
-  const LinkConfig c = Config();
-  std::string line;
-  bool got = false;
-  {
-    ExchangeGuard exchange;
-    if (exchange) {
-      LinkWrite(c, FrameText(Cmd(c.ipAdr, "?"), c.checkSum) + "\r");
-      got = LinkReadLine(c, c.timeLimitCmd, line);
+uint8_t KpxIdentify(bool showErrors)
+{
+    using namespace link;
+    const LinkConfig c = Config();
+    std::string line;
+    bool got = false;
+    {
+        ExchangeGuard exchange;
+        if (exchange) {
+            LinkWrite(c, FrameText(Cmd(c.ipAdr, "?"), c.checkSum) + "\r");
+            got = LinkReadLine(c, c.timeLimitCmd, line);
+        }
     }
-  }
-  if (got && line.find("IP") != std::string::npos) return 2;
-  if (showErrors)
-    ShowMsgDialog("KPX jednotka není k portu COM" + std::to_string(ComPort) + " " +
-                      "připojena nebo neodpovídá",
-                  TMsgType::mtError, 11);
-  return 0;
+    if (got && line.find("IP") != std::string::npos)
+        return 2;
+    if (showErrors)
+        ShowMsgDialog("KPX jednotka není k portu COM" + std::to_string(ComPort) + " " + "připojena nebo neodpovídá",
+                      TMsgType::mtError, 11);
+    return 0;
 }
 
-KpxInfo GetKpxInfo() {
-  KpxInfo info = KpxInfoView.Load();
-  if (!LinkReady) return info;
-  TLog::Sys("Sys:Get KPX info");
+KpxInfo GetKpxInfo()
+{
+    KpxInfo info = KpxInfoView.Load();
+    if (!LinkReady)
+        return info;
+    TLog::Sys("Sys:Get KPX info");
 
-  info.interp = QueryModule("interp", IpAdr);
-  if (info.interp.lamp == kLampGreen) {
-    ParseMaxPulsu(info.interp.version, MaxPulsu);
-    if (SendQueued(Cmd(IpAdr, "Q")) != kCmdDone) {
-      TLog::Sys(std::string("Err:KPX interp adr=") + IpAdr + " read ID FAILED");
-      info.interp = Missing();
-      info.id = "Nenalezeno";
+    info.interp = QueryModule("interp", IpAdr);
+    if (info.interp.lamp == kLampGreen) {
+        ParseMaxPulsu(info.interp.version, MaxPulsu);
+        if (SendQueued(Cmd(IpAdr, "Q")) != kCmdDone) {
+            TLog::Sys(std::string("Err:KPX interp adr=") + IpAdr + " read ID FAILED");
+            info.interp = Missing();
+            info.id = "Nenalezeno";
+        } else {
+            info.id = ReplyData();
+            SetIpIdKpx(info.id);
+            RefreshLinkSettings();  // the packet error log is named after the unit
+            TLog::Sys("Sys:KPX ID=" + info.id);
+        }
+    }
+
+    info.poscnt = QueryModule("counter", CntAdr);
+
+    if (FrekvAdr == 'N') {
+        TLog::Sys("Err:KPX freq adr not used");
+        info.freq = ModuleView{"Nepoužito", kLampGrey, false};
     } else {
-      info.id = ReplyData();
-      SetIpIdKpx(info.id);
-      RefreshLinkSettings();  // the packet error log is named after the unit
-      TLog::Sys("Sys:KPX ID=" + info.id);
+        info.freq = QueryModule("freq", FrekvAdr);
     }
-  }
-
-  info.poscnt = QueryModule("counter", CntAdr);
-
-  if (FrekvAdr == 'N') {
-    TLog::Sys("Err:KPX freq adr not used");
-    info.freq = ModuleView{"Nepoužito", kLampGrey, false};
-  } else {
-    info.freq = QueryModule("freq", FrekvAdr);
-  }
-  KpxInfoView.Store(info);
-  return info;
+    KpxInfoView.Store(info);
+    return info;
 }
 
-bool KpxConnect(bool showErrors) {
-  ExchangeBusy = false;
-  TLog::Sys("Sys:Connect KPX Start");
-  RefreshLinkSettings();
-  if (ComType == 0 && !PortOpen) ComOpen(ComPort, Baud, 'n', 8, 1, showErrors);
-  if (RStatus.PortStatus == 2) {
-    SetCheckSumMode(CheckSum);
-    SetPortHint();
-    RStatus.KpxStatus = KpxIdentify(showErrors);
-  }
-  bool connected = false;
-  if (RStatus.KpxStatus == 2) {
-    RStatus.RefStatus = 1;
-    RStatus.IntrStatus = 0;
-    LinkReady = true;
-    connected = true;
-    SetKpxHint(GetKpxInfo());
-    TLog::SysResize(RGlob.MaxSysLogCount);
-    TLog::SysLoad();
-  }
-  TLog::Sys("Sys:Connect KPX End");
-  return connected;
+bool KpxConnect(bool showErrors)
+{
+    ExchangeBusy = false;
+    TLog::Sys("Sys:Connect KPX Start");
+    RefreshLinkSettings();
+    if (ComType == 0 && !PortOpen)
+        ComOpen(ComPort, Baud, 'n', 8, 1, showErrors);
+    if (RStatus.PortStatus == 2) {
+        SetCheckSumMode(CheckSum);
+        SetPortHint();
+        RStatus.KpxStatus = KpxIdentify(showErrors);
+    }
+    bool connected = false;
+    if (RStatus.KpxStatus == 2) {
+        RStatus.RefStatus = 1;
+        RStatus.IntrStatus = 0;
+        LinkReady = true;
+        connected = true;
+        SetKpxHint(GetKpxInfo());
+        TLog::SysResize(RGlob.MaxSysLogCount);
+        TLog::SysLoad();
+    }
+    TLog::Sys("Sys:Connect KPX End");
+    return connected;
 }
 
-StartupLink StartupConnect() {
-  if (!AutoConnect) return StartupLink::kStartPortUpdates;
-  if (KpxConnect(!AutoSearch)) return StartupLink::kConnected;
-  return AutoSearch ? StartupLink::kOpenAutoDetect : StartupLink::kStartPortUpdates;
+StartupLink StartupConnect()
+{
+    if (!AutoConnect)
+        return StartupLink::kStartPortUpdates;
+    if (KpxConnect(!AutoSearch))
+        return StartupLink::kConnected;
+    return AutoSearch ? StartupLink::kOpenAutoDetect : StartupLink::kStartPortUpdates;
 }
 
-PortUpdateStep PortUpdateTick() {
-  PortUpdateStep step;
-  if (!AutoConnect) return step;
-  step.setConnectButton = true;
-  if (KpxConnect(false)) {
-    step.connected = true;
-    step.restartTimer = false;
-    step.connectButtonEnabled = false;
-  } else {
-    step.connectButtonEnabled = true;
-  }
-  return step;
+PortUpdateStep PortUpdateTick()
+{
+    PortUpdateStep step;
+    if (!AutoConnect)
+        return step;
+    step.setConnectButton = true;
+    if (KpxConnect(false)) {
+        step.connected = true;
+        step.restartTimer = false;
+        step.connectButtonEnabled = false;
+    } else {
+        step.connectButtonEnabled = true;
+    }
+    return step;
 }
 
 }  // namespace mivora

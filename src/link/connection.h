@@ -20,18 +20,18 @@ inline constexpr uint32_t kGlowColor = 0xFFFF4500;
 
 // One module as the "KPX hardware" panel of the configuration dialog shows it.
 struct ModuleView {
-  std::string version;  // the version label ("Nenalezeno", "Nepoužito" or the text)
-  uint32_t lamp = 0;    // 0 while not queried
-  bool glow = false;    // glow of kGlowColor around the lamp
+    std::string version;  // the version label ("Nenalezeno", "Nepoužito" or the text)
+    uint32_t lamp = 0;    // 0 while not queried
+    bool glow = false;    // glow of kGlowColor around the lamp
 };
 
 // What GetKpxInfo found: interpolator, position counter, spindle converter, and the
 // unit identification label.
 struct KpxInfo {
-  ModuleView interp;
-  ModuleView poscnt;
-  ModuleView freq;
-  std::string id;
+    ModuleView interp;
+    ModuleView poscnt;
+    ModuleView freq;
+    std::string id;
 };
 
 // The latest KpxInfo, for the configuration dialog.
@@ -39,8 +39,8 @@ extern Snapshot<KpxInfo> KpxInfoView;
 
 // Hints of the main window's two status labels.
 struct LinkHints {
-  std::string port;  // "Port=COM<n>\r\nBaud=<rate>"
-  std::string kpx;   // "KPX=<interpolator version>\r\nID=<identification>"
+    std::string port;  // "Port=COM<n>\r\nBaud=<rate>"
+    std::string kpx;   // "KPX=<interpolator version>\r\nID=<identification>"
 };
 extern Snapshot<LinkHints> LinkHintTexts;
 
@@ -61,9 +61,9 @@ KpxInfo GetKpxInfo();
 
 // What the window does after one connection attempt at start-up.
 enum class StartupLink {
-  kConnected,         // start the interval timer
-  kOpenAutoDetect,    // the unit was not found: open the detection dialog
-  kStartPortUpdates,  // retry from the port-update timer
+    kConnected,         // start the interval timer
+    kOpenAutoDetect,    // the unit was not found: open the detection dialog
+    kStartPortUpdates,  // retry from the port-update timer
 };
 // At start-up: connects when AutoConnect is on (errors shown only when AutoSearch is
 // off, because the detection dialog takes over otherwise).
@@ -72,10 +72,10 @@ StartupLink StartupConnect();
 // One tick of the port-update timer: it has stopped itself; with AutoConnect on it
 // tries to connect silently.
 struct PortUpdateStep {
-  bool connected = false;      // disable "Připojit", start the interval timer
-  bool restartTimer = true;    // start the port-update timer again
-  bool setConnectButton = false;
-  bool connectButtonEnabled = false;
+    bool connected = false;    // disable "Připojit", start the interval timer
+    bool restartTimer = true;  // start the port-update timer again
+    bool setConnectButton = false;
+    bool connectButtonEnabled = false;
 };
 PortUpdateStep PortUpdateTick();
 

@@ -8,10 +8,10 @@
 namespace mivora {
 
 struct LineSettings {
-  int rate = 0;         // bit/s, any value the device accepts (6000000 included)
-  char parity = 'n';    // 'n' 'o' 'e' 'm' 's'; any other letter keeps the driver's parity
-  uint8_t dataBits = 8; // 5..8; other values keep the driver's size
-  float stopBits = 1;   // <= 1 one, >= 2 two; in between see ConfigureLine
+    int rate = 0;          // bit/s, any value the device accepts (6000000 included)
+    char parity = 'n';     // 'n' 'o' 'e' 'm' 's'; any other letter keeps the driver's parity
+    uint8_t dataBits = 8;  // 5..8; other values keep the driver's size
+    float stopBits = 1;    // <= 1 one, >= 2 two; in between see ConfigureLine
 };
 
 // Puts the device into the state the link expects: the given rate and frame, binary
@@ -29,15 +29,15 @@ uint32_t FrameControlFlags(uint32_t cflag, char parity, uint8_t dataBits, float 
 
 // What the device is set to now, for diagnostics and tests.
 struct LineState {
-  int inputRate = 0;
-  int outputRate = 0;
-  char parity = '?';  // 'n' 'o' 'e' 'm' 's'
-  int dataBits = 0;
-  int stopBits = 0;
-  bool hardwareFlow = false;
-  bool softwareFlow = false;
-  bool raw = false;  // no echo, no canonical input, no signals, no output processing
-  bool readReturnsAtOnce = false;  // VMIN 0, VTIME 0
+    int inputRate = 0;
+    int outputRate = 0;
+    char parity = '?';  // 'n' 'o' 'e' 'm' 's'
+    int dataBits = 0;
+    int stopBits = 0;
+    bool hardwareFlow = false;
+    bool softwareFlow = false;
+    bool raw = false;                // no echo, no canonical input, no signals, no output processing
+    bool readReturnsAtOnce = false;  // VMIN 0, VTIME 0
 };
 bool ReadLineState(int fd, LineState& state);
 

@@ -10,8 +10,7 @@ namespace mivora::link {
 // comes from the line, so the name is made safe): date and time, "Povel= Paket err",
 // the reply as received, the code, the computed reply checksum, every frame sent,
 // and an empty line. A file that cannot be written is left alone.
-void AppendPacketErrorRecord(const std::string& programDir, const std::string& unitId,
-                             const std::string& reply, uint8_t code, uint8_t computedSum,
-                             const std::vector<std::string>& frames);
+void AppendPacketErrorRecord(const std::string& programDir, const std::string& unitId, const std::string& reply,
+                             uint8_t code, uint8_t computedSum, const std::vector<std::string>& frames);
 
 }  // namespace mivora::link

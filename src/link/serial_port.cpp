@@ -13,8 +13,8 @@
 
 #include "core/com_ports.h"
 #include "core/machine_state.h"
-#include "link/line_settings.h"
 #include "core/message_port.h"
+#include "link/line_settings.h"
 
 namespace mivora {
 
@@ -27,166 +27,194 @@ using Clock = std::chrono::steady_clock;
 // The process-wide port. The lock keeps a closing thread from pulling the device away
 // under a reader; in normal use the transport already lets one exchange run at a time.
 struct Port {
-  std::mutex mutex;
-  int fd = -1;
-  std::string device;
-  LineAssembler assembler;
+    std::mutex mutex;
+    int fd = -1;
+    std::string device;
+    LineAssembler assembler;
 };
 
-Port& ThePort() {
-  static Port port;
-  return port;
+Port& ThePort()
+{
+    static Port port;
+    return port;
 }
 
-void CloseDevice(Port& port) {
-  if (port.fd < 0) return;
-  ioctl(port.fd, TIOCNXCL);  // a pseudo-terminal keeps the flag past our close otherwise
-  close(port.fd);
-  port.fd = -1;
+void CloseDevice(Port& port)
+{
+    if (port.fd < 0)
+        return;
+    ioctl(port.fd, TIOCNXCL);  // a pseudo-terminal keeps the flag past our close otherwise
+    close(port.fd);
+    port.fd = -1;
 }
 
 // Opens the device read/write, not shared with any other program, existing only.
-int OpenDevice(const std::string& path) {
-  if (path.empty()) return -1;
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return -1;
-  }
-  ioctl(fd, TIOCEXCL);
-  return fd;
+int OpenDevice(const std::string& path)
+{
+    if (path.empty())
+        return -1;
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    ioctl(fd, TIOCEXCL);
+    return fd;
 }
 
-std::chrono::nanoseconds Remaining(Clock::time_point deadline) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+std::chrono::nanoseconds Remaining(Clock::time_point deadline)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
 }
 
-timespec ToTimespec(std::chrono::nanoseconds wait) {
-  return timespec{static_cast<time_t>(wait.count() / 1000000000),
-                  static_cast<long>(wait.count() % 1000000000)};
+timespec ToTimespec(std::chrono::nanoseconds wait)
+{
+    return timespec{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
 }
 
 // Waits until the device has input or the deadline passes. False when the device is
 // gone (hung up), so the caller stops reading it.
-bool WaitReadable(int fd, std::chrono::nanoseconds wait) {
-  pollfd pfd{fd, POLLIN, 0};
-  const timespec ts = ToTimespec(wait);
-  const int n = ppoll(&pfd, 1, &ts, nullptr);
-  if (n > 0 && !(pfd.revents & POLLIN) && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
-    return false;
-  return true;
-}
-
-void WriteAll(int fd, std::string_view bytes) {
-  const auto deadline = Clock::now() + std::chrono::seconds(1);
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return;
-    const auto wait = Remaining(deadline);
-    if (wait.count() <= 0) return;  // the other end takes nothing; the reply will be missing
-    pollfd pfd{fd, POLLOUT, 0};
+bool WaitReadable(int fd, std::chrono::nanoseconds wait)
+{
+    pollfd pfd{fd, POLLIN, 0};
     const timespec ts = ToTimespec(wait);
-    ppoll(&pfd, 1, &ts, nullptr);
-  }
+    const int n = ppoll(&pfd, 1, &ts, nullptr);
+    if (n > 0 && !(pfd.revents & POLLIN) && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return false;
+    return true;
 }
 
-void ShowPortOpenError(const std::string& device) {
-  ShowMsgDialog("Com port " + device + " není možné otevřít", TMsgType::mtError, 22);
+void WriteAll(int fd, std::string_view bytes)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return;
+        const auto wait = Remaining(deadline);
+        if (wait.count() <= 0)
+            return;  // the other end takes nothing; the reply will be missing
+        pollfd pfd{fd, POLLOUT, 0};
+        const timespec ts = ToTimespec(wait);
+        ppoll(&pfd, 1, &ts, nullptr);
+    }
+}
+
+void ShowPortOpenError(const std::string& device)
+{
+    ShowMsgDialog("Com port " + device + " není možné otevřít", TMsgType::mtError, 22);
 }
 
 }  // namespace
 
-int BaudRate(int baudIndex) {
-  if (baudIndex < 0 || baudIndex >= kBaudTableSize) return 0;
-  return kBaudTable[baudIndex];
+int BaudRate(int baudIndex)
+{
+    if (baudIndex < 0 || baudIndex >= kBaudTableSize)
+        return 0;
+    return kBaudTable[baudIndex];
 }
 
-bool LineAssembler::Push(char byte, std::string& line) {
-  if (byte == '\r') {
-    std::string text;
-    for (uint8_t i = read_; i != write_; ++i) text += cells_[i];
-    read_ = write_;
-    line = std::move(text);
-    return true;
-  }
-  cells_[write_++] = byte;
-  if (write_ == read_) ++read_;  // full: drop the oldest character
-  return false;
-}
-
-bool ComOpen(uint8_t port, uint8_t baudIndex, char parity, uint8_t dataBits, float stopBits,
-             bool showError) {
-  Port& p = ThePort();
-  std::lock_guard lock(p.mutex);
-  PortOpen = false;
-  CloseDevice(p);
-  p.device = ComDevicePath(RGlob.ProgramDir, port);
-  p.fd = OpenDevice(p.device);
-  if (p.fd < 0) {
-    RStatus.PortStatus = 0;
-    if (showError) ShowPortOpenError(p.device);
-    return false;
-  }
-  ConfigureLine(p.fd, LineSettings{BaudRate(baudIndex), parity, dataBits, stopBits});
-  HoldModemLinesInactive(p.fd);
-  p.assembler.Clear();
-  RStatus.PortStatus = 2;
-  PortOpen = true;
-  return true;
-}
-
-void ComClose() {
-  Port& p = ThePort();
-  std::lock_guard lock(p.mutex);
-  PortOpen = false;
-  RStatus.PortStatus = 1;
-  CloseDevice(p);
-}
-
-std::string ComDeviceName() {
-  Port& p = ThePort();
-  std::lock_guard lock(p.mutex);
-  return p.device;
-}
-
-void ComWrite(std::string_view text) {
-  Port& p = ThePort();
-  std::lock_guard lock(p.mutex);
-  if (!PortOpen || p.fd < 0) return;
-  char stale[256];
-  (void)!read(p.fd, stale, sizeof stale);  // only what has already arrived; never waits
-  p.assembler.Clear();
-  WriteAll(p.fd, text);
-}
-
-bool ComReadLine(int timeLimitMs, std::string& line) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
-  Port& p = ThePort();
-  std::lock_guard lock(p.mutex);
-  bool alive = p.fd >= 0;
-  while (alive) {
-    char byte;
-    const ssize_t n = read(p.fd, &byte, 1);
-    if (n == 1) {
-      if (p.assembler.Push(byte, line)) return true;
-      continue;
+bool LineAssembler::Push(char byte, std::string& line)
+{
+    if (byte == '\r') {
+        std::string text;
+        for (uint8_t i = read_; i != write_; ++i)
+            text += cells_[i];
+        read_ = write_;
+        line = std::move(text);
+        return true;
     }
-    if (n < 0 && errno == EINTR) continue;
-    // With reads set to return at once a terminal gives 0 bytes, not EAGAIN, when
-    // nothing waits; a hang-up shows in the poll below.
-    if (n < 0 && errno != EAGAIN) break;
-    const auto wait = Remaining(deadline);
-    if (wait.count() <= 0) return false;
-    alive = WaitReadable(p.fd, wait);
-  }
-  std::this_thread::sleep_until(deadline);  // a dead or closed port just runs out its time
-  return false;
+    cells_[write_++] = byte;
+    if (write_ == read_)
+        ++read_;  // full: drop the oldest character
+    return false;
+}
+
+bool ComOpen(uint8_t port, uint8_t baudIndex, char parity, uint8_t dataBits, float stopBits, bool showError)
+{
+    Port& p = ThePort();
+    std::lock_guard lock(p.mutex);
+    PortOpen = false;
+    CloseDevice(p);
+    p.device = ComDevicePath(RGlob.ProgramDir, port);
+    p.fd = OpenDevice(p.device);
+    if (p.fd < 0) {
+        RStatus.PortStatus = 0;
+        if (showError)
+            ShowPortOpenError(p.device);
+        return false;
+    }
+    ConfigureLine(p.fd, LineSettings{BaudRate(baudIndex), parity, dataBits, stopBits});
+    HoldModemLinesInactive(p.fd);
+    p.assembler.Clear();
+    RStatus.PortStatus = 2;
+    PortOpen = true;
+    return true;
+}
+
+void ComClose()
+{
+    Port& p = ThePort();
+    std::lock_guard lock(p.mutex);
+    PortOpen = false;
+    RStatus.PortStatus = 1;
+    CloseDevice(p);
+}
+
+std::string ComDeviceName()
+{
+    Port& p = ThePort();
+    std::lock_guard lock(p.mutex);
+    return p.device;
+}
+
+void ComWrite(std::string_view text)
+{
+    Port& p = ThePort();
+    std::lock_guard lock(p.mutex);
+    if (!PortOpen || p.fd < 0)
+        return;
+    char stale[256];
+    (void)!read(p.fd, stale, sizeof stale);  // only what has already arrived; never waits
+    p.assembler.Clear();
+    WriteAll(p.fd, text);
+}
+
+bool ComReadLine(int timeLimitMs, std::string& line)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
+    Port& p = ThePort();
+    std::lock_guard lock(p.mutex);
+    bool alive = p.fd >= 0;
+    while (alive) {
+        char byte;
+        const ssize_t n = read(p.fd, &byte, 1);
+        if (n == 1) {
+            if (p.assembler.Push(byte, line))
+                return true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // With reads set to return at once a terminal gives 0 bytes, not EAGAIN, when
+        // nothing waits; a hang-up shows in the poll below.
+        if (n < 0 && errno != EAGAIN)
+            break;
+        const auto wait = Remaining(deadline);
+        if (wait.count() <= 0)
+            return false;
+        alive = WaitReadable(p.fd, wait);
+    }
+    std::this_thread::sleep_until(deadline);  // a dead or closed port just runs out its time
+    return false;
 }
 
 }  // namespace mivora

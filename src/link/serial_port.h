@@ -12,8 +12,7 @@
 namespace mivora {
 
 // Baud-rate table indexed by the Baud setting.
-inline constexpr int kBaudTable[] = {9600, 19200, 38400, 57600, 115200,
-                                     230400, 460800, 921600, 6000000};
+inline constexpr int kBaudTable[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600, 6000000};
 inline constexpr int kBaudTableSize = sizeof(kBaudTable) / sizeof(kBaudTable[0]);
 
 // The rate of a baud index; 0 for an index outside the table.
@@ -28,8 +27,7 @@ extern std::atomic<bool> PortOpen;
 // 0 failed). On failure, with `showError`, tells the operator
 // "Com port <device> není možné otevřít" (error, help 22). A path that is not a
 // terminal device does not count as a port.
-bool ComOpen(uint8_t port, uint8_t baudIndex, char parity, uint8_t dataBits, float stopBits,
-             bool showError);
+bool ComOpen(uint8_t port, uint8_t baudIndex, char parity, uint8_t dataBits, float stopBits, bool showError);
 
 // PortOpen := false, PortStatus := 1, releases the device.
 void ComClose();
@@ -52,16 +50,16 @@ bool ComReadLine(int timeLimitMs, std::string& line);
 // holds at most 255 characters; when more arrive before the CR, the oldest are
 // dropped, so that the line keeps its newest characters instead of wrapping to empty.
 class LineAssembler {
- public:
-  // Takes one received byte; true when it was the CR that completes `line`.
-  bool Push(char byte, std::string& line);
-  // Forgets an unfinished line.
-  void Clear() { read_ = write_; }
+public:
+    // Takes one received byte; true when it was the CR that completes `line`.
+    bool Push(char byte, std::string& line);
+    // Forgets an unfinished line.
+    void Clear() { read_ = write_; }
 
- private:
-  char cells_[256]{};
-  uint8_t write_ = 0;
-  uint8_t read_ = 0;
+private:
+    char cells_[256]{};
+    uint8_t write_ = 0;
+    uint8_t read_ = 0;
 };
 
 }  // namespace mivora

@@ -14,37 +14,47 @@ namespace mivora {
 namespace link {
 namespace {
 
-Snapshot<LinkConfig>& ConfigStore() {
-  static Snapshot<LinkConfig> store;
-  return store;
+Snapshot<LinkConfig>& ConfigStore()
+{
+    static Snapshot<LinkConfig> store;
+    return store;
 }
 
-Snapshot<LinkTiming>& TimingStore() {
-  static Snapshot<LinkTiming> store;
-  return store;
+Snapshot<LinkTiming>& TimingStore()
+{
+    static Snapshot<LinkTiming> store;
+    return store;
 }
 
 // The time limit of a reply by the command letter (the second character).
-int TimeLimitFor(const LinkConfig& c, char letter) {
-  switch (letter) {
-    case 'H': return c.timeLimitH;
-    case 'P': return c.timeLimitP;
-    case 'X': return c.timeLimitX;
-    default: return c.timeLimitCmd;
-  }
+int TimeLimitFor(const LinkConfig& c, char letter)
+{
+    switch (letter) {
+        case 'H':
+            return c.timeLimitH;
+        case 'P':
+            return c.timeLimitP;
+        case 'X':
+            return c.timeLimitX;
+        default:
+            return c.timeLimitCmd;
+    }
 }
 
 // A command that may simply be sent again after a failed exchange: everything that
 // does not go to the interpolator, and position reads, which change nothing.
-bool Repeatable(const LinkConfig& c, std::string_view cmd) {
-  return cmd[0] != c.ipAdr || (cmd.size() > 1 && cmd[1] == 'P');
+bool Repeatable(const LinkConfig& c, std::string_view cmd)
+{
+    return cmd[0] != c.ipAdr || (cmd.size() > 1 && cmd[1] == 'P');
 }
 
 // The final failure of a command.
-uint8_t Fail(const LinkConfig& c, uint8_t code, char addr) {
-  CommFailure = true;
-  if (c.reportErrors) ShowCommError(code, addr);
-  return code;
+uint8_t Fail(const LinkConfig& c, uint8_t code, char addr)
+{
+    CommFailure = true;
+    if (c.reportErrors)
+        ShowCommError(code, addr);
+    return code;
 }
 
 enum class Repair { kSettled, kResend, kGiveUp };
@@ -52,219 +62,274 @@ enum class Repair { kSettled, kResend, kGiveUp };
 // The interpolator's repair after a lost or damaged exchange. When the unit's last
 // executed command is ours, its stored verdict settles the command; another one means
 // ours never arrived and is sent again.
-Repair RepairCommand(const LinkConfig& c, std::string_view cmd, int& attempts, uint8_t& code) {
-  const LastExecuted last = AskLastExecuted(c, cmd, attempts);
-  switch (last.kind) {
-    case LastExecuted::kOther:
-      return Repair::kResend;
-    case LastExecuted::kUnknown:
-      return Repair::kGiveUp;
-    case LastExecuted::kOurs:
-      break;
-  }
-  code = static_cast<uint8_t>(last.status & 7);
-  if (code <= kCmdBusy) Log("Com: ===Opraveno=== ");
-  return Repair::kSettled;
+Repair RepairCommand(const LinkConfig& c, std::string_view cmd, int& attempts, uint8_t& code)
+{
+    const LastExecuted last = AskLastExecuted(c, cmd, attempts);
+    switch (last.kind) {
+        case LastExecuted::kOther:
+            return Repair::kResend;
+        case LastExecuted::kUnknown:
+            return Repair::kGiveUp;
+        case LastExecuted::kOurs:
+            break;
+    }
+    code = static_cast<uint8_t>(last.status & 7);
+    if (code <= kCmdBusy)
+        Log("Com: ===Opraveno=== ");
+    return Repair::kSettled;
 }
 
 }  // namespace
 
-LinkConfig Config() {
-  LinkConfig c = ConfigStore().Load();
-  c.timing = TimingStore().Load();
-  return c;
+LinkConfig Config()
+{
+    LinkConfig c = ConfigStore().Load();
+    c.timing = TimingStore().Load();
+    return c;
 }
 
-void LinkWrite(const LinkConfig& c, std::string_view bytes) {
-  if (c.comType == 0) ComWrite(bytes);
+void LinkWrite(const LinkConfig& c, std::string_view bytes)
+{
+    if (c.comType == 0)
+        ComWrite(bytes);
 }
 
-bool LinkReadLine(const LinkConfig& c, int timeLimitMs, std::string& line) {
-  if (c.comType != 0) return false;
-  return ComReadLine(timeLimitMs, line);
+bool LinkReadLine(const LinkConfig& c, int timeLimitMs, std::string& line)
+{
+    if (c.comType != 0)
+        return false;
+    return ComReadLine(timeLimitMs, line);
 }
 
-void SleepMs(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+void SleepMs(int ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void Log(std::string_view event) { TLog::Sys(event); }
-
-ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd) {
-  const char addr = cmd[0];
-  const bool checksum = ChecksumApplies(c, addr);
-  LinkWrite(c, FrameText(cmd, checksum) + "\r");
-  const char letter = cmd.size() > 1 ? cmd[1] : '\0';
-  if (letter == 'P') SleepMs(c.posSleep);
-  std::string line;
-  const bool got = LinkReadLine(c, TimeLimitFor(c, letter), line);
-  ReplyVerdict v = JudgeReply(got, line, checksum);
-  LastReply.Store(v.reply);
-  if (v.judged && (addr == c.ipAdr || addr == c.cntAdr)) ReplyFlag = v.flag;
-  if (v.code > kCmdBusy) {
-    Log("Com: ===Error=== ");
-    SleepMs(c.timing.errorPause);
-    std::string rest;
-    LinkReadLine(c, c.timing.discardLimit, rest);
-    SleepMs(c.timing.errorPause);
-  }
-  return v;
+void Log(std::string_view event)
+{
+    TLog::Sys(event);
 }
 
-LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts) {
-  const std::string repeat = std::string(1, expected[0]) + ">";
-  while (attempts <= c.errAtempts) {
-    ++attempts;
-    SleepMs(c.errSleep);
-    const ReplyVerdict r = Exchange(c, repeat);
-    const StoredReply stored = ParseStoredReply(r.reply);
-    if (r.code != kCmdDone || !stored.found) continue;
-    if (stored.echo != expected) return LastExecuted{LastExecuted::kOther, 0};
-    const int v = stored.reply.empty() ? -1 : HexDigitValue(stored.reply[0]);
-    if (v < 0) continue;
-    LastReply.Store(stored.reply);
-    ReplyFlag = v & 8;
-    return LastExecuted{LastExecuted::kOurs, v};
-  }
-  return LastExecuted{};
-}
-
-uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd) {
-  CommFailure = false;
-  LastReply.Store({});
-  if (cmd.empty()) return kCmdNoReply;
-  const char addr = cmd[0];
-  const bool repeatable = Repeatable(c, cmd);
-  int attempts = 0;
-  bool repaired = false;
-  for (;;) {
-    uint8_t r = Exchange(c, cmd).code;
-    if (r > kCmdDone)
-      SleepMs(c.errSleep);
-    else if (repaired)
-      Log("Com: ===Opraveno=== ");
-    // A damaged command refused by the unit (2..4), and any failure of a command
-    // that may be repeated, is sent again after one repeat request.
-    if (attempts < c.errAtempts && ((r != kCmdDone && repeatable) || (r >= 2 && r <= 4))) {
-      ++attempts;
-      Exchange(c, std::string(1, addr) + ">");
-      repaired = true;
-      continue;
+ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd)
+{
+    const char addr = cmd[0];
+    const bool checksum = ChecksumApplies(c, addr);
+    LinkWrite(c, FrameText(cmd, checksum) + "\r");
+    const char letter = cmd.size() > 1 ? cmd[1] : '\0';
+    if (letter == 'P')
+        SleepMs(c.posSleep);
+    std::string line;
+    const bool got = LinkReadLine(c, TimeLimitFor(c, letter), line);
+    ReplyVerdict v = JudgeReply(got, line, checksum);
+    LastReply.Store(v.reply);
+    if (v.judged && (addr == c.ipAdr || addr == c.cntAdr))
+        ReplyFlag = v.flag;
+    if (v.code > kCmdBusy) {
+        Log("Com: ===Error=== ");
+        SleepMs(c.timing.errorPause);
+        std::string rest;
+        LinkReadLine(c, c.timing.discardLimit, rest);
+        SleepMs(c.timing.errorPause);
     }
-    if (r <= kCmdBusy) return r;
-    if (repeatable) {
-      if (++attempts <= c.errAtempts) continue;
-      return Fail(c, r, addr);
-    }
-    uint8_t settled = r;
-    switch (RepairCommand(c, cmd, attempts, settled)) {
-      case Repair::kSettled:
-        // The unit's own verdict on the command it executed: done, busy, or its error.
-        return settled <= kCmdBusy ? settled : Fail(c, settled, addr);
-      case Repair::kResend:
-        repaired = true;
-        if (attempts <= c.errAtempts) continue;
-        return Fail(c, r, addr);
-      case Repair::kGiveUp:
-        return Fail(c, r, addr);
-    }
-  }
+    return v;
 }
 
-bool ReadPositionHeld(const LinkConfig& c, OsyInt& counts) {
-  for (int read = 0; read <= c.errAtempts; ++read) {
-    if (read > 0) SleepMs(c.errSleep);
-    SendCmdHeld(c, std::string(1, c.cntAdr) + "P4");
-    const std::string reply = LastReply.Load();
-    if (reply.empty()) return false;
-    if (reply.size() >= 2 && ParsePositionData(std::string_view(reply).substr(2), counts)) {
-      CommFailure = false;
-      LiveFyzickaPoloha.Store(CountsToMm(counts, c.krNaMm, c.skew));
-      return true;
+LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts)
+{
+    const std::string repeat = std::string(1, expected[0]) + ">";
+    while (attempts <= c.errAtempts) {
+        ++attempts;
+        SleepMs(c.errSleep);
+        const ReplyVerdict r = Exchange(c, repeat);
+        const StoredReply stored = ParseStoredReply(r.reply);
+        if (r.code != kCmdDone || !stored.found)
+            continue;
+        if (stored.echo != expected)
+            return LastExecuted{LastExecuted::kOther, 0};
+        const int v = stored.reply.empty() ? -1 : HexDigitValue(stored.reply[0]);
+        if (v < 0)
+            continue;
+        LastReply.Store(stored.reply);
+        ReplyFlag = v & 8;
+        return LastExecuted{LastExecuted::kOurs, v};
     }
-    CommFailure = true;
-  }
-  return false;
+    return LastExecuted{};
+}
+
+uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd)
+{
+    CommFailure = false;
+    LastReply.Store({});
+    if (cmd.empty())
+        return kCmdNoReply;
+    const char addr = cmd[0];
+    const bool repeatable = Repeatable(c, cmd);
+    int attempts = 0;
+    bool repaired = false;
+    for (;;) {
+        uint8_t r = Exchange(c, cmd).code;
+        if (r > kCmdDone)
+            SleepMs(c.errSleep);
+        else if (repaired)
+            Log("Com: ===Opraveno=== ");
+        // A damaged command refused by the unit (2..4), and any failure of a command
+        // that may be repeated, is sent again after one repeat request.
+        if (attempts < c.errAtempts && ((r != kCmdDone && repeatable) || (r >= 2 && r <= 4))) {
+            ++attempts;
+            Exchange(c, std::string(1, addr) + ">");
+            repaired = true;
+            continue;
+        }
+        if (r <= kCmdBusy)
+            return r;
+        if (repeatable) {
+            if (++attempts <= c.errAtempts)
+                continue;
+            return Fail(c, r, addr);
+        }
+        uint8_t settled = r;
+        switch (RepairCommand(c, cmd, attempts, settled)) {
+            case Repair::kSettled:
+                // The unit's own verdict on the command it executed: done, busy, or its error.
+                return settled <= kCmdBusy ? settled : Fail(c, settled, addr);
+            case Repair::kResend:
+                repaired = true;
+                if (attempts <= c.errAtempts)
+                    continue;
+                return Fail(c, r, addr);
+            case Repair::kGiveUp:
+                return Fail(c, r, addr);
+        }
+    }
+}
+
+bool ReadPositionHeld(const LinkConfig& c, OsyInt& counts)
+{
+    for (int read = 0; read <= c.errAtempts; ++read) {
+        if (read > 0)
+            SleepMs(c.errSleep);
+        SendCmdHeld(c, std::string(1, c.cntAdr) + "P4");
+        const std::string reply = LastReply.Load();
+        if (reply.empty())
+            return false;
+        if (reply.size() >= 2 && ParsePositionData(std::string_view(reply).substr(2), counts)) {
+            CommFailure = false;
+            LiveFyzickaPoloha.Store(CountsToMm(counts, c.krNaMm, c.skew));
+            return true;
+        }
+        CommFailure = true;
+    }
+    return false;
 }
 
 }  // namespace link
 
 using namespace link;
 
-void SetLinkTiming(const LinkTiming& timing) { TimingStore().Store(timing); }
-
-LinkTiming CurrentLinkTiming() { return TimingStore().Load(); }
-
-void RefreshLinkSettings() {
-  LinkConfig c;
-  c.comType = ComType;
-  c.checkSum = CheckSum;
-  c.packLen = PackLen;
-  c.ipAdr = IpAdr;
-  c.cntAdr = CntAdr;
-  c.frekvAdr = FrekvAdr;
-  c.errSleep = RGlob.ErrSleep;
-  c.errAtempts = RGlob.ErrAtempts;
-  c.timeLimitH = RGlob.TimeLimitH;
-  c.timeLimitX = RGlob.TimeLimitX;
-  c.timeLimitP = RGlob.TimeLimitP;
-  c.timeLimitCmd = RGlob.TimeLimitCmd;
-  c.posSleep = RGlob.PosSleep;
-  c.reportErrors = RGlob.HlasitChybyKomunikace;
-  c.unitId = RGlob.IpIdKpx;
-  c.programDir = RGlob.ProgramDir;
-  c.krNaMm = KrNaMm;
-  c.skew = RGlob.KompenzaceZkoseniXY;
-  ConfigStore().Store(std::move(c));
+void SetLinkTiming(const LinkTiming& timing)
+{
+    TimingStore().Store(timing);
 }
 
-uint8_t SendCmd(std::string_view cmd) {
-  if (!LinkReady) return kCmdNoReply;
-  ExchangeGuard exchange;
-  if (!exchange) return kCmdNoReply;
-  return SendCmdHeld(Config(), cmd);
+LinkTiming CurrentLinkTiming()
+{
+    return TimingStore().Load();
 }
 
-uint8_t ExchangeOnce(std::string_view cmd) {
-  if (cmd.empty()) return kCmdNoReply;
-  return Exchange(Config(), cmd).code;
+void RefreshLinkSettings()
+{
+    LinkConfig c;
+    c.comType = ComType;
+    c.checkSum = CheckSum;
+    c.packLen = PackLen;
+    c.ipAdr = IpAdr;
+    c.cntAdr = CntAdr;
+    c.frekvAdr = FrekvAdr;
+    c.errSleep = RGlob.ErrSleep;
+    c.errAtempts = RGlob.ErrAtempts;
+    c.timeLimitH = RGlob.TimeLimitH;
+    c.timeLimitX = RGlob.TimeLimitX;
+    c.timeLimitP = RGlob.TimeLimitP;
+    c.timeLimitCmd = RGlob.TimeLimitCmd;
+    c.posSleep = RGlob.PosSleep;
+    c.reportErrors = RGlob.HlasitChybyKomunikace;
+    c.unitId = RGlob.IpIdKpx;
+    c.programDir = RGlob.ProgramDir;
+    c.krNaMm = KrNaMm;
+    c.skew = RGlob.KompenzaceZkoseniXY;
+    ConfigStore().Store(std::move(c));
 }
 
-bool ReadMachinePosition(OsyInt& counts) {
-  if (!LinkReady) return false;
-  ExchangeGuard exchange;
-  if (!exchange) return false;
-  return ReadPositionHeld(Config(), counts);
+uint8_t SendCmd(std::string_view cmd)
+{
+    if (!LinkReady)
+        return kCmdNoReply;
+    ExchangeGuard exchange;
+    if (!exchange)
+        return kCmdNoReply;
+    return SendCmdHeld(Config(), cmd);
 }
 
-std::string CommErrorReason(uint8_t code) {
-  switch (code) {
-    case 2: return "Příkaz nepřišel celý.";
-    case 3: return "Neznámý příkaz.";
-    case 4: return "Chyba syntaxe.";
-    case 5: return "Parametr mimo rozsah.";
-    case 6: return "Nelze spustit.";
-    case 7: return "Za chodu nelze provést.";
-    case kCmdNonsense: return "Přišla nesmyslná odpověď.";
-    case kCmdNoReply: return "Nepřišla odpověď.";
-    case kCmdChecksum: return "Chyba kontrolního součtu";
-    default: return "Neznámá chyba";
-  }
+uint8_t ExchangeOnce(std::string_view cmd)
+{
+    if (cmd.empty())
+        return kCmdNoReply;
+    return Exchange(Config(), cmd).code;
 }
 
-void ShowCommError(uint8_t code, char addr) {
-  const LinkConfig c = Config();
-  if (!c.reportErrors) return;
-  std::string module;
-  if (addr == c.ipAdr)
-    module = "Interpolace";
-  else if (addr == c.cntAdr)
-    module = "Čítač polohy";
-  else if (addr == c.frekvAdr)
-    module = "Vřeteno";
-  const std::string text = "Chyba komunikace: " + CommErrorReason(code) + "\r\n\r\n" +
-                           "Jednotka:" + " " + module + "\r\n" + "Adresa:" + " " + addr;
-  ShowMsgDialog(text, TMsgType::mtError, 0);
+bool ReadMachinePosition(OsyInt& counts)
+{
+    if (!LinkReady)
+        return false;
+    ExchangeGuard exchange;
+    if (!exchange)
+        return false;
+    return ReadPositionHeld(Config(), counts);
+}
+
+std::string CommErrorReason(uint8_t code)
+{
+    switch (code) {
+        case 2:
+            return "Příkaz nepřišel celý.";
+        case 3:
+            return "Neznámý příkaz.";
+        case 4:
+            return "Chyba syntaxe.";
+        case 5:
+            return "Parametr mimo rozsah.";
+        case 6:
+            return "Nelze spustit.";
+        case 7:
+            return "Za chodu nelze provést.";
+        case kCmdNonsense:
+            return "Přišla nesmyslná odpověď.";
+        case kCmdNoReply:
+            return "Nepřišla odpověď.";
+        case kCmdChecksum:
+            return "Chyba kontrolního součtu";
+        default:
+            return "Neznámá chyba";
+    }
+}
+
+void ShowCommError(uint8_t code, char addr)
+{
+    const LinkConfig c = Config();
+    if (!c.reportErrors)
+        return;
+    std::string module;
+    if (addr == c.ipAdr)
+        module = "Interpolace";
+    else if (addr == c.cntAdr)
+        module = "Čítač polohy";
+    else if (addr == c.frekvAdr)
+        module = "Vřeteno";
+    const std::string text = "Chyba komunikace: " + CommErrorReason(code) + "\r\n\r\n" + "Jednotka:" + " " + module +
+                             "\r\n" + "Adresa:" + " " + addr;
+    ShowMsgDialog(text, TMsgType::mtError, 0);
 }
 
 }  // namespace mivora

@@ -25,19 +25,19 @@ namespace mivora {
 // then the link's own.
 inline constexpr uint8_t kCmdDone = 0;
 inline constexpr uint8_t kCmdBusy = 1;
-inline constexpr uint8_t kCmdNonsense = 16;   // the reply does not start with a hex digit
-inline constexpr uint8_t kCmdNoReply = 17;    // no (or empty) reply, link not ready, busy
-inline constexpr uint8_t kCmdChecksum = 18;   // the reply's checksum is wrong
+inline constexpr uint8_t kCmdNonsense = 16;  // the reply does not start with a hex digit
+inline constexpr uint8_t kCmdNoReply = 17;   // no (or empty) reply, link not ready, busy
+inline constexpr uint8_t kCmdChecksum = 18;  // the reply's checksum is wrong
 
 // Fixed waits of the protocol (milliseconds). The defaults are the unit's; tests and
 // the simulator shorten them.
 struct LinkTiming {
-  int packetReplyLimit = 1000;  // reply to a whole packet
-  int discardLimit = 200;       // reading away the rest of a failed exchange
-  int errorPause = 10;          // around that discarding read
-  int packetErrorPause = 5;     // after a packet reply other than 0
-  int packetRetryPause = 10;    // before a packet is repaired or sent again
-  int checkSumModeLimit = 200;  // each reply of the checksum-mode switch
+    int packetReplyLimit = 1000;  // reply to a whole packet
+    int discardLimit = 200;       // reading away the rest of a failed exchange
+    int errorPause = 10;          // around that discarding read
+    int packetErrorPause = 5;     // after a packet reply other than 0
+    int packetRetryPause = 10;    // before a packet is repaired or sent again
+    int checkSumModeLimit = 200;  // each reply of the checksum-mode switch
 };
 void SetLinkTiming(const LinkTiming& timing);
 LinkTiming CurrentLinkTiming();

@@ -14,31 +14,32 @@ namespace mivora::link {
 
 // The transport's copy of the link settings (see RefreshLinkSettings).
 struct LinkConfig {
-  uint8_t comType = 0;
-  bool checkSum = false;
-  uint8_t packLen = 12;
-  char ipAdr = '0';
-  char cntAdr = '0';
-  char frekvAdr = '7';
-  int errSleep = 0;
-  int errAtempts = 0;
-  int timeLimitH = 0;
-  int timeLimitX = 0;
-  int timeLimitP = 0;
-  int timeLimitCmd = 0;
-  int posSleep = 0;
-  bool reportErrors = false;  // RGlob.HlasitChybyKomunikace
-  std::string unitId;         // RGlob.IpIdKpx
-  std::string programDir;
-  Osy krNaMm;
-  double skew = 0;            // RGlob.KompenzaceZkoseniXY
-  LinkTiming timing;
+    uint8_t comType = 0;
+    bool checkSum = false;
+    uint8_t packLen = 12;
+    char ipAdr = '0';
+    char cntAdr = '0';
+    char frekvAdr = '7';
+    int errSleep = 0;
+    int errAtempts = 0;
+    int timeLimitH = 0;
+    int timeLimitX = 0;
+    int timeLimitP = 0;
+    int timeLimitCmd = 0;
+    int posSleep = 0;
+    bool reportErrors = false;  // RGlob.HlasitChybyKomunikace
+    std::string unitId;         // RGlob.IpIdKpx
+    std::string programDir;
+    Osy krNaMm;
+    double skew = 0;  // RGlob.KompenzaceZkoseniXY
+    LinkTiming timing;
 };
 LinkConfig Config();
 
 // Whether a command to `addr` carries a checksum and has its reply's verified.
-inline bool ChecksumApplies(const LinkConfig& c, char addr) {
-  return c.checkSum && (addr == c.ipAdr || addr == c.cntAdr);
+inline bool ChecksumApplies(const LinkConfig& c, char addr)
+{
+    return c.checkSum && (addr == c.ipAdr || addr == c.cntAdr);
 }
 
 // Raw line I/O; with a link type other than RS232 nothing is written and nothing read.
@@ -51,17 +52,19 @@ void Log(std::string_view event);
 // Holds ExchangeBusy for one command (with its repeats) or one packet: taken by one
 // atomic test-and-set, released on every way out.
 class ExchangeGuard {
- public:
-  ExchangeGuard() : held_(!ExchangeBusy.exchange(true)) {}
-  ~ExchangeGuard() {
-    if (held_) ExchangeBusy.store(false);
-  }
-  ExchangeGuard(const ExchangeGuard&) = delete;
-  ExchangeGuard& operator=(const ExchangeGuard&) = delete;
-  explicit operator bool() const { return held_; }
+public:
+    ExchangeGuard() : held_(!ExchangeBusy.exchange(true)) {}
+    ~ExchangeGuard()
+    {
+        if (held_)
+            ExchangeBusy.store(false);
+    }
+    ExchangeGuard(const ExchangeGuard&) = delete;
+    ExchangeGuard& operator=(const ExchangeGuard&) = delete;
+    explicit operator bool() const { return held_; }
 
- private:
-  bool held_;
+private:
+    bool held_;
 };
 
 // One framed exchange (ExchangeOnce) on the settings given; the verdict keeps the reply.
@@ -69,8 +72,8 @@ ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd);
 
 // What the unit says about its last executed command (the repeat request ">").
 struct LastExecuted {
-  enum Kind { kUnknown, kOurs, kOther } kind = kUnknown;
-  int status = 0;  // the stored status digit, flag bit included (kOurs)
+    enum Kind { kUnknown, kOurs, kOther } kind = kUnknown;
+    int status = 0;  // the stored status digit, flag bit included (kOurs)
 };
 // Asks the module of `expected` (its first character) for its last executed command
 // until it answers usably; each question is one attempt, up to ErrAtempts. When it is

@@ -8,135 +8,141 @@ namespace mivora {
 
 bool MotionLayer::PosliRychle(const OsyInt& target)
 {
-  TH_NewAbs = target;
-  PosliV(RychlostV(TH_LastAbs, TH_NewAbs, TH_Rychloposuv, true));
-  if (CommFailure)
-    return false;
-  PosliVektor(false);
-  return !CommFailure && !ReplyFlag;
+    TH_NewAbs = target;
+    PosliV(RychlostV(TH_LastAbs, TH_NewAbs, TH_Rychloposuv, true));
+    if (CommFailure)
+        return false;
+    PosliVektor(false);
+    return !CommFailure && !ReplyFlag;
 }
 
 void MotionLayer::RychloposuvZ()
 {
-  const OsyInt target = TH_NewAbs;
-  TH_BrzdnaRychlost = 100;
-  uint8_t r = Ip("B100");
-  if (r == kCmdDone) {
-    TH_LastB = 100;
-    RapidLegs legs = PlanRapid(TH_LastAbs, target, false);
-    for (int i = 0; i < legs.count && PosliRychle(legs.leg[i]); ++i) {
+    const OsyInt target = TH_NewAbs;
+    TH_BrzdnaRychlost = 100;
+    uint8_t r = Ip("B100");
+    if (r == kCmdDone) {
+        TH_LastB = 100;
+        RapidLegs legs = PlanRapid(TH_LastAbs, target, false);
+        for (int i = 0; i < legs.count && PosliRychle(legs.leg[i]); ++i) {
+        }
     }
-  }
-  TH_NewAbs = target;
+    TH_NewAbs = target;
 }
 
 void MotionLayer::RychloposuvZCekej()
 {
-  const OsyInt target = TH_NewAbs;
-  TH_BrzdnaRychlost = 100;
-  if (Ip("B100") != kCmdDone) {
+    const OsyInt target = TH_NewAbs;
+    TH_BrzdnaRychlost = 100;
+    if (Ip("B100") != kCmdDone) {
+        TH_NewAbs = target;
+        return;
+    }
+    TH_LastB = 100;
+    RapidLegs legs = PlanRapid(TH_LastAbs, target, true);
+    bool sent = PosliRychle(legs.leg[0]) && PosliRychle(legs.leg[1]);
     TH_NewAbs = target;
-    return;
-  }
-  TH_LastB = 100;
-  RapidLegs legs = PlanRapid(TH_LastAbs, target, true);
-  bool sent = PosliRychle(legs.leg[0]) && PosliRychle(legs.leg[1]);
-  TH_NewAbs = target;
-  if (!sent)
-    return;
-  PosliVektor(false);  // the unit refuses this zero vector until the legs are done
-  if (!CommFailure && !ReplyFlag)
-    CtiPolohu();
+    if (!sent)
+        return;
+    PosliVektor(false);  // the unit refuses this zero vector until the legs are done
+    if (!CommFailure && !ReplyFlag)
+        CtiPolohu();
 }
 
-bool MotionLayer::PristiBod(std::size_t, const Osy&, OsyInt&) const { return false; }
+bool MotionLayer::PristiBod(std::size_t, const Osy&, OsyInt&) const
+{
+    return false;
+}
 
 void MotionLayer::Oblouk(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
                          std::size_t nextLine)
 {
-  const ArcPlan arc = PlanArc(plane, start, centre, end, clockwise, TH_OsOut);
-  // The arc's junction speed comes from its first chord, taken in the plane.
-  TH_NewAbs = ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, TH_OsOut));
-  int32_t b = RychlostV(TH_LastAbs, TH_NewAbs, arc.r * TH_VmaxR1, false);
-  TH_BrzdnaRychlost = b;
-  Ip("B" + std::to_string(b));
-  TH_LastB = b;
-  if (CommFailure)
-    return;
-  for (int i = 1; i <= arc.n; ++i) {
-    TH_NewAbs = ProgramNaKroky(ArcPoint(arc, i));
-    if (i == arc.n && PristiBod(nextLine, end, TH_NextAbs)) {
-      NastavBrzdnou();
-      if (CommFailure)
+    const ArcPlan arc = PlanArc(plane, start, centre, end, clockwise, TH_OsOut);
+    // The arc's junction speed comes from its first chord, taken in the plane.
+    TH_NewAbs = ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, TH_OsOut));
+    int32_t b = RychlostV(TH_LastAbs, TH_NewAbs, arc.r * TH_VmaxR1, false);
+    TH_BrzdnaRychlost = b;
+    Ip("B" + std::to_string(b));
+    TH_LastB = b;
+    if (CommFailure)
         return;
+    for (int i = 1; i <= arc.n; ++i) {
+        TH_NewAbs = ProgramNaKroky(ArcPoint(arc, i));
+        if (i == arc.n && PristiBod(nextLine, end, TH_NextAbs)) {
+            NastavBrzdnou();
+            if (CommFailure)
+                return;
+        }
+        if (!RychlostVektoru() || !PosliSPrerusenim(JeNavazny(TH_NewAbs, TH_LastAbs, TH_OldAbs)))
+            return;
     }
-    if (!RychlostVektoru() || !PosliSPrerusenim(JeNavazny(TH_NewAbs, TH_LastAbs, TH_OldAbs)))
-      return;
-  }
 }
 
 bool MotionLayer::PojezdRozkladem(const Osy& target)
 {
-  CommFailure = false;
-  MotionActive = true;
-  StopRequest = false;
-  TH_RychloposuvAktivni = true;
-  TLog::Sys("Com:=== Pojezd rozkladem ===");
-  auto fail = [] {
-    MotionActive = false;
-    return false;
-  };
-  CtiPolohu();
-  if (CommFailure)
-    return fail();
-  TH_LastAbs = TH_CountPos;
-  TH_NewAbs = TH_LastAbs;
-  if (Ip("D") != kCmdDone || !NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || Cnt("MU") != kCmdDone ||
-      !RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector))
-    return fail();
-  TH_NewAbs = MmNaKroky(target);
-  RychloposuvZCekej();
-  if (CommFailure)
-    return fail();
-  bool result = !ReplyFlag;
-  if (!result) {
-    CtiPricinuPreruseni();
-    SleepMs(10);
+    CommFailure = false;
+    MotionActive = true;
     StopRequest = false;
-    Ip("D");
+    TH_RychloposuvAktivni = true;
+    TLog::Sys("Com:=== Pojezd rozkladem ===");
+    auto fail = [] {
+        MotionActive = false;
+        return false;
+    };
     CtiPolohu();
     if (CommFailure)
-      return fail();
-    TLog::Sys("Com:=== Preruseno ====");
-  }
-  if (Cnt("MD") != kCmdDone)
-    return fail();
-  CtiPolohu();
-  TLog::Sys("Com:=== Konec pojezdu rozkladem ===");
-  MotionActive = false;
-  return result;
+        return fail();
+    TH_LastAbs = TH_CountPos;
+    TH_NewAbs = TH_LastAbs;
+    if (Ip("D") != kCmdDone || !NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || Cnt("MU") != kCmdDone ||
+        !RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector))
+        return fail();
+    TH_NewAbs = MmNaKroky(target);
+    RychloposuvZCekej();
+    if (CommFailure)
+        return fail();
+    bool result = !ReplyFlag;
+    if (!result) {
+        CtiPricinuPreruseni();
+        SleepMs(10);
+        StopRequest = false;
+        Ip("D");
+        CtiPolohu();
+        if (CommFailure)
+            return fail();
+        TLog::Sys("Com:=== Preruseno ====");
+    }
+    if (Cnt("MD") != kCmdDone)
+        return fail();
+    CtiPolohu();
+    TLog::Sys("Com:=== Konec pojezdu rozkladem ===");
+    MotionActive = false;
+    return result;
 }
 
 Osy MotionLayer::ParkovaciCil() const
 {
-  Osy target = TH_FyzickaPoloha;
-  if (TH_UsePark.x)
-    target.x = TH_Parkovani.x;
-  if (TH_UsePark.y)
-    target.y = TH_Parkovani.y;
-  if (TH_UsePark.z)
-    target.z = TH_Parkovani.z;
-  return target;
+    Osy target = TH_FyzickaPoloha;
+    if (TH_UsePark.x)
+        target.x = TH_Parkovani.x;
+    if (TH_UsePark.y)
+        target.y = TH_Parkovani.y;
+    if (TH_UsePark.z)
+        target.z = TH_Parkovani.z;
+    return target;
 }
 
 bool MotionLayer::Zaparkuj()
 {
-  TH_Bridge.ShowPark(true);
-  bool result = PojezdRozkladem(ParkovaciCil());
-  TH_Bridge.ShowPark(false);
-  return result;
+    TH_Bridge.ShowPark(true);
+    bool result = PojezdRozkladem(ParkovaciCil());
+    TH_Bridge.ShowPark(false);
+    return result;
 }
 
-bool MotionLayer::VParkovaciPoloze() const { return TH_FyzickaPoloha == ParkovaciCil(); }
+bool MotionLayer::VParkovaciPoloze() const
+{
+    return TH_FyzickaPoloha == ParkovaciCil();
+}
 
 }  // namespace mivora

@@ -14,291 +14,303 @@
 namespace mivora {
 namespace {
 
-bool IsMotion(const RGcodeLine& r) { return r.CType == kCtG && r.Code >= 1 && r.Code <= 3; }
-bool IsToolChange(const RGcodeLine& r) { return r.CType == kCtTool && r.Code >= 1 && r.Code <= 64; }
+bool IsMotion(const RGcodeLine& r)
+{
+    return r.CType == kCtG && r.Code >= 1 && r.Code <= 3;
+}
+bool IsToolChange(const RGcodeLine& r)
+{
+    return r.CType == kCtTool && r.Code >= 1 && r.Code <= 64;
+}
 
 }  // namespace
 
 TCycleTh::TCycleTh(UiBridge& bridge, std::shared_ptr<const TGcodeData> program)
     : MotionLayer(bridge), TH_Program(std::move(program))
 {
-  CopyFromGlobals();
-  TH_ObsluhaKorekci = true;
-  // Feed mode is armed on the first feed or arc whatever mode the unit was left in, so
-  // that a program opening with a cut never runs it at a rapid's speed value.
-  TH_RychloposuvAktivni = true;
-  TH_Tablayer = RGlob.TabLayer;
-  TH_Vymena = RGlob.Vymena;
-  TH_Tool = RGlob.Tool;
-  TH_PevnySens = RGlob.PevnySens;
-  TH_Config = Config;
-  ThreadRun[4] = true;
-  GcodeListout.Store(TH_GcodeListout);
-  IntrDecisionEvent.Reset();
-  MeasureEvent.Reset();
-  TLog::Sys("Dbg:Threads.Cycle create");
+    CopyFromGlobals();
+    TH_ObsluhaKorekci = true;
+    // Feed mode is armed on the first feed or arc whatever mode the unit was left in, so
+    // that a program opening with a cut never runs it at a rapid's speed value.
+    TH_RychloposuvAktivni = true;
+    TH_Tablayer = RGlob.TabLayer;
+    TH_Vymena = RGlob.Vymena;
+    TH_Tool = RGlob.Tool;
+    TH_PevnySens = RGlob.PevnySens;
+    TH_Config = Config;
+    ThreadRun[4] = true;
+    GcodeListout.Store(TH_GcodeListout);
+    IntrDecisionEvent.Reset();
+    MeasureEvent.Reset();
+    TLog::Sys("Dbg:Threads.Cycle create");
 }
 
 bool TCycleTh::PristiBod(std::size_t from, const Osy& current, OsyInt& next) const
 {
-  for (std::size_t i = from; i < TH_Program->size(); ++i) {
-    const RGcodeLine& line = (*TH_Program)[i];
-    if (!IsMotion(line))
-      continue;
-    if (line.Code == 1) {
-      next = ProgramNaKroky(WithGiven(current, line.XYZ));
-    } else {
-      Osy first = PrvniBodOblouku(TH_Aplane, current, WithGiven(current, line.IJK), WithGiven(current, line.XYZ),
-                                  line.Code == 2, TH_OsOut);
-      next = ProgramNaKroky(first);
+    for (std::size_t i = from; i < TH_Program->size(); ++i) {
+        const RGcodeLine& line = (*TH_Program)[i];
+        if (!IsMotion(line))
+            continue;
+        if (line.Code == 1) {
+            next = ProgramNaKroky(WithGiven(current, line.XYZ));
+        } else {
+            Osy first = PrvniBodOblouku(TH_Aplane, current, WithGiven(current, line.IJK), WithGiven(current, line.XYZ),
+                                        line.Code == 2, TH_OsOut);
+            next = ProgramNaKroky(first);
+        }
+        return true;
     }
-    return true;
-  }
-  return false;
+    return false;
 }
 
 void TCycleTh::Vypis(std::size_t i)
 {
-  if (i > 0)
-    TH_GcodeListout[0] = ListoutLine(*TH_Program, int64_t(i) - 1);
-  TH_GcodeListout[1] = ListoutLine(*TH_Program, int64_t(i));
-  TH_GcodeListout[2] = ListoutLine(*TH_Program, int64_t(i) + 1);
-  GcodeListout.Store(TH_GcodeListout);
+    if (i > 0)
+        TH_GcodeListout[0] = ListoutLine(*TH_Program, int64_t(i) - 1);
+    TH_GcodeListout[1] = ListoutLine(*TH_Program, int64_t(i));
+    TH_GcodeListout[2] = ListoutLine(*TH_Program, int64_t(i) + 1);
+    GcodeListout.Store(TH_GcodeListout);
 }
 
 void TCycleTh::Execute()
 {
-  CtiPolohu();
-  if (!CommFailure)
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
-  for (std::size_t i = 0; i < TH_Program->size() && !CommFailure; ++i) {
-    TH_PosledniRadek = i;
-    Vypis(i);
-    Zpracujradek(i);
-    TH_Zpracovano = i + 1;
-  }
-  Dokonci();
+    CtiPolohu();
+    if (!CommFailure)
+        NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    for (std::size_t i = 0; i < TH_Program->size() && !CommFailure; ++i) {
+        TH_PosledniRadek = i;
+        Vypis(i);
+        Zpracujradek(i);
+        TH_Zpracovano = i + 1;
+    }
+    Dokonci();
 }
 
 void TCycleTh::Dokonci()
 {
-  if (CommFailure)
-    TH_Konec = IntrDecision == 2 ? Konec::Obsluhou : Konec::ChybaKomunikace;
-  else
-    CekejNaStani();  // the last moves may still sit in a packet or run
-  if (TH_Vymena.ParkAfterCyyle) {
-    // The park keeps the axes it does not use where the machine stands now.
-    const bool failed = CommFailure;
-    CommFailure = false;
+    if (CommFailure)
+        TH_Konec = IntrDecision == 2 ? Konec::Obsluhou : Konec::ChybaKomunikace;
+    else
+        CekejNaStani();  // the last moves may still sit in a packet or run
+    if (TH_Vymena.ParkAfterCyyle) {
+        // The park keeps the axes it does not use where the machine stands now.
+        const bool failed = CommFailure;
+        CommFailure = false;
+        CtiPolohu();
+        if (!CommFailure && !VParkovaciPoloze())
+            Zaparkuj();
+        CommFailure = CommFailure || failed;
+    }
     CtiPolohu();
-    if (!CommFailure && !VParkovaciPoloze())
-      Zaparkuj();
-    CommFailure = CommFailure || failed;
-  }
-  CtiPolohu();
-  HandBack();
-  // The run-time state of the outputs goes back too, so the shadow of the output byte
-  // and the spindle's last direction stay true to the unit for the next thread.
-  Port0 = TH_Port0;
-  Vreteno.Otacky = TH_Vreteno.LastDir == 5 ? 0 : TH_Vreteno.Otacky;
-  Vreteno.LastOtacky = TH_Vreteno.LastOtacky;
-  Vreteno.OnTime = TH_Vreteno.OnTime;
-  Vreteno.OffTime = TH_Vreteno.OffTime;
-  Vreteno.LastDir = TH_Vreteno.LastDir;
-  Chlazeni.OnTime = TH_Chlazeni.OnTime;
-  Ofuk.OnTime = TH_Ofuk.OnTime;
-  Laser.OnTime = TH_Laser.OnTime;
-  OrigOtacky = TH_OrigOtacky;
-  RychloposuvAktivni = TH_RychloposuvAktivni;
+    HandBack();
+    // The run-time state of the outputs goes back too, so the shadow of the output byte
+    // and the spindle's last direction stay true to the unit for the next thread.
+    Port0 = TH_Port0;
+    Vreteno.Otacky = TH_Vreteno.LastDir == 5 ? 0 : TH_Vreteno.Otacky;
+    Vreteno.LastOtacky = TH_Vreteno.LastOtacky;
+    Vreteno.OnTime = TH_Vreteno.OnTime;
+    Vreteno.OffTime = TH_Vreteno.OffTime;
+    Vreteno.LastDir = TH_Vreteno.LastDir;
+    Chlazeni.OnTime = TH_Chlazeni.OnTime;
+    Ofuk.OnTime = TH_Ofuk.OnTime;
+    Laser.OnTime = TH_Laser.OnTime;
+    OrigOtacky = TH_OrigOtacky;
+    RychloposuvAktivni = TH_RychloposuvAktivni;
 }
 
 void TCycleTh::Zpracujradek(std::size_t i)
 {
-  Radek = (*TH_Program)[i];
-  Koment = std::string(TH_Program->Comment(Radek));
-  if (IsToolChange(Radek))
-    TH_ToolSkip = !TH_Tablayer[Radek.Code].Use;
-  if (TH_ToolSkip)
-    return;
-  if (Radek.CType == kCtG && Radek.Code >= 17 && Radek.Code <= 19) {
-    TH_Aplane = uint8_t(Radek.Code - 16);
-    return;
-  }
-  if (TH_RychloposuvAktivni && IsMotion(Radek) && !PrepniNaPosuv())
-    return;
-  if (Radek.Is(kCtG, 1))
-    return Primka(i);
-  if (Radek.Is(kCtG, 0))
-    return RychloposuvZaznam();
-  if (Radek.Is(kCtG, 2) || Radek.Is(kCtG, 3))
-    ObloukZaznam(i);
-  if (IsToolChange(Radek)) {
-    VymenaNastroje();
-    if (CommFailure)
-      return;
-  }
-  if (IsGiven(Radek.F) && !SlovoF())
-    return;
-  if (Radek.CType == kCtSpindle && IsGiven(Radek.XYZ.x))
-    SlovoS();
-  if (Radek.CType == kCtM && (!KodM() || !KonfigurovanyKodM()))
-    return;
-  if (Radek.Is(kCtG, 4) && IsGiven(Radek.XYZ.x))
-    Prodleva();
+    Radek = (*TH_Program)[i];
+    Koment = std::string(TH_Program->Comment(Radek));
+    if (IsToolChange(Radek))
+        TH_ToolSkip = !TH_Tablayer[Radek.Code].Use;
+    if (TH_ToolSkip)
+        return;
+    if (Radek.CType == kCtG && Radek.Code >= 17 && Radek.Code <= 19) {
+        TH_Aplane = uint8_t(Radek.Code - 16);
+        return;
+    }
+    if (TH_RychloposuvAktivni && IsMotion(Radek) && !PrepniNaPosuv())
+        return;
+    if (Radek.Is(kCtG, 1))
+        return Primka(i);
+    if (Radek.Is(kCtG, 0))
+        return RychloposuvZaznam();
+    if (Radek.Is(kCtG, 2) || Radek.Is(kCtG, 3))
+        ObloukZaznam(i);
+    if (IsToolChange(Radek)) {
+        VymenaNastroje();
+        if (CommFailure)
+            return;
+    }
+    if (IsGiven(Radek.F) && !SlovoF())
+        return;
+    if (Radek.CType == kCtSpindle && IsGiven(Radek.XYZ.x))
+        SlovoS();
+    if (Radek.CType == kCtM && (!KodM() || !KonfigurovanyKodM()))
+        return;
+    if (Radek.Is(kCtG, 4) && IsGiven(Radek.XYZ.x))
+        Prodleva();
 }
 
 bool TCycleTh::PrepniNaPosuv()
 {
-  for (;;) {
-    if (!CekejNaStani())
-      return false;
-    TH_RychloposuvAktivni = false;
-    DoplnProdlevy();
-    RStatus.RapidActive = false;
-    TLog::Add(";=== Posuv ===");
-    if (!ReplyFlag)
-      break;
-    Preruseni();
-    if (CommFailure)
-      return false;
-  }
-  if (Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone ||
-      !RezimPosuvu(TH_IpAdr, TH_VKorekceJednotka, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector))
-    return false;
-  return PosliV(RoundHalfEven(TH_Posuv * TH_MinKrNaMm)) == kCmdDone;
+    for (;;) {
+        if (!CekejNaStani())
+            return false;
+        TH_RychloposuvAktivni = false;
+        DoplnProdlevy();
+        RStatus.RapidActive = false;
+        TLog::Add(";=== Posuv ===");
+        if (!ReplyFlag)
+            break;
+        Preruseni();
+        if (CommFailure)
+            return false;
+    }
+    if (Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone ||
+        !RezimPosuvu(TH_IpAdr, TH_VKorekceJednotka, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector))
+        return false;
+    return PosliV(RoundHalfEven(TH_Posuv * TH_MinKrNaMm)) == kCmdDone;
 }
 
 void TCycleTh::Primka(std::size_t i)
 {
-  TLog::Add(";=== Posuv ===");
-  const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
-  TH_LastLoc = target;
-  TH_NewAbs = ProgramNaKroky(target);
-  const bool c = JeNavazny(TH_NewAbs, TH_LastAbs, TH_OldAbs);
-  bool s = false;
-  if (PristiBod(i + 1, target, TH_NextAbs)) {
-    s = JeNavazny(TH_NextAbs, TH_NewAbs, TH_LastAbs);
-    NastavBrzdnou();
-  }
-  if (!s) {
-    TH_BrzdnaRychlost = 100;
-    if (Ip("B100") == kCmdDone)
-      TH_LastB = 100;
-  }
-  if (CommFailure || !RychlostVektoru() || !PosliSPrerusenim(c))
-    return;
-  // A line that ends in a corner, or before anything but motion, ends at standstill.
-  if (!s)
-    CekejNaStani();
+    TLog::Add(";=== Posuv ===");
+    const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
+    TH_LastLoc = target;
+    TH_NewAbs = ProgramNaKroky(target);
+    const bool c = JeNavazny(TH_NewAbs, TH_LastAbs, TH_OldAbs);
+    bool s = false;
+    if (PristiBod(i + 1, target, TH_NextAbs)) {
+        s = JeNavazny(TH_NextAbs, TH_NewAbs, TH_LastAbs);
+        NastavBrzdnou();
+    }
+    if (!s) {
+        TH_BrzdnaRychlost = 100;
+        if (Ip("B100") == kCmdDone)
+            TH_LastB = 100;
+    }
+    if (CommFailure || !RychlostVektoru() || !PosliSPrerusenim(c))
+        return;
+    // A line that ends in a corner, or before anything but motion, ends at standstill.
+    if (!s)
+        CekejNaStani();
 }
 
 void TCycleTh::RychloposuvZaznam()
 {
-  if (!CekejNaStani())
-    return;
-  TH_RychloposuvAktivni = true;
-  if (RStatus.LaserActive)
-    LaserOff();
-  RStatus.RapidActive = true;
-  RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector);
-  TLog::Add(";=== Rychloposuv ===");
-  if (Ip("XM100") != kCmdDone)
-    return;
-  const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
-  TH_LastLoc = target;
-  TH_NewAbs = ProgramNaKroky(target);
-  SPrerusenim([this] { RychloposuvZ(); });
+    if (!CekejNaStani())
+        return;
+    TH_RychloposuvAktivni = true;
+    if (RStatus.LaserActive)
+        LaserOff();
+    RStatus.RapidActive = true;
+    RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector);
+    TLog::Add(";=== Rychloposuv ===");
+    if (Ip("XM100") != kCmdDone)
+        return;
+    const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
+    TH_LastLoc = target;
+    TH_NewAbs = ProgramNaKroky(target);
+    SPrerusenim([this] { RychloposuvZ(); });
 }
 
 void TCycleTh::ObloukZaznam(std::size_t i)
 {
-  TLog::Add(";=== Oblouk ===");
-  const Osy end = WithGiven(TH_LastLoc, Radek.XYZ);
-  const Osy centre = WithGiven(TH_LastLoc, Radek.IJK);
-  Oblouk(TH_Aplane, TH_LastLoc, centre, end, Radek.Code == 2, i + 1);
-  TH_LastLoc = end;
+    TLog::Add(";=== Oblouk ===");
+    const Osy end = WithGiven(TH_LastLoc, Radek.XYZ);
+    const Osy centre = WithGiven(TH_LastLoc, Radek.IJK);
+    Oblouk(TH_Aplane, TH_LastLoc, centre, end, Radek.Code == 2, i + 1);
+    TH_LastLoc = end;
 }
 
 void TCycleTh::VymenaNastroje()
 {
-  const int32_t tool = Radek.Code;
-  TH_Vymena.ToolStr = "T" + std::to_string(tool);
-  // The label carries the note of the tool being loaded, the one the operator fetches.
-  std::string label = TH_Vymena.ToolStr + ":" + TH_Tool[tool].Poznamka;
-  TH_Bridge.ShowTool(label, Koment, TH_Vymena.ToolStr);
-  TH_Vymena.Index = tool;
-  TH_Vreteno.OffTime = NowDays();
-  VretenoSpeed(5, RStatus.SpindleActive);
-  ChlazeniOff();
-  LaserOff();
-  OfukOff();
-  RucniVymena(*this);
+    const int32_t tool = Radek.Code;
+    TH_Vymena.ToolStr = "T" + std::to_string(tool);
+    // The label carries the note of the tool being loaded, the one the operator fetches.
+    std::string label = TH_Vymena.ToolStr + ":" + TH_Tool[tool].Poznamka;
+    TH_Bridge.ShowTool(label, Koment, TH_Vymena.ToolStr);
+    TH_Vymena.Index = tool;
+    TH_Vreteno.OffTime = NowDays();
+    VretenoSpeed(5, RStatus.SpindleActive);
+    ChlazeniOff();
+    LaserOff();
+    OfukOff();
+    RucniVymena(*this);
 }
 
 bool TCycleTh::SlovoF()
 {
-  TH_OrigPosuv = std::min(Radek.F, double(std::max({TH_VMax.x, TH_VMax.y, TH_VMax.z})));
-  TH_Posuv = TH_OrigPosuv;
-  OmezPosuv(TH_Posuv);
-  if (PosliV(RoundHalfEven(TH_Posuv * TH_MinKrNaMm)) != kCmdDone)
-    return false;
-  zobrazPosuv();
-  return true;
+    TH_OrigPosuv = std::min(Radek.F, double(std::max({TH_VMax.x, TH_VMax.y, TH_VMax.z})));
+    TH_Posuv = TH_OrigPosuv;
+    OmezPosuv(TH_Posuv);
+    if (PosliV(RoundHalfEven(TH_Posuv * TH_MinKrNaMm)) != kCmdDone)
+        return false;
+    zobrazPosuv();
+    return true;
 }
 
 void TCycleTh::SlovoS()
 {
-  TH_OrigOtacky = RoundHalfEven(Radek.XYZ.x);
-  VretenoSpeed(TH_Vreteno.LastDir, true);
+    TH_OrigOtacky = RoundHalfEven(Radek.XYZ.x);
+    VretenoSpeed(TH_Vreteno.LastDir, true);
 }
 
 bool TCycleTh::KodM()
 {
-  switch (Radek.Code) {
-    case 0:
-      if (!CekejNaStani())
-        return false;
-      ShowMsgDialog("Program stop - následuje poslední průchod hladiny.", TMsgType::mtError, 0);
-      return true;
-    case 1:
-      if (!CekejNaStani())
-        return false;
-      StopRequest = true;  // the next vector stops the unit with "H"
-      return true;
-    case 3: return CekejNaStani() && VretenoSpeed(3, true);
-    case 5: return CekejNaStani() && VretenoSpeed(5, true);
-    case 7: return CekejNaStani() && OfukOn(true);
-    case 8: return CekejNaStani() && ChlazeniOn(true);
-    case 9: return CekejNaStani() && ChlazeniOff() && (OfukOff(), true);
-    default: return true;
-  }
+    switch (Radek.Code) {
+        case 0:
+            if (!CekejNaStani())
+                return false;
+            ShowMsgDialog("Program stop - následuje poslední průchod hladiny.", TMsgType::mtError, 0);
+            return true;
+        case 1:
+            if (!CekejNaStani())
+                return false;
+            StopRequest = true;  // the next vector stops the unit with "H"
+            return true;
+        case 3:
+            return CekejNaStani() && VretenoSpeed(3, true);
+        case 5:
+            return CekejNaStani() && VretenoSpeed(5, true);
+        case 7:
+            return CekejNaStani() && OfukOn(true);
+        case 8:
+            return CekejNaStani() && ChlazeniOn(true);
+        case 9:
+            return CekejNaStani() && ChlazeniOff() && (OfukOff(), true);
+        default:
+            return true;
+    }
 }
 
 bool TCycleTh::KonfigurovanyKodM()
 {
-  const int32_t code = Radek.Code;
-  if (code == TH_Config.LaserOn && !(CekejNaStani() && LaserOn(true)))
-    return false;
-  if (code == TH_Config.LaserOff && !(CekejNaStani() && LaserOff()))
-    return false;
-  if (code == TH_Config.OfukOn && !(CekejNaStani() && OfukOn(true)))
-    return false;
-  if (code == TH_Config.OfukOff && !(CekejNaStani() && OfukOff()))
-    return false;
-  return true;
+    const int32_t code = Radek.Code;
+    if (code == TH_Config.LaserOn && !(CekejNaStani() && LaserOn(true)))
+        return false;
+    if (code == TH_Config.LaserOff && !(CekejNaStani() && LaserOff()))
+        return false;
+    if (code == TH_Config.OfukOn && !(CekejNaStani() && OfukOn(true)))
+        return false;
+    if (code == TH_Config.OfukOff && !(CekejNaStani() && OfukOff()))
+        return false;
+    return true;
 }
 
 void TCycleTh::Prodleva()
 {
-  const int32_t ms = static_cast<int32_t>(std::trunc(Radek.XYZ.x * 1000.0));
-  // An interrupted dwell starts again in full once the operator continues.
-  for (;;) {
-    if (!CekejNaStani() || CekejProdlevu(ms, true))
-      return;
-    Preruseni();
-    if (CommFailure)
-      return;
-  }
+    const int32_t ms = static_cast<int32_t>(std::trunc(Radek.XYZ.x * 1000.0));
+    // An interrupted dwell starts again in full once the operator continues.
+    for (;;) {
+        if (!CekejNaStani() || CekejProdlevu(ms, true))
+            return;
+        Preruseni();
+        if (CommFailure)
+            return;
+    }
 }
 
 }  // namespace mivora

@@ -15,56 +15,56 @@ namespace mivora {
 // on the window thread by the start button (cycle_control.h), which copies every
 // parameter into the TH_ fields; Execute then runs on the cycle's own thread.
 class TCycleTh : public MotionLayer {
- public:
-  // Copies the parameters, marks the cycle thread as existing (ThreadRun[4]), clears
-  // the listing and the two events of the interruption and tool-change decisions.
-  TCycleTh(UiBridge& bridge, std::shared_ptr<const TGcodeData> program);
+public:
+    // Copies the parameters, marks the cycle thread as existing (ThreadRun[4]), clears
+    // the listing and the two events of the interruption and tool-change decisions.
+    TCycleTh(UiBridge& bridge, std::shared_ptr<const TGcodeData> program);
 
-  // The run: position, interrupt inputs, every record, the park at the end, the hand-back.
-  void Execute();
-  // One record: feed lines, rapids, arcs, tool changes, F, S, M codes, dwells.
-  void Zpracujradek(std::size_t i);
+    // The run: position, interrupt inputs, every record, the park at the end, the hand-back.
+    void Execute();
+    // One record: feed lines, rapids, arcs, tool changes, F, S, M codes, dwells.
+    void Zpracujradek(std::size_t i);
 
-  // How the run ended, for the operator's report.
-  enum class Konec { Dokonceno, Obsluhou, ChybaKomunikace };
-  Konec TH_Konec = Konec::Dokonceno;
-  std::size_t TH_Zpracovano = 0;  // records processed
-  std::size_t TH_PosledniRadek = 0;  // index of the record being processed when it ended
+    // How the run ended, for the operator's report.
+    enum class Konec { Dokonceno, Obsluhou, ChybaKomunikace };
+    Konec TH_Konec = Konec::Dokonceno;
+    std::size_t TH_Zpracovano = 0;     // records processed
+    std::size_t TH_PosledniRadek = 0;  // index of the record being processed when it ended
 
-  bool TH_VymenaAktivni = false;
-  RListout TH_GcodeListout{};
-  bool TH_ToolSkip = false;
-  IndexedArray<TLayer, 0, 64> TH_Tablayer;
-  RVymenaNastroje TH_Vymena;
-  IndexedArray<RTool, 1, 64> TH_Tool;
-  RSens TH_PevnySens;
-  RConfig TH_Config;  // M codes of the dialect
+    bool TH_VymenaAktivni = false;
+    RListout TH_GcodeListout{};
+    bool TH_ToolSkip = false;
+    IndexedArray<TLayer, 0, 64> TH_Tablayer;
+    RVymenaNastroje TH_Vymena;
+    IndexedArray<RTool, 1, 64> TH_Tool;
+    RSens TH_PevnySens;
+    RConfig TH_Config;  // M codes of the dialect
 
-  bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const override;
+    bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const override;
 
-  // The program being run, held until the cycle has ended.
-  std::shared_ptr<const TGcodeData> TH_Program;
+    // The program being run, held until the cycle has ended.
+    std::shared_ptr<const TGcodeData> TH_Program;
 
-  // The record being processed and its comment, for the window calls made on its behalf.
-  RGcodeLine Radek;
-  std::string Koment;
+    // The record being processed and its comment, for the window calls made on its behalf.
+    RGcodeLine Radek;
+    std::string Koment;
 
- private:
-  void Vypis(std::size_t i);
-  // Arms feed mode on the first feed or arc after rapids; false ends the record.
-  bool PrepniNaPosuv();
-  void Primka(std::size_t i);
-  void RychloposuvZaznam();
-  void ObloukZaznam(std::size_t i);
-  void VymenaNastroje();
-  bool SlovoF();
-  void SlovoS();
-  // M codes; false when a switch reports false and the rest of the record is skipped.
-  bool KodM();
-  bool KonfigurovanyKodM();
-  void Prodleva();
-  // After the last record: standstill, the park, the final position, the hand-back.
-  void Dokonci();
+private:
+    void Vypis(std::size_t i);
+    // Arms feed mode on the first feed or arc after rapids; false ends the record.
+    bool PrepniNaPosuv();
+    void Primka(std::size_t i);
+    void RychloposuvZaznam();
+    void ObloukZaznam(std::size_t i);
+    void VymenaNastroje();
+    bool SlovoF();
+    void SlovoS();
+    // M codes; false when a switch reports false and the rest of the record is skipped.
+    bool KodM();
+    bool KonfigurovanyKodM();
+    void Prodleva();
+    // After the last record: standstill, the park, the final position, the hand-back.
+    void Dokonci();
 };
 
 }  // namespace mivora

@@ -23,12 +23,12 @@ bool MachineLock();
 
 // What the last cycle did, for a front end's summary.
 struct CycleSummary {
-  enum class Konec : uint8_t { Dokonceno, Obsluhou, ChybaKomunikace };
-  Konec konec = Konec::Dokonceno;
-  std::size_t zpracovano = 0;  // records processed
-  std::size_t radku = 0;       // records of the program
-  double sekund = 0;           // duration of the run
-  Osy poloha;                  // machine position at the end
+    enum class Konec : uint8_t { Dokonceno, Obsluhou, ChybaKomunikace };
+    Konec konec = Konec::Dokonceno;
+    std::size_t zpracovano = 0;  // records processed
+    std::size_t radku = 0;       // records of the program
+    double sekund = 0;           // duration of the run
+    Osy poloha;                  // machine position at the end
 };
 
 // The start button: checks, the shared state prepared for a run, the window switched to
@@ -57,14 +57,14 @@ void SbtnSpinovrMinusClick();
 // The cycle panel's state indicators: which of them are lit, and the position marker.
 enum CycleIndicator : uint8_t { kIndSpindle, kIndLaser, kIndCoolant, kIndAirBlow, kIndRapid, kIndIntr, kIndCount };
 struct CycleIndicatorView {
-  std::array<bool, kIndCount> shown{};  // as last drawn
-  Osy position;                         // position marker as last drawn
+    std::array<bool, kIndCount> shown{};  // as last drawn
+    Osy position;                         // position marker as last drawn
 };
 struct CycleIndicatorChanges {
-  std::array<bool, kIndCount> changed{};
-  std::array<bool, kIndCount> on{};
-  bool redrawPosition = false;
-  Osy position;
+    std::array<bool, kIndCount> changed{};
+    std::array<bool, kIndCount> on{};
+    bool redrawPosition = false;
+    Osy position;
 };
 // One tick of the cycle's indicator timer: compares the output states and the live
 // position with what `view` last showed, records the new state in it and returns what

@@ -17,261 +17,268 @@ namespace mivora {
 std::string PreruseniInfo(bool software, uint16_t causeInputs, bool inputStop, int32_t inStopNum,
                           const IndexedArray<std::string, 0, 15>& names)
 {
-  if (software)
-    return "Uživatel (klav.)";
-  int highest = causeInputs == 0 ? 0 : 15 - std::countl_zero(causeInputs);
-  if (inputStop && inStopNum == highest)
-    return "Uživatel (STOP)";
-  return causeInputs == 0 ? std::string() : names[highest];
+    if (software)
+        return "Uživatel (klav.)";
+    int highest = causeInputs == 0 ? 0 : 15 - std::countl_zero(causeInputs);
+    if (inputStop && inStopNum == highest)
+        return "Uživatel (STOP)";
+    return causeInputs == 0 ? std::string() : names[highest];
 }
 
 namespace {
 
 void Decide(uint8_t decision, const char* log)
 {
-  IntrDecision = decision;
-  IntrDecisionEvent.Set();
-  if (log)
-    TLog::Sys(log);
+    IntrDecision = decision;
+    IntrDecisionEvent.Set();
+    if (log)
+        TLog::Sys(log);
 }
 
 }  // namespace
 
-void SbtnContClick() { Decide(1, "Usr:Continue"); }
-void SbtnEndClick() { Decide(2, "Usr:End"); }
+void SbtnContClick()
+{
+    Decide(1, "Usr:Continue");
+}
+void SbtnEndClick()
+{
+    Decide(2, "Usr:End");
+}
 void SbtnPevSenzClick()
 {
-  TLog::Sys("Usr:Mea Senz2");
-  Decide(4, nullptr);
+    TLog::Sys("Usr:Mea Senz2");
+    Decide(4, nullptr);
 }
 
 // --- The handling on the machine thread ---
 
 bool MotionLayer::NastavPreruseni(uint16_t enable, uint16_t polarita)
 {
-  return SetupInterrupts(TH_CntAdr, enable, polarita);
+    return SetupInterrupts(TH_CntAdr, enable, polarita);
 }
 
 void MotionLayer::CtiPricinuPreruseni()
 {
-  ReadInterruptCause({TH_IpAdr, TH_CntAdr, TH_FrekvAdr}, RStatus.DwellActive, TH_IntrName);
+    ReadInterruptCause({TH_IpAdr, TH_CntAdr, TH_FrekvAdr}, RStatus.DwellActive, TH_IntrName);
 }
 
 int32_t MotionLayer::RychlostZdvihu() const
 {
-  int32_t v = std::clamp(RoundHalfEven(TH_Rychloposuv * TH_KrNaMm.z), TH_MinPulsu, std::max(TH_MinPulsu, TH_MaxPulsu));
-  return std::min(v, RoundHalfEven(double(TH_VMax.z) * TH_KrNaMm.z));
+    int32_t v =
+        std::clamp(RoundHalfEven(TH_Rychloposuv * TH_KrNaMm.z), TH_MinPulsu, std::max(TH_MinPulsu, TH_MaxPulsu));
+    return std::min(v, RoundHalfEven(double(TH_VMax.z) * TH_KrNaMm.z));
 }
 
 int32_t MotionLayer::RychlostPosuvu() const
 {
-  return std::clamp(RoundHalfEven(TH_Posuv * TH_MinKrNaMm), TH_MinPulsu, std::max(TH_MinPulsu, TH_MaxPulsu));
+    return std::clamp(RoundHalfEven(TH_Posuv * TH_MinKrNaMm), TH_MinPulsu, std::max(TH_MinPulsu, TH_MaxPulsu));
 }
 
 bool MotionLayer::VypniVystupy()
 {
-  VretenoSpeed(5, false);
-  if (CommFailure)
-    return false;
-  for (bool (MotionLayer::*off)() : {&MotionLayer::ChlazeniOff, &MotionLayer::LaserOff, &MotionLayer::OfukOff}) {
-    (this->*off)();
+    VretenoSpeed(5, false);
     if (CommFailure)
-      return false;
-  }
-  CtiPolohu();
-  return !CommFailure;
+        return false;
+    for (bool (MotionLayer::*off)() : {&MotionLayer::ChlazeniOff, &MotionLayer::LaserOff, &MotionLayer::OfukOff}) {
+        (this->*off)();
+        if (CommFailure)
+            return false;
+    }
+    CtiPolohu();
+    return !CommFailure;
 }
 
 bool MotionLayer::PosliACekej()
 {
-  if (!PosliSPrerusenim(false) || !CekejNaStani())
-    return false;
-  CtiPolohu();
-  return !CommFailure;
+    if (!PosliSPrerusenim(false) || !CekejNaStani())
+        return false;
+    CtiPolohu();
+    return !CommFailure;
 }
 
 bool MotionLayer::Zdvihni(PreruseniStav& s)
 {
-  s.refZ = TH_RefBodGlob.z;
-  SleepMs(50);
-  Ip("K");
-  if (CommFailure)
-    return false;
-  s.newAbs = TH_NewAbs;
-  s.lastAbs = TH_LastAbs;
-  s.nextAbs = TH_NextAbs;
-  s.oldAbs = TH_OldAbs;
-  TH_LastAbs = TH_CountPos;
-  TH_NewAbs = {TH_LastAbs.x, TH_LastAbs.y, 0};  // the top of the Z travel
-  s.zBefore = TH_LastAbs.z;
-  // While the tool rises only input 2 may stop it.
-  if (Cnt("SW0," + ByteToHex(uint8_t(TH_IntrEnable & 0xFF & 4))) != kCmdDone || Cnt("SW1,00") != kCmdDone)
-    return false;
-  if (PosliV(RychlostZdvihu()) != kCmdDone)
-    return false;
-  return PosliACekej();
+    s.refZ = TH_RefBodGlob.z;
+    SleepMs(50);
+    Ip("K");
+    if (CommFailure)
+        return false;
+    s.newAbs = TH_NewAbs;
+    s.lastAbs = TH_LastAbs;
+    s.nextAbs = TH_NextAbs;
+    s.oldAbs = TH_OldAbs;
+    TH_LastAbs = TH_CountPos;
+    TH_NewAbs = {TH_LastAbs.x, TH_LastAbs.y, 0};  // the top of the Z travel
+    s.zBefore = TH_LastAbs.z;
+    // While the tool rises only input 2 may stop it.
+    if (Cnt("SW0," + ByteToHex(uint8_t(TH_IntrEnable & 0xFF & 4))) != kCmdDone || Cnt("SW1,00") != kCmdDone)
+        return false;
+    if (PosliV(RychlostZdvihu()) != kCmdDone)
+        return false;
+    return PosliACekej();
 }
 
 bool MotionLayer::VratSe(const PreruseniStav& s)
 {
-  DoplnProdlevy();
-  Cnt("MU");
-  if (CommFailure || PosliV(RychlostZdvihu()) != kCmdDone)
-    return false;
-  CtiPolohu();
-  if (CommFailure)
-    return false;
-  const int32_t d = RoundHalfEven((double(TH_RefBodGlob.z) - s.refZ) * TH_KrNaMm.z);
-  // TH_LastAbs.z is 0 after the lift wherever the machine stopped; measured from there
-  // the tool arrives back at its depth (plus the approach when it was cutting).
-  const int32_t back = s.zBefore - TH_CountPos.z + d;
-  const bool feed = !TH_RychloposuvAktivni;
-  const int32_t zFeed = std::min(back, 0);
-  TH_NewAbs.z = std::min(feed ? back + RoundHalfEven(TH_IntrAproachDist * TH_KrNaMm.z) : back, 0);
-  if (!NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || !PosliACekej())
-    return false;
-  if (Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
-    return false;
-  if (feed) {
-    if (PosliV(RychlostPosuvu()) != kCmdDone)
-      return false;
-    TH_NewAbs.z = zFeed;
-    if (!PosliACekej())
-      return false;
-  }
-  return Obnov(s, d) && !CommFailure;
+    DoplnProdlevy();
+    Cnt("MU");
+    if (CommFailure || PosliV(RychlostZdvihu()) != kCmdDone)
+        return false;
+    CtiPolohu();
+    if (CommFailure)
+        return false;
+    const int32_t d = RoundHalfEven((double(TH_RefBodGlob.z) - s.refZ) * TH_KrNaMm.z);
+    // TH_LastAbs.z is 0 after the lift wherever the machine stopped; measured from there
+    // the tool arrives back at its depth (plus the approach when it was cutting).
+    const int32_t back = s.zBefore - TH_CountPos.z + d;
+    const bool feed = !TH_RychloposuvAktivni;
+    const int32_t zFeed = std::min(back, 0);
+    TH_NewAbs.z = std::min(feed ? back + RoundHalfEven(TH_IntrAproachDist * TH_KrNaMm.z) : back, 0);
+    if (!NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || !PosliACekej())
+        return false;
+    if (Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
+        return false;
+    if (feed) {
+        if (PosliV(RychlostPosuvu()) != kCmdDone)
+            return false;
+        TH_NewAbs.z = zFeed;
+        if (!PosliACekej())
+            return false;
+    }
+    return Obnov(s, d) && !CommFailure;
 }
 
 bool MotionLayer::Obnov(const PreruseniStav& s, int32_t d)
 {
-  Ip("R");
-  if (CommFailure || PosliV(RychlostPosuvu()) != kCmdDone)
-    return false;
-  NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
-  if (CommFailure)
-    return false;
-  TH_NewAbs = {s.newAbs.x, s.newAbs.y, s.newAbs.z + d};
-  TH_LastAbs = {s.lastAbs.x, s.lastAbs.y, s.lastAbs.z + d};
-  TH_NextAbs = {s.nextAbs.x, s.nextAbs.y, s.nextAbs.z + d};
-  return true;
+    Ip("R");
+    if (CommFailure || PosliV(RychlostPosuvu()) != kCmdDone)
+        return false;
+    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    if (CommFailure)
+        return false;
+    TH_NewAbs = {s.newAbs.x, s.newAbs.y, s.newAbs.z + d};
+    TH_LastAbs = {s.lastAbs.x, s.lastAbs.y, s.lastAbs.z + d};
+    TH_NextAbs = {s.nextAbs.x, s.nextAbs.y, s.nextAbs.z + d};
+    return true;
 }
 
 void MotionLayer::UkonciAZaparkuj()
 {
-  TLog::Sys("Usr:IntrDg Park");
-  Ip("R");
-  Ip("D");
-  CtiPolohu();
-  if (Ip("XM100") != kCmdDone)
-    return;
-  TH_LastAbs = TH_CountPos;
-  for (;;) {
-    TH_Bridge.ShowPark(true);
-    if (!VParkovaciPoloze())
-      Zaparkuj();
-    TH_Bridge.ShowPark(false);
-    if (!ReplyFlag) {
-      if (!CommFailure)
-        Cnt("MD");
-      // "End" ends the program whatever the counter answered.
-      CommFailure = true;
-      return;
+    TLog::Sys("Usr:IntrDg Park");
+    Ip("R");
+    Ip("D");
+    CtiPolohu();
+    if (Ip("XM100") != kCmdDone)
+        return;
+    TH_LastAbs = TH_CountPos;
+    for (;;) {
+        TH_Bridge.ShowPark(true);
+        if (!VParkovaciPoloze())
+            Zaparkuj();
+        TH_Bridge.ShowPark(false);
+        if (!ReplyFlag) {
+            if (!CommFailure)
+                Cnt("MD");
+            // "End" ends the program whatever the counter answered.
+            CommFailure = true;
+            return;
+        }
+        Preruseni();
+        if (CommFailure)
+            return;
     }
-    Preruseni();
-    if (CommFailure)
-      return;
-  }
 }
 
 bool MotionLayer::Rozhodnuti(const Zapnute& was)
 {
-  for (;;) {
-    MotionActive = false;
-    if (!VypniVystupy())
-      return false;
-    StopRequest = false;
-    TH_Bridge.PreruseniStart(kPreruseniCause, PreruseniInfo(IntrSoftware, IntrInputs, TH_InputStop,
-                                                            TH_InStopNum, TH_IntrName));
-    IntrDecisionEvent.Wait();
-    IntrDecisionEvent.Reset();
-    TH_Bridge.PreruseniEnd();
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
-    if (CommFailure)
-      return false;
-    const uint8_t decision = IntrDecision;
-    if (decision == 2) {
-      UkonciAZaparkuj();
-      return false;
+    for (;;) {
+        MotionActive = false;
+        if (!VypniVystupy())
+            return false;
+        StopRequest = false;
+        TH_Bridge.PreruseniStart(kPreruseniCause,
+                                 PreruseniInfo(IntrSoftware, IntrInputs, TH_InputStop, TH_InStopNum, TH_IntrName));
+        IntrDecisionEvent.Wait();
+        IntrDecisionEvent.Reset();
+        TH_Bridge.PreruseniEnd();
+        NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+        if (CommFailure)
+            return false;
+        const uint8_t decision = IntrDecision;
+        if (decision == 2) {
+            UkonciAZaparkuj();
+            return false;
+        }
+        if (decision != 1)
+            return false;
+        TLog::Sys("Usr:IntrDg Cont");
+        // An interrupted start dwell brings the operator back to the panel.
+        if (was.spindle && !VretenoSpeed(3, true))
+            continue;
+        if (was.coolant && !ChlazeniOn(true))
+            continue;
+        if (was.airBlow && !OfukOn(true))
+            continue;
+        return !CommFailure;
     }
-    if (decision != 1)
-      return false;
-    TLog::Sys("Usr:IntrDg Cont");
-    // An interrupted start dwell brings the operator back to the panel.
-    if (was.spindle && !VretenoSpeed(3, true))
-      continue;
-    if (was.coolant && !ChlazeniOn(true))
-      continue;
-    if (was.airBlow && !OfukOn(true))
-      continue;
-    return !CommFailure;
-  }
 }
 
 void MotionLayer::Preruseni()
 {
-  IntrDecisionEvent.Reset();
-  RStatus.IntrActive = true;
-  const int32_t level = ++IntrLevel;
-  const int32_t panel = ActivePanel.exchange(19);
-  StopRequest = false;
-  IntrDecision = 0;
-  TLog::Sys("Sys:Interupt Start (Lvl=" + std::to_string(level) + ")");
-  PreruseniKroky(level);
-  ActivePanel = panel;
-  TLog::Sys("Sys:Interupt End");
-  RStatus.IntrActive = false;
-  MotionActive = true;
-  --IntrLevel;
+    IntrDecisionEvent.Reset();
+    RStatus.IntrActive = true;
+    const int32_t level = ++IntrLevel;
+    const int32_t panel = ActivePanel.exchange(19);
+    StopRequest = false;
+    IntrDecision = 0;
+    TLog::Sys("Sys:Interupt Start (Lvl=" + std::to_string(level) + ")");
+    PreruseniKroky(level);
+    ActivePanel = panel;
+    TLog::Sys("Sys:Interupt End");
+    RStatus.IntrActive = false;
+    MotionActive = true;
+    --IntrLevel;
 }
 
 void MotionLayer::PreruseniKroky(int32_t level)
 {
-  const Zapnute was{RStatus.SpindleActive, RStatus.LaserActive, RStatus.CoolantActive, RStatus.AirBlowActive};
-  TH_BrzdnaRychlost = 100;
-  TH_LastB = 100;
-  if (Ip("B100") != kCmdDone || !VypniVystupy())
-    return;
-  if (Ip("XM100") != kCmdDone)
-    return;
-  CtiPricinuPreruseni();
-  if (CommFailure)
-    return;
-  const bool lift = level == 1 && TH_OnIntrUp;
-  PreruseniStav s;
-  s.refZ = TH_RefBodGlob.z;
-  if (lift && !Zdvihni(s))
-    return;
-  if (!Rozhodnuti(was) || CommFailure)
-    return;
-  if (lift && !VratSe(s))
-    return;
-  if (level == 1 && !TH_OnIntrUp) {
-    Cnt("MU");
-    CtiPolohu();
+    const Zapnute was{RStatus.SpindleActive, RStatus.LaserActive, RStatus.CoolantActive, RStatus.AirBlowActive};
+    TH_BrzdnaRychlost = 100;
+    TH_LastB = 100;
+    if (Ip("B100") != kCmdDone || !VypniVystupy())
+        return;
+    if (Ip("XM100") != kCmdDone)
+        return;
+    CtiPricinuPreruseni();
     if (CommFailure)
-      return;
-  }
-  if (level > 1)
-    DoplnProdlevy();
-  if (was.laser)
-    LaserOn(true);
-  Ip("B" + std::to_string(TH_LastB));
-  if (CommFailure)
-    return;
-  Ip("G");
-  if (CommFailure)
-    return;
-  SendQueued("");  // the packet the unit refused when the interruption came
+        return;
+    const bool lift = level == 1 && TH_OnIntrUp;
+    PreruseniStav s;
+    s.refZ = TH_RefBodGlob.z;
+    if (lift && !Zdvihni(s))
+        return;
+    if (!Rozhodnuti(was) || CommFailure)
+        return;
+    if (lift && !VratSe(s))
+        return;
+    if (level == 1 && !TH_OnIntrUp) {
+        Cnt("MU");
+        CtiPolohu();
+        if (CommFailure)
+            return;
+    }
+    if (level > 1)
+        DoplnProdlevy();
+    if (was.laser)
+        LaserOn(true);
+    Ip("B" + std::to_string(TH_LastB));
+    if (CommFailure)
+        return;
+    Ip("G");
+    if (CommFailure)
+        return;
+    SendQueued("");  // the packet the unit refused when the interruption came
 }
 
 }  // namespace mivora

@@ -17,8 +17,8 @@ std::string PreruseniInfo(bool software, uint16_t causeInputs, bool inputStop, i
                           const IndexedArray<std::string, 0, 15>& names);
 
 // The panel's buttons (window thread): the decision, then the event the cycle waits on.
-void SbtnContClick();  // continue
-void SbtnEndClick();   // end: park and stop the program
+void SbtnContClick();     // continue
+void SbtnEndClick();      // end: park and stop the program
 void SbtnPevSenzClick();  // measure the tool on the fixed sensor
 
 }  // namespace mivora

@@ -11,74 +11,91 @@ namespace {
 constexpr int kJogThread = 3;
 }
 
-TJogTh::TJogTh(UiBridge& bridge, double speed, const Osy& target) : MotionLayer(bridge) {
-  TLog::Sys("Dbg:Threads.Jog create");
-  CopyFromGlobals();
-  TH_Speed = speed;
-  TH_Poloha = target;
-  TH_LastTimePos = 0;
-  ThreadRun[kJogThread] = true;
+TJogTh::TJogTh(UiBridge& bridge, double speed, const Osy& target) : MotionLayer(bridge)
+{
+    TLog::Sys("Dbg:Threads.Jog create");
+    CopyFromGlobals();
+    TH_Speed = speed;
+    TH_Poloha = target;
+    TH_LastTimePos = 0;
+    ThreadRun[kJogThread] = true;
 }
 
-TJogTh::~TJogTh() { runner_.Join(); }
-
-void TJogTh::Start() {
-  runner_.Run([this] {
-    Execute();
-    TLog::Sys("Dbg:Threads.Jog destruct");
-    ThreadRun[kJogThread] = false;
-  });
+TJogTh::~TJogTh()
+{
+    runner_.Join();
 }
 
-void TJogTh::Execute() {
-  const bool vk = TH_VKorekceJednotka;
-  TH_VKorekceJednotka = false;
-  CommFailure = false;
-  MotionActive = true;
-  // StopRequest is left as the dialog set it: a button released before this thread got
-  // going must still stop a continuous jog.
-  TH_RychloposuvAktivni = true;
-  TLog::Sys("Com:=== Jog pojezd ===");
-  const bool ok = Move();
-  if (!ok) CtiPolohu();
-  TH_Bridge.DrawPosition(TH_FyzickaPoloha);
-  if (ok) TLog::Sys("Com:=== Konec pojezdu rozkladem ===");
-  TH_VKorekceJednotka = vk;
-  TH_OldAbs = TH_LastAbs;
-  HandBack();
-  MotionActive = false;
-  if (!ok) TLog::Sys("dbg:PojezdJogem End err;");
+void TJogTh::Start()
+{
+    runner_.Run([this] {
+        Execute();
+        TLog::Sys("Dbg:Threads.Jog destruct");
+        ThreadRun[kJogThread] = false;
+    });
 }
 
-bool TJogTh::Move() {
-  CtiPolohu();
-  if (CommFailure) return false;
-  TH_LastAbs = TH_CountPos;
-  TH_NewAbs = TH_LastAbs;
-  if (Ip("D") != kCmdDone || !NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || Cnt("MU") != kCmdDone ||
-      !RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector))
-    return false;
-  TH_NewAbs = MmNaKroky(TH_Poloha);
-  TH_BrzdnaRychlost = 100;
-  if (Ip("B100") != kCmdDone) return false;
-  TH_LastB = 100;
-  const int32_t v = RychlostV(TH_LastAbs, TH_NewAbs, TH_Speed, true);
-  if (Ip("V" + std::to_string(v)) != kCmdDone) return false;
-  TH_LastV = v;
-  PosliVektor(false);
-  if (!CommFailure && !ReplyFlag) PosliVektor(false);  // the zero vector waits for standstill
-  if (CommFailure) return false;
-  if (ReplyFlag) {
-    CtiPricinuPreruseni();
-    StopRequest = false;
-    Ip("D");
+void TJogTh::Execute()
+{
+    const bool vk = TH_VKorekceJednotka;
+    TH_VKorekceJednotka = false;
+    CommFailure = false;
+    MotionActive = true;
+    // StopRequest is left as the dialog set it: a button released before this thread got
+    // going must still stop a continuous jog.
+    TH_RychloposuvAktivni = true;
+    TLog::Sys("Com:=== Jog pojezd ===");
+    const bool ok = Move();
+    if (!ok)
+        CtiPolohu();
+    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    if (ok)
+        TLog::Sys("Com:=== Konec pojezdu rozkladem ===");
+    TH_VKorekceJednotka = vk;
+    TH_OldAbs = TH_LastAbs;
+    HandBack();
+    MotionActive = false;
+    if (!ok)
+        TLog::Sys("dbg:PojezdJogem End err;");
+}
+
+bool TJogTh::Move()
+{
     CtiPolohu();
-    if (CommFailure) return false;
-    TLog::Sys("Com:=== Preruseno ====");
-  }
-  if (Cnt("MD") != kCmdDone) return false;
-  CtiPolohu();
-  return !CommFailure;
+    if (CommFailure)
+        return false;
+    TH_LastAbs = TH_CountPos;
+    TH_NewAbs = TH_LastAbs;
+    if (Ip("D") != kCmdDone || !NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || Cnt("MU") != kCmdDone ||
+        !RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector))
+        return false;
+    TH_NewAbs = MmNaKroky(TH_Poloha);
+    TH_BrzdnaRychlost = 100;
+    if (Ip("B100") != kCmdDone)
+        return false;
+    TH_LastB = 100;
+    const int32_t v = RychlostV(TH_LastAbs, TH_NewAbs, TH_Speed, true);
+    if (Ip("V" + std::to_string(v)) != kCmdDone)
+        return false;
+    TH_LastV = v;
+    PosliVektor(false);
+    if (!CommFailure && !ReplyFlag)
+        PosliVektor(false);  // the zero vector waits for standstill
+    if (CommFailure)
+        return false;
+    if (ReplyFlag) {
+        CtiPricinuPreruseni();
+        StopRequest = false;
+        Ip("D");
+        CtiPolohu();
+        if (CommFailure)
+            return false;
+        TLog::Sys("Com:=== Preruseno ====");
+    }
+    if (Cnt("MD") != kCmdDone)
+        return false;
+    CtiPolohu();
+    return !CommFailure;
 }
 
 }  // namespace mivora

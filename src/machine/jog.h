@@ -10,24 +10,24 @@
 namespace mivora {
 
 class TJogTh : public MotionLayer {
- public:
-  // Create: copies the motion state and parameters, the speed (mm/s) and the target
-  // (machine mm); marks ThreadRun entry 3.
-  TJogTh(UiBridge& bridge, double speed, const Osy& target);
-  ~TJogTh() override;
+public:
+    // Create: copies the motion state and parameters, the speed (mm/s) and the target
+    // (machine mm); marks ThreadRun entry 3.
+    TJogTh(UiBridge& bridge, double speed, const Osy& target);
+    ~TJogTh() override;
 
-  // Runs Execute on its own thread; its end clears ThreadRun entry 3.
-  void Start();
-  bool Finished() const { return runner_.Finished(); }
+    // Runs Execute on its own thread; its end clears ThreadRun entry 3.
+    void Start();
+    bool Finished() const { return runner_.Finished(); }
 
-  double TH_Speed{};
-  Osy TH_Poloha;
+    double TH_Speed{};
+    Osy TH_Poloha;
 
- private:
-  void Execute();
-  bool Move();
+private:
+    void Execute();
+    bool Move();
 
-  ThreadRunner runner_;
+    ThreadRunner runner_;
 };
 
 }  // namespace mivora

@@ -20,89 +20,89 @@ class UiBridge;
 class TJogTh;
 
 struct JogDialogView {
-  int32_t PressedStep = 4;  // SbtnStep1..6
-  std::string Step1Caption;
-  std::array<int32_t, kJogDirCount> DirImage{};  // indexed by JogDir
-  std::array<std::string, 3> Pos;                // LabJogPosX/Y/Z
-  uint32_t PosColour = kArgbGreen;
-  std::array<std::string, 3> RefPt;  // LabRefPtX/Y/Z
-  std::array<bool, 3> SetRefPressed{};
-  std::string CoordSys = "MCS";
-  int32_t FeedBar = 0;
-  bool FeedBarEnabled = true;
-  int32_t SpindleBar = 0;
-  std::string Feed;      // LabJogPosF
-  std::string FeedUnit;  // LabJogFUnit
-  std::string Spindle;   // LabJogPosS
-  bool TimerOn = false;  // JogStatusTimer
-  bool Open = false;
+    int32_t PressedStep = 4;  // SbtnStep1..6
+    std::string Step1Caption;
+    std::array<int32_t, kJogDirCount> DirImage{};  // indexed by JogDir
+    std::array<std::string, 3> Pos;                // LabJogPosX/Y/Z
+    uint32_t PosColour = kArgbGreen;
+    std::array<std::string, 3> RefPt;  // LabRefPtX/Y/Z
+    std::array<bool, 3> SetRefPressed{};
+    std::string CoordSys = "MCS";
+    int32_t FeedBar = 0;
+    bool FeedBarEnabled = true;
+    int32_t SpindleBar = 0;
+    std::string Feed;      // LabJogPosF
+    std::string FeedUnit;  // LabJogFUnit
+    std::string Spindle;   // LabJogPosS
+    bool TimerOn = false;  // JogStatusTimer
+    bool Open = false;
 };
 
 class TJogDialog {
- public:
-  // Both track bars run from 0 to this.
-  static constexpr int32_t kTrackMax = 100;
+public:
+    // Both track bars run from 0 to this.
+    static constexpr int32_t kTrackMax = 100;
 
-  explicit TJogDialog(UiBridge& bridge);
-  ~TJogDialog();
-  TJogDialog(const TJogDialog&) = delete;
-  TJogDialog& operator=(const TJogDialog&) = delete;
+    explicit TJogDialog(UiBridge& bridge);
+    ~TJogDialog();
+    TJogDialog(const TJogDialog&) = delete;
+    TJogDialog& operator=(const TJogDialog&) = delete;
 
-  void FormShow();
-  // Step buttons 1..6 (pulse, 0.01, 0.1, 1, 10, continuous); any other value stands for
-  // the form itself and selects 1 mm.
-  void JogStep(int button);
-  void SbtnJogMouseDown(JogDir dir);
-  // Releasing any direction button: stops a continuous jog.
-  void SbtnJogMouseUp();
-  void SbtnStopMouseDown();
-  // Takes the machine position of one axis (0 X, 1 Y, 2 Z) as the origin being edited.
-  void JogSetRefBod(int axis);
-  void SBtnDgCoordSysClick();
-  void TrBarFeedChange(int32_t value);
-  void TrbarSpindleChange(int32_t value);
-  void SbtnJogSpindleOnClick();
-  // True when the window is to show the sensor dialog for the movable sensor.
-  bool SbtnSenzorClick();
-  // After the sensor dialog: its confirmed result may have changed the Z origin.
-  void SensorDialogClosed();
-  void SbtnOkClick();
-  void SbtnCancelClick();
-  void KeyDown(DialogKey key);
-  void JogStatusTimerTimer();
+    void FormShow();
+    // Step buttons 1..6 (pulse, 0.01, 0.1, 1, 10, continuous); any other value stands for
+    // the form itself and selects 1 mm.
+    void JogStep(int button);
+    void SbtnJogMouseDown(JogDir dir);
+    // Releasing any direction button: stops a continuous jog.
+    void SbtnJogMouseUp();
+    void SbtnStopMouseDown();
+    // Takes the machine position of one axis (0 X, 1 Y, 2 Z) as the origin being edited.
+    void JogSetRefBod(int axis);
+    void SBtnDgCoordSysClick();
+    void TrBarFeedChange(int32_t value);
+    void TrbarSpindleChange(int32_t value);
+    void SbtnJogSpindleOnClick();
+    // True when the window is to show the sensor dialog for the movable sensor.
+    bool SbtnSenzorClick();
+    // After the sensor dialog: its confirmed result may have changed the Z origin.
+    void SensorDialogClosed();
+    void SbtnOkClick();
+    void SbtnCancelClick();
+    void KeyDown(DialogKey key);
+    void JogStatusTimerTimer();
 
-  const JogDialogView& View() const { return view_; }
-  double Step() const { return step_; }
-  double JogSpeed() const { return jogSpeed_; }
-  const Osy& JogTargetValue() const { return jogTarget_; }
-  bool JogMcs() const { return jogMcs_; }
-  int32_t JogSpindleSpeed() const { return jogSpindleSpeed_; }
-  // True while a jog thread exists.
-  bool Jogging() const;
+    const JogDialogView& View() const { return view_; }
+    double Step() const { return step_; }
+    double JogSpeed() const { return jogSpeed_; }
+    const Osy& JogTargetValue() const { return jogTarget_; }
+    bool JogMcs() const { return jogMcs_; }
+    int32_t JogSpindleSpeed() const { return jogSpindleSpeed_; }
+    // True while a jog thread exists.
+    bool Jogging() const;
 
- private:
-  void JogMove(JogDir dir);
-  void StartJog();
-  void BtnEnaDis();
-  void ShowPosition(const Osy& pos);
-  void ShowFeed();
-  void StopRunningJog();
-  void FormClose(const char* logLine);
-  void ReapThread();
-  void VretenoStart();
-  void VretenoStop();
+private:
+    void JogMove(JogDir dir);
+    void StartJog();
+    void BtnEnaDis();
+    void ShowPosition(const Osy& pos);
+    void ShowFeed();
+    void StopRunningJog();
+    void FormClose(const char* logLine);
+    void ReapThread();
+    void VretenoStart();
+    void VretenoStop();
 
-  UiBridge& bridge_;
-  JogDialogView view_;
-  double step_ = 1.0;  // TS_Step
-  double jogSpeed_ = 0.0;
-  Osy jogTarget_;
-  bool jogMcs_ = true;
-  int32_t jogSpindleSpeed_ = 0;
-  Osy lastShown_;  // TS_LastFyzickaPoloha
-  int32_t savedPanel_ = 0;
-  std::unique_ptr<TJogTh> thread_;
-  SpindleRunner spindle_;
+    UiBridge& bridge_;
+    JogDialogView view_;
+    double step_ = 1.0;  // TS_Step
+    double jogSpeed_ = 0.0;
+    Osy jogTarget_;
+    bool jogMcs_ = true;
+    int32_t jogSpindleSpeed_ = 0;
+    Osy lastShown_;  // TS_LastFyzickaPoloha
+    int32_t savedPanel_ = 0;
+    std::unique_ptr<TJogTh> thread_;
+    SpindleRunner spindle_;
 };
 
 }  // namespace mivora

@@ -11,16 +11,24 @@
 namespace mivora {
 
 enum class JogDir : uint8_t {
-  XPlus, XMinus, YPlus, YMinus, ZPlus, ZMinus,
-  XPlusYPlus, XPlusYMinus, XMinusYPlus, XMinusYMinus,
+    XPlus,
+    XMinus,
+    YPlus,
+    YMinus,
+    ZPlus,
+    ZMinus,
+    XPlusYPlus,
+    XPlusYMinus,
+    XMinusYPlus,
+    XMinusYMinus,
 };
 inline constexpr int kJogDirCount = 10;
 
 struct JogDirInfo {
-  int8_t sx, sy, sz;       // direction per axis: +1, -1 or 0
-  const char* buttonLog;   // logged for a button press (nullptr: no line)
-  const char* log;         // logged when the move is asked for
-  int32_t image;           // button image; the limit-reached image is image + 14
+    int8_t sx, sy, sz;      // direction per axis: +1, -1 or 0
+    const char* buttonLog;  // logged for a button press (nullptr: no line)
+    const char* log;        // logged when the move is asked for
+    int32_t image;          // button image; the limit-reached image is image + 14
 };
 const JogDirInfo& JogDirectionInfo(JogDir dir);
 

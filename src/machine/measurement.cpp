@@ -26,284 +26,339 @@ constexpr uint16_t kButtonInput = 1u << 14;
 constexpr uint16_t kContactInput = 1u << 15;
 constexpr int kButtonPollMs = 50;
 
-std::string Trimmed4(double v) { return TrimBlanks(FormatCoord4(v)); }
+std::string Trimmed4(double v)
+{
+    return TrimBlanks(FormatCoord4(v));
+}
 
 }  // namespace
 
-TsenzorTH::TsenzorTH(UiBridge& bridge, int type, const RSens& senzor, bool moveToStart) : MotionLayer(bridge) {
-  CopyFromGlobals();
-  TH_Limity = Limity;
-  TH_Senzor = senzor;
-  TH_SenzorType = type;
-  TH_MoveToStart = moveToStart;
-  // The measuring position never lies above the top or below the bottom of the travel.
-  TH_StartMer = senzor.Start;
-  TH_StartMer.z = std::max(TH_Limity.z, std::min(TH_StartMer.z, 0.0f));
-  TH_LastTimePos = 0;
-  ThreadRun[kMeaThread] = true;
-  TLog::Sys("Dbg:Threads.Senzor create");
+TsenzorTH::TsenzorTH(UiBridge& bridge, int type, const RSens& senzor, bool moveToStart) : MotionLayer(bridge)
+{
+    CopyFromGlobals();
+    TH_Limity = Limity;
+    TH_Senzor = senzor;
+    TH_SenzorType = type;
+    TH_MoveToStart = moveToStart;
+    // The measuring position never lies above the top or below the bottom of the travel.
+    TH_StartMer = senzor.Start;
+    TH_StartMer.z = std::max(TH_Limity.z, std::min(TH_StartMer.z, 0.0f));
+    TH_LastTimePos = 0;
+    ThreadRun[kMeaThread] = true;
+    TLog::Sys("Dbg:Threads.Senzor create");
 }
 
-TsenzorTH::~TsenzorTH() { runner_.Join(); }
-
-void TsenzorTH::Start() {
-  runner_.Run([this] {
-    Execute();
-    TLog::Sys("Dbg:Threads.Senz destruct");
-    ThreadRun[kMeaThread] = false;
-    if (CycleRunning) MeasureEvent.Set();
-  });
+TsenzorTH::~TsenzorTH()
+{
+    runner_.Join();
 }
 
-std::string TsenzorTH::Name() const { return std::to_string(TH_SenzorType); }
-
-void TsenzorTH::Fail(int32_t error) {
-  MeaError = error;  // before the state, so the dialog never pairs 4 with a stale error
-  MeaState = kMeaFailed;
+void TsenzorTH::Start()
+{
+    runner_.Run([this] {
+        Execute();
+        TLog::Sys("Dbg:Threads.Senz destruct");
+        ThreadRun[kMeaThread] = false;
+        if (CycleRunning)
+            MeasureEvent.Set();
+    });
 }
 
-int32_t TsenzorTH::PulseRate(double mmPerS) const {
-  int32_t rate = RoundHalfEven(mmPerS * TH_KrNaMm.z);
-  rate = std::max(rate, TH_MinPulsu);
-  rate = std::min(rate, TH_MaxPulsu);
-  return std::min(rate, RoundHalfEven(TH_VMax.z * TH_KrNaMm.z));
+std::string TsenzorTH::Name() const
+{
+    return std::to_string(TH_SenzorType);
 }
 
-void TsenzorTH::Execute() {
-  TLog::Sys("dbg:Thread.Mea Start");
-  NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
-  if (TH_MoveToStart && !fMoveToStart()) {
-    MotionActive = false;
-    const bool comm = CommFailure;
-    if (!comm) CtiPricinuPreruseni();
-    Fail(comm ? kMeaComm : (MeaUserStop || SenzQuit || IntrSoftware) ? kMeaUserStop : kMeaMoveStopped);
-  } else {
-    if (TH_MoveToStart) CtiPolohu();
-    const bool ok = fMereni() && !CommFailure;
-    if (CommFailure) Fail(kMeaComm);
-    SenzorMereniOk = ok;
-    TLog::Sys(ok ? "Sys:Mea" + Name() + " OK" : "Err:Mea" + Name() + " FAILED");
-    Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100)));  // the feed override again
-    CtiPolohu();
-    MotionActive = false;
-  }
-  TH_OldAbs = TH_LastAbs;
-  HandBack();
-  TLog::Sys("dbg:Thread.Mea End");
+void TsenzorTH::Fail(int32_t error)
+{
+    MeaError = error;  // before the state, so the dialog never pairs 4 with a stale error
+    MeaState = kMeaFailed;
 }
 
-bool TsenzorTH::fMoveToStart() {
-  CtiPolohu();
-  if (CommFailure) return false;
-  TH_LastAbs = TH_CountPos;
-  MeaState = kMeaToStart;
-  TH_NewAbs = MmNaKroky(TH_StartMer);
-  MotionActive = true;
-  RychloposuvZ();
-  if (CommFailure || ReplyFlag) return false;
-  MotionActive = false;
-  return true;
+int32_t TsenzorTH::PulseRate(double mmPerS) const
+{
+    int32_t rate = RoundHalfEven(mmPerS * TH_KrNaMm.z);
+    rate = std::max(rate, TH_MinPulsu);
+    rate = std::min(rate, TH_MaxPulsu);
+    return std::min(rate, RoundHalfEven(TH_VMax.z * TH_KrNaMm.z));
 }
 
-void TsenzorTH::ReadSenzBtns(uint16_t inputs) {
-  SenzButtonLamp = (inputs & kButtonInput) == (TH_IntrPolarita & kButtonInput);
-  SenzMeasureLamp = (inputs & kContactInput) != (TH_IntrPolarita & kContactInput);
-}
-
-bool TsenzorTH::StopInputPressed(uint16_t inputs) const {
-  const uint16_t bit = static_cast<uint16_t>(1u << (TH_InStopNum & 15));
-  return (inputs & bit) == (TH_IntrPolarita & bit);
-}
-
-void TsenzorTH::WaitForStopRelease() {
-  if (!TH_InputStop) return;
-  while (!CommFailure && StopInputPressed(CtiVstupy())) SleepMs(kButtonPollMs);
-}
-
-bool TsenzorTH::WaitForButton() {
-  MeaState = kMeaWaitButton;
-  uint16_t inputs = 0;
-  do {
-    SleepMs(kButtonPollMs);
-    inputs = CtiVstupy();
-    if (CommFailure) return false;
-    if (TH_InputStop && StopInputPressed(inputs)) {
-      SenzQuit = true;
-      WaitForStopRelease();
-    }
-    if (SenzQuit) {
-      SleepMs(kButtonPollMs);
-      Fail(kMeaUserStop);
-      CtiPricinuPreruseni();
-      return false;
-    }
-    ReadSenzBtns(inputs);
-  } while (inputs & kButtonInput);
-  return true;
-}
-
-bool TsenzorTH::Arm(uint8_t polarityHigh, uint8_t enableHigh) {
-  return Cnt("SW3," + ByteToHex(polarityHigh)) == kCmdDone && Cnt("SW1," + ByteToHex(enableHigh)) == kCmdDone;
-}
-
-bool TsenzorTH::MoveZ(float z, int32_t speed) {
-  Ip("V" + std::to_string(speed));
-  TH_LastV = speed;
-  Ip("B" + std::to_string(TH_MaxPulsu));
-  TH_LastB = TH_MaxPulsu;
-  MotionActive = true;
-  TH_NewAbs = TH_LastAbs;
-  TH_NewAbs.z = RoundHalfEven(z * TH_KrNaMm.z);
-  PosliVektor(false);
-  if (!CommFailure && !ReplyFlag) PosliVektor(false);  // the zero vector waits for standstill
-  return ReplyFlag;
-}
-
-uint8_t TsenzorTH::CauseHigh() {
-  uint8_t cause = 0;
-  ReadHexByte(std::string(1, TH_CntAdr) + "SR5", cause);
-  return cause;
-}
-
-bool TsenzorTH::fMereni() {
-  CtiPolohu();
-  Ip("XM100");
-  TH_BrzdnaRychlost = 100;
-  Ip("B100");
-  uint8_t i2 = 0;
-  if (CommFailure || !ReadHexByte(std::string(1, TH_CntAdr) + "I2", i2)) return false;
-  if (i2 & kContactBit) {
-    TLog::Sys("Err:Sens" + Name() + " stuck or not connected");
-    Fail(kMeaStuck);
-    return false;
-  }
-  for (;;) {
-    uint8_t armed = kContactBit;
-    if (TH_Senzor.Tlac) {
-      TLog::Sys("Sys:Mea" + Name() + " start wbtn");
-      if (!WaitForButton() && CommFailure) return false;
-      armed = kContactBit | kButtonBit;
+void TsenzorTH::Execute()
+{
+    TLog::Sys("dbg:Thread.Mea Start");
+    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    if (TH_MoveToStart && !fMoveToStart()) {
+        MotionActive = false;
+        const bool comm = CommFailure;
+        if (!comm)
+            CtiPricinuPreruseni();
+        Fail(comm ? kMeaComm : (MeaUserStop || SenzQuit || IntrSoftware) ? kMeaUserStop : kMeaMoveStopped);
     } else {
-      TLog::Sys("Sys:Mea" + Name() + " start w/btn");
+        if (TH_MoveToStart)
+            CtiPolohu();
+        const bool ok = fMereni() && !CommFailure;
+        if (CommFailure)
+            Fail(kMeaComm);
+        SenzorMereniOk = ok;
+        TLog::Sys(ok ? "Sys:Mea" + Name() + " OK" : "Err:Mea" + Name() + " FAILED");
+        Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100)));  // the feed override again
+        CtiPolohu();
+        MotionActive = false;
     }
-    if (SenzQuit) {
-      Return();
-      return false;
-    }
-    Next next = Approach(armed);
-    bool success = false;
-    if (next == Next::Contact) next = BackOff(armed, success);
-    switch (next) {
-      case Next::Button: continue;
-      case Next::Return: Return(); return success;
-      default: return false;
-    }
-  }
+    TH_OldAbs = TH_LastAbs;
+    HandBack();
+    TLog::Sys("dbg:Thread.Mea End");
 }
 
-TsenzorTH::Next TsenzorTH::Approach(uint8_t armed) {
-  MeaState = kMeaMeasuring;
-  CtiPolohu();
-  if (CommFailure) return Next::End;
-  TH_LastAbs = TH_CountPos;
-  NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
-  Ip("D");
-  const uint8_t polarityHigh = static_cast<uint8_t>(TH_IntrPolarita >> 8);
-  if (!Arm(polarityHigh | kContactBit | kButtonBit, armed)) return Next::End;
-  // No faster than the axis can stop within 0.4 mm once the contact closes.
-  const double speed = std::min(std::sqrt(0.8 * TH_Akcelerace), TH_Senzor.Vsens);
-  const bool interrupted = MoveZ(static_cast<float>(TH_Limity.z + TH_Senzor.Thick), PulseRate(speed));
-  if (CommFailure) return Next::End;
-  CtiPolohu();
-  const uint8_t cause = CauseHigh();
-  if (CommFailure) return Next::End;
-  if (cause & kButtonBit) {
-    SenzButtonLamp = false;
-    return Next::Button;
-  }
-  if (!interrupted) {
-    Fail(kMeaNotReached);
-    return Next::Return;
-  }
-  if ((cause & kContactBit) && SenzQuit) {
-    Fail(kMeaUserStop);
-    CtiPricinuPreruseni();
-    return Next::Return;
-  }
-  if (!(cause & kContactBit)) {
-    Fail(kMeaApproachStopped);
-    WaitForStopRelease();
-    return Next::Return;
-  }
-  return Next::Contact;
+bool TsenzorTH::fMoveToStart()
+{
+    CtiPolohu();
+    if (CommFailure)
+        return false;
+    TH_LastAbs = TH_CountPos;
+    MeaState = kMeaToStart;
+    TH_NewAbs = MmNaKroky(TH_StartMer);
+    MotionActive = true;
+    RychloposuvZ();
+    if (CommFailure || ReplyFlag)
+        return false;
+    MotionActive = false;
+    return true;
 }
 
-TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success) {
-  SenzMeasureLamp = false;
-  Ip("D");
-  CtiPolohu();
-  SleepMs(100);
-  if (CommFailure) return Next::End;
-  TH_LastAbs = TH_CountPos;
-  TLog::Sys("Sys:Mea" + Name() + " found (" + Trimmed4(TH_CountPos.z / TH_KrNaMm.z - TH_Senzor.Thick) + ")");
-  NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
-  // The contact now fires when it opens.
-  const uint8_t polarityHigh = static_cast<uint8_t>(TH_IntrPolarita >> 8);
-  if (!Arm(static_cast<uint8_t>((polarityHigh & ~kContactBit) | kButtonBit), armed)) return Next::End;
-  const bool interrupted = MoveZ(TH_StartMer.z, PulseRate(1.0));
-  if (CommFailure) return Next::End;
-  CtiPolohu();
-  const uint8_t cause = CauseHigh();
-  if (CommFailure) return Next::End;
-  if (cause & kButtonBit) return Next::Button;
-  if (!interrupted) {
-    Fail(kMeaNotOpened);
-    return Next::End;
-  }
-  if ((cause & kContactBit) && SenzQuit) {
-    Fail(kMeaUserStop);
-    CtiPricinuPreruseni();
-    return Next::Return;
-  }
-  if (!(cause & kContactBit)) {
-    Fail(kMeaBackOffStopped);
-    WaitForStopRelease();
-    return Next::Return;
-  }
-  SenzMeasureLamp = true;
-  Ip("D");
-  CtiPolohu();
-  if (CommFailure) return Next::End;
-  TH_LastAbs = TH_CountPos;
-  const double result = TH_CountPos.z / TH_KrNaMm.z - TH_Senzor.Thick;
-  TH_ResultMer.z = static_cast<float>(result);
-  Osy published = SenzorMeaResult.Load();
-  published.z = TH_ResultMer.z;
-  SenzorMeaResult.Store(published);
-  TLog::Sys("Sys:Mea" + Name() + " OK (" + Trimmed4(result) + ")");
-  NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
-  Ip("D");
-  success = true;
-  SleepMs(100);
-  MeaState = kMeaReturning;
-  return Next::Return;
+void TsenzorTH::ReadSenzBtns(uint16_t inputs)
+{
+    SenzButtonLamp = (inputs & kButtonInput) == (TH_IntrPolarita & kButtonInput);
+    SenzMeasureLamp = (inputs & kContactInput) != (TH_IntrPolarita & kContactInput);
 }
 
-void TsenzorTH::Return() {
-  TLog::Sys("Sys:Mea" + Name() + " return");
-  // The stop that ended the measurement has been served; a new one stops the return.
-  StopRequest = false;
-  NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
-  Ip("D");
-  Cnt("SW1," + ByteToHex(static_cast<uint8_t>((TH_IntrEnable >> 8) & ~(kContactBit | kButtonBit))));
-  CtiPolohu();
-  if (CommFailure) return;
-  TH_LastAbs = TH_CountPos;
-  MoveZ(TH_StartMer.z, PulseRate(TH_Rychloposuv));
-  CtiPolohu();
-  Ip("D");
-  NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
-  if (MeaError == kMeaNoError && !CommFailure) MeaState = kMeaDone;
+bool TsenzorTH::StopInputPressed(uint16_t inputs) const
+{
+    const uint16_t bit = static_cast<uint16_t>(1u << (TH_InStopNum & 15));
+    return (inputs & bit) == (TH_IntrPolarita & bit);
+}
+
+void TsenzorTH::WaitForStopRelease()
+{
+    if (!TH_InputStop)
+        return;
+    while (!CommFailure && StopInputPressed(CtiVstupy()))
+        SleepMs(kButtonPollMs);
+}
+
+bool TsenzorTH::WaitForButton()
+{
+    MeaState = kMeaWaitButton;
+    uint16_t inputs = 0;
+    do {
+        SleepMs(kButtonPollMs);
+        inputs = CtiVstupy();
+        if (CommFailure)
+            return false;
+        if (TH_InputStop && StopInputPressed(inputs)) {
+            SenzQuit = true;
+            WaitForStopRelease();
+        }
+        if (SenzQuit) {
+            SleepMs(kButtonPollMs);
+            Fail(kMeaUserStop);
+            CtiPricinuPreruseni();
+            return false;
+        }
+        ReadSenzBtns(inputs);
+    } while (inputs & kButtonInput);
+    return true;
+}
+
+bool TsenzorTH::Arm(uint8_t polarityHigh, uint8_t enableHigh)
+{
+    return Cnt("SW3," + ByteToHex(polarityHigh)) == kCmdDone && Cnt("SW1," + ByteToHex(enableHigh)) == kCmdDone;
+}
+
+bool TsenzorTH::MoveZ(float z, int32_t speed)
+{
+    Ip("V" + std::to_string(speed));
+    TH_LastV = speed;
+    Ip("B" + std::to_string(TH_MaxPulsu));
+    TH_LastB = TH_MaxPulsu;
+    MotionActive = true;
+    TH_NewAbs = TH_LastAbs;
+    TH_NewAbs.z = RoundHalfEven(z * TH_KrNaMm.z);
+    PosliVektor(false);
+    if (!CommFailure && !ReplyFlag)
+        PosliVektor(false);  // the zero vector waits for standstill
+    return ReplyFlag;
+}
+
+uint8_t TsenzorTH::CauseHigh()
+{
+    uint8_t cause = 0;
+    ReadHexByte(std::string(1, TH_CntAdr) + "SR5", cause);
+    return cause;
+}
+
+bool TsenzorTH::fMereni()
+{
+    CtiPolohu();
+    Ip("XM100");
+    TH_BrzdnaRychlost = 100;
+    Ip("B100");
+    uint8_t i2 = 0;
+    if (CommFailure || !ReadHexByte(std::string(1, TH_CntAdr) + "I2", i2))
+        return false;
+    if (i2 & kContactBit) {
+        TLog::Sys("Err:Sens" + Name() + " stuck or not connected");
+        Fail(kMeaStuck);
+        return false;
+    }
+    for (;;) {
+        uint8_t armed = kContactBit;
+        if (TH_Senzor.Tlac) {
+            TLog::Sys("Sys:Mea" + Name() + " start wbtn");
+            if (!WaitForButton() && CommFailure)
+                return false;
+            armed = kContactBit | kButtonBit;
+        } else {
+            TLog::Sys("Sys:Mea" + Name() + " start w/btn");
+        }
+        if (SenzQuit) {
+            Return();
+            return false;
+        }
+        Next next = Approach(armed);
+        bool success = false;
+        if (next == Next::Contact)
+            next = BackOff(armed, success);
+        switch (next) {
+            case Next::Button:
+                continue;
+            case Next::Return:
+                Return();
+                return success;
+            default:
+                return false;
+        }
+    }
+}
+
+TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
+{
+    MeaState = kMeaMeasuring;
+    CtiPolohu();
+    if (CommFailure)
+        return Next::End;
+    TH_LastAbs = TH_CountPos;
+    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    Ip("D");
+    const uint8_t polarityHigh = static_cast<uint8_t>(TH_IntrPolarita >> 8);
+    if (!Arm(polarityHigh | kContactBit | kButtonBit, armed))
+        return Next::End;
+    // No faster than the axis can stop within 0.4 mm once the contact closes.
+    const double speed = std::min(std::sqrt(0.8 * TH_Akcelerace), TH_Senzor.Vsens);
+    const bool interrupted = MoveZ(static_cast<float>(TH_Limity.z + TH_Senzor.Thick), PulseRate(speed));
+    if (CommFailure)
+        return Next::End;
+    CtiPolohu();
+    const uint8_t cause = CauseHigh();
+    if (CommFailure)
+        return Next::End;
+    if (cause & kButtonBit) {
+        SenzButtonLamp = false;
+        return Next::Button;
+    }
+    if (!interrupted) {
+        Fail(kMeaNotReached);
+        return Next::Return;
+    }
+    if ((cause & kContactBit) && SenzQuit) {
+        Fail(kMeaUserStop);
+        CtiPricinuPreruseni();
+        return Next::Return;
+    }
+    if (!(cause & kContactBit)) {
+        Fail(kMeaApproachStopped);
+        WaitForStopRelease();
+        return Next::Return;
+    }
+    return Next::Contact;
+}
+
+TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
+{
+    SenzMeasureLamp = false;
+    Ip("D");
+    CtiPolohu();
+    SleepMs(100);
+    if (CommFailure)
+        return Next::End;
+    TH_LastAbs = TH_CountPos;
+    TLog::Sys("Sys:Mea" + Name() + " found (" + Trimmed4(TH_CountPos.z / TH_KrNaMm.z - TH_Senzor.Thick) + ")");
+    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    // The contact now fires when it opens.
+    const uint8_t polarityHigh = static_cast<uint8_t>(TH_IntrPolarita >> 8);
+    if (!Arm(static_cast<uint8_t>((polarityHigh & ~kContactBit) | kButtonBit), armed))
+        return Next::End;
+    const bool interrupted = MoveZ(TH_StartMer.z, PulseRate(1.0));
+    if (CommFailure)
+        return Next::End;
+    CtiPolohu();
+    const uint8_t cause = CauseHigh();
+    if (CommFailure)
+        return Next::End;
+    if (cause & kButtonBit)
+        return Next::Button;
+    if (!interrupted) {
+        Fail(kMeaNotOpened);
+        return Next::End;
+    }
+    if ((cause & kContactBit) && SenzQuit) {
+        Fail(kMeaUserStop);
+        CtiPricinuPreruseni();
+        return Next::Return;
+    }
+    if (!(cause & kContactBit)) {
+        Fail(kMeaBackOffStopped);
+        WaitForStopRelease();
+        return Next::Return;
+    }
+    SenzMeasureLamp = true;
+    Ip("D");
+    CtiPolohu();
+    if (CommFailure)
+        return Next::End;
+    TH_LastAbs = TH_CountPos;
+    const double result = TH_CountPos.z / TH_KrNaMm.z - TH_Senzor.Thick;
+    TH_ResultMer.z = static_cast<float>(result);
+    Osy published = SenzorMeaResult.Load();
+    published.z = TH_ResultMer.z;
+    SenzorMeaResult.Store(published);
+    TLog::Sys("Sys:Mea" + Name() + " OK (" + Trimmed4(result) + ")");
+    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    Ip("D");
+    success = true;
+    SleepMs(100);
+    MeaState = kMeaReturning;
+    return Next::Return;
+}
+
+void TsenzorTH::Return()
+{
+    TLog::Sys("Sys:Mea" + Name() + " return");
+    // The stop that ended the measurement has been served; a new one stops the return.
+    StopRequest = false;
+    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    Ip("D");
+    Cnt("SW1," + ByteToHex(static_cast<uint8_t>((TH_IntrEnable >> 8) & ~(kContactBit | kButtonBit))));
+    CtiPolohu();
+    if (CommFailure)
+        return;
+    TH_LastAbs = TH_CountPos;
+    MoveZ(TH_StartMer.z, PulseRate(TH_Rychloposuv));
+    CtiPolohu();
+    Ip("D");
+    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    if (MeaError == kMeaNoError && !CommFailure)
+        MeaState = kMeaDone;
 }
 
 }  // namespace mivora

@@ -15,53 +15,53 @@
 namespace mivora {
 
 class TsenzorTH : public MotionLayer {
- public:
-  // Create: copies the motion state and parameters, the chosen sensor (its measuring
-  // position already merged with the current one) and whether to drive there first;
-  // marks ThreadRun entry 5.
-  TsenzorTH(UiBridge& bridge, int type, const RSens& senzor, bool moveToStart);
-  ~TsenzorTH() override;
+public:
+    // Create: copies the motion state and parameters, the chosen sensor (its measuring
+    // position already merged with the current one) and whether to drive there first;
+    // marks ThreadRun entry 5.
+    TsenzorTH(UiBridge& bridge, int type, const RSens& senzor, bool moveToStart);
+    ~TsenzorTH() override;
 
-  // Runs Execute on its own thread. Its end clears ThreadRun entry 5 and, while a
-  // program cycle waits for the measurement, sets MeasureEvent.
-  void Start();
-  bool Finished() const { return runner_.Finished(); }
+    // Runs Execute on its own thread. Its end clears ThreadRun entry 5 and, while a
+    // program cycle waits for the measurement, sets MeasureEvent.
+    void Start();
+    bool Finished() const { return runner_.Finished(); }
 
-  Osy TH_Limity;
-  bool TH_MoveToStart{};
-  Osy TH_StartMer;
-  Osy TH_ResultMer;
-  RSens TH_Senzor;
-  int TH_SenzorType = 1;
+    Osy TH_Limity;
+    bool TH_MoveToStart{};
+    Osy TH_StartMer;
+    Osy TH_ResultMer;
+    RSens TH_Senzor;
+    int TH_SenzorType = 1;
 
- private:
-  // Where the measurement goes after a move: back to the button wait, on to backing
-  // off the contact, back to the measuring height, or straight to its end.
-  enum class Next { Button, Contact, Return, End };
+private:
+    // Where the measurement goes after a move: back to the button wait, on to backing
+    // off the contact, back to the measuring height, or straight to its end.
+    enum class Next { Button, Contact, Return, End };
 
-  void Execute();
-  bool fMoveToStart();
-  // The measurement; true when it succeeded.
-  bool fMereni();
-  Next Approach(uint8_t armed);
-  Next BackOff(uint8_t armed, bool& success);
-  void Return();
-  // Waits for the sensor's start button; false when the operator quit meanwhile.
-  bool WaitForButton();
-  void ReadSenzBtns(uint16_t inputs);
-  bool StopInputPressed(uint16_t inputs) const;
-  void WaitForStopRelease();
-  void Fail(int32_t error);
-  int32_t PulseRate(double mmPerS) const;
-  bool Arm(uint8_t polarityHigh, uint8_t enableHigh);
-  // Drives Z alone to `z` (machine mm) and waits for standstill; true when an armed
-  // input or a stop ended the move.
-  bool MoveZ(float z, int32_t speed);
-  // The inputs 8..15 that caused the last stop ("SR5").
-  uint8_t CauseHigh();
-  std::string Name() const;
+    void Execute();
+    bool fMoveToStart();
+    // The measurement; true when it succeeded.
+    bool fMereni();
+    Next Approach(uint8_t armed);
+    Next BackOff(uint8_t armed, bool& success);
+    void Return();
+    // Waits for the sensor's start button; false when the operator quit meanwhile.
+    bool WaitForButton();
+    void ReadSenzBtns(uint16_t inputs);
+    bool StopInputPressed(uint16_t inputs) const;
+    void WaitForStopRelease();
+    void Fail(int32_t error);
+    int32_t PulseRate(double mmPerS) const;
+    bool Arm(uint8_t polarityHigh, uint8_t enableHigh);
+    // Drives Z alone to `z` (machine mm) and waits for standstill; true when an armed
+    // input or a stop ended the move.
+    bool MoveZ(float z, int32_t speed);
+    // The inputs 8..15 that caused the last stop ("SR5").
+    uint8_t CauseHigh();
+    std::string Name() const;
 
-  ThreadRunner runner_;
+    ThreadRunner runner_;
 };
 
 }  // namespace mivora

@@ -18,11 +18,15 @@ namespace {
 constexpr int32_t kSensorDialogPanel = 26;
 constexpr int kAskHelpIndex = 13;
 
-std::string Trimmed3(double v) { return TrimBlanks(FormatCoord3(v)); }
+std::string Trimmed3(double v)
+{
+    return TrimBlanks(FormatCoord3(v));
+}
 
 // Coordinates of the measuring position that are not used are where the machine is.
-Osy MergedStart(const RSens& s, const Osy& pos) {
-  return {s.UsePos.x ? s.Start.x : pos.x, s.UsePos.y ? s.Start.y : pos.y, s.UsePos.z ? s.Start.z : pos.z};
+Osy MergedStart(const RSens& s, const Osy& pos)
+{
+    return {s.UsePos.x ? s.Start.x : pos.x, s.UsePos.y ? s.Start.y : pos.y, s.UsePos.z ? s.Start.z : pos.z};
 }
 
 }  // namespace
@@ -31,162 +35,197 @@ TSenzorDialog::TSenzorDialog(UiBridge& bridge) : bridge_(bridge) {}
 
 TSenzorDialog::~TSenzorDialog() = default;
 
-bool TSenzorDialog::Running() const { return thread_ && !thread_->Finished(); }
-
-void TSenzorDialog::SenzorSelect(int type) { type_ = type == 2 ? 2 : 1; }
-
-void TSenzorDialog::FormShow() {
-  TLog::Sys("Sys:SenzDg Open");
-  savedPanel_ = ActivePanel.exchange(kSensorDialogPanel);
-  view_.Open = true;
-  autoClose_.Start();
-  SenzQuit = false;
-  SenzorMeaResult.Store(FyzickaPoloha);
-  StartMereni();
+bool TSenzorDialog::Running() const
+{
+    return thread_ && !thread_->Finished();
 }
 
-void TSenzorDialog::StartMereni() {
-  if (thread_ && !thread_->Finished()) return;  // one measurement at a time
-  thread_.reset();
-  StopRequest = false;
-  CommFailure = false;
-  RychloposuvAktivni = true;
-  MeaState = kMeaInit;
-  MeaError = kMeaNoError;
-  MeaUserStop = false;  // a stop key of an earlier measurement is not this one's
-  SenzButtonLamp = false;
-  SenzorMereniOk = false;
-  SenzMeasureLamp = true;
-  autoClose_.Start();
-  SenzQuit = false;
-  view_.OldRefPt = Trimmed3(RGlob.RefBodGlob.z);
-  view_.NewRefPt = "---.---";
-  view_.Diff = "---.---";
-  view_.SensPos = FormatCoord3(FyzickaPoloha.z);
-  SendCmd(std::string(1, IpAdr) + "D");
-  if (type_ == 1) {
-    view_.Desc = "Měření pohyblivým senzorem";
-    view_.OldCaption = "Původní ref. bod osy Z";
-    view_.NewCaption = "Nový ref. bod osy Z";
-    senzor_ = RGlob.PohybSens;
-  } else {
-    view_.Desc = "Měření pevným senzorem";
-    view_.OldCaption = "Původní délka nástroje";
-    view_.NewCaption = "Nová délka nástroje";
-    senzor_ = RGlob.PevnySens;
-  }
-  view_.TimerOn = true;
-
-  const Osy pos = FyzickaPoloha;
-  senzor_.Start = MergedStart(senzor_, pos);
-  bool moveToStart = senzor_.AutoPos && !(pos == senzor_.Start);
-  if (moveToStart && senzor_.AskAutoPos) moveToStart = AskMoveToStart(senzor_.Start);
-
-  lastShown_ = pos;
-  thread_ = std::make_unique<TsenzorTH>(bridge_, type_, senzor_, moveToStart);
-  thread_->Start();
+void TSenzorDialog::SenzorSelect(int type)
+{
+    type_ = type == 2 ? 2 : 1;
 }
 
-bool TSenzorDialog::AskMoveToStart(const Osy& start) {
-  view_.TimerOn = false;
-  SleepMs(50);
-  const std::string text = "Odjet na polohu měření?\r\n\r\nPoloha:\r\nX=" + Trimmed3(start.x) + "\r\nY=" +
-                           Trimmed3(start.y) + "\r\nZ=" + Trimmed3(start.z);
-  const bool yes = ShowMsgDialog(text, TMsgType::mtSeriousQuestion, kAskHelpIndex) == kMsgOk;
-  view_.TimerOn = true;
-  return yes;
+void TSenzorDialog::FormShow()
+{
+    TLog::Sys("Sys:SenzDg Open");
+    savedPanel_ = ActivePanel.exchange(kSensorDialogPanel);
+    view_.Open = true;
+    autoClose_.Start();
+    SenzQuit = false;
+    SenzorMeaResult.Store(FyzickaPoloha);
+    StartMereni();
 }
 
-void TSenzorDialog::StopMereni() { SenzQuit = true; }
+void TSenzorDialog::StartMereni()
+{
+    if (thread_ && !thread_->Finished())
+        return;  // one measurement at a time
+    thread_.reset();
+    StopRequest = false;
+    CommFailure = false;
+    RychloposuvAktivni = true;
+    MeaState = kMeaInit;
+    MeaError = kMeaNoError;
+    MeaUserStop = false;  // a stop key of an earlier measurement is not this one's
+    SenzButtonLamp = false;
+    SenzorMereniOk = false;
+    SenzMeasureLamp = true;
+    autoClose_.Start();
+    SenzQuit = false;
+    view_.OldRefPt = Trimmed3(RGlob.RefBodGlob.z);
+    view_.NewRefPt = "---.---";
+    view_.Diff = "---.---";
+    view_.SensPos = FormatCoord3(FyzickaPoloha.z);
+    SendCmd(std::string(1, IpAdr) + "D");
+    if (type_ == 1) {
+        view_.Desc = "Měření pohyblivým senzorem";
+        view_.OldCaption = "Původní ref. bod osy Z";
+        view_.NewCaption = "Nový ref. bod osy Z";
+        senzor_ = RGlob.PohybSens;
+    } else {
+        view_.Desc = "Měření pevným senzorem";
+        view_.OldCaption = "Původní délka nástroje";
+        view_.NewCaption = "Nová délka nástroje";
+        senzor_ = RGlob.PevnySens;
+    }
+    view_.TimerOn = true;
 
-void TSenzorDialog::TimerTick() {
-  if (!view_.TimerOn) return;
-  if (thread_ && thread_->Finished()) Finish();
-  const bool running = Running();
-  view_.RepeatEnabled = !running;
-  view_.OkEnabled = !running;
+    const Osy pos = FyzickaPoloha;
+    senzor_.Start = MergedStart(senzor_, pos);
+    bool moveToStart = senzor_.AutoPos && !(pos == senzor_.Start);
+    if (moveToStart && senzor_.AskAutoPos)
+        moveToStart = AskMoveToStart(senzor_.Start);
 
-  StopCause cause{MeaUserStop, IntrSoftware, IntrInputs, RGlob.InputStop, RGlob.InStopNum, &IntrName};
-  const ColouredText state = MeaStateText(MeaState, MeaError, cause);
-  view_.State = state.text;
-  view_.StateColour = state.colour;
-  view_.ButtonLampOn = SenzButtonLamp;
-  view_.ButtonLamp = view_.ButtonLampOn ? kArgbRed : kArgbDarkRed;
-  view_.MeasureLampOn = SenzMeasureLamp;
-  view_.MeasureLamp = view_.MeasureLampOn ? kArgbGreen : kArgbDarkGreen;
-
-  const Osy pos = LiveFyzickaPoloha.Load();
-  if (!(pos == lastShown_)) {
-    bridge_.DrawPosition(pos);
-    view_.SensPos = FormatCoord3(pos.z);
     lastShown_ = pos;
-  }
-  if (MeaState == kMeaDone && !running && RGlob.AutoClose && autoClose_.Tick()) {
-    TakeOverResult();
-    Close("Sys:SenzDg Close (auto)");
-  }
+    thread_ = std::make_unique<TsenzorTH>(bridge_, type_, senzor_, moveToStart);
+    thread_->Start();
+}
+
+bool TSenzorDialog::AskMoveToStart(const Osy& start)
+{
+    view_.TimerOn = false;
+    SleepMs(50);
+    const std::string text = "Odjet na polohu měření?\r\n\r\nPoloha:\r\nX=" + Trimmed3(start.x) +
+                             "\r\nY=" + Trimmed3(start.y) + "\r\nZ=" + Trimmed3(start.z);
+    const bool yes = ShowMsgDialog(text, TMsgType::mtSeriousQuestion, kAskHelpIndex) == kMsgOk;
+    view_.TimerOn = true;
+    return yes;
+}
+
+void TSenzorDialog::StopMereni()
+{
+    SenzQuit = true;
+}
+
+void TSenzorDialog::TimerTick()
+{
+    if (!view_.TimerOn)
+        return;
+    if (thread_ && thread_->Finished())
+        Finish();
+    const bool running = Running();
+    view_.RepeatEnabled = !running;
+    view_.OkEnabled = !running;
+
+    StopCause cause{MeaUserStop, IntrSoftware, IntrInputs, RGlob.InputStop, RGlob.InStopNum, &IntrName};
+    const ColouredText state = MeaStateText(MeaState, MeaError, cause);
+    view_.State = state.text;
+    view_.StateColour = state.colour;
+    view_.ButtonLampOn = SenzButtonLamp;
+    view_.ButtonLamp = view_.ButtonLampOn ? kArgbRed : kArgbDarkRed;
+    view_.MeasureLampOn = SenzMeasureLamp;
+    view_.MeasureLamp = view_.MeasureLampOn ? kArgbGreen : kArgbDarkGreen;
+
+    const Osy pos = LiveFyzickaPoloha.Load();
+    if (!(pos == lastShown_)) {
+        bridge_.DrawPosition(pos);
+        view_.SensPos = FormatCoord3(pos.z);
+        lastShown_ = pos;
+    }
+    if (MeaState == kMeaDone && !running && RGlob.AutoClose && autoClose_.Tick()) {
+        TakeOverResult();
+        Close("Sys:SenzDg Close (auto)");
+    }
 }
 
 // The window-thread side of the thread's end: show what the measurement found.
-void TSenzorDialog::Finish() {
-  thread_.reset();
-  if (MeaState == kMeaDone && MeaError == kMeaNoError) {
-    const double result = SenzorMeaResult.Load().z;
-    view_.NewRefPt = Trimmed3(result);
-    view_.Diff = Trimmed3(RGlob.RefBodGlob.z - result);
-  }
-}
-
-void TSenzorDialog::TakeOverResult() {
-  if (MeaState == kMeaDone && MeaError == kMeaNoError) RGlob.TmpRefBod.z = SenzorMeaResult.Load().z;
-}
-
-void TSenzorDialog::SbtnOkClick() {
-  if (Running()) return;  // the button is disabled while the thread runs
-  TLog::Sys("Usr:Ok (btn)");
-  TakeOverResult();
-  Close("Sys:SenzDg Close");
-}
-
-void TSenzorDialog::SbtnCancelClick() {
-  if (Running()) {
-    SenzQuit = true;
-    StopRequest = true;
-    TLog::Sys("Usr:Halt (btn)");
-    if (MeaState == kMeaWaitButton) Close("Sys:SenzDg Close");
-    return;
-  }
-  TLog::Sys("Usr:Cancel (btn)");
-  Close("Sys:SenzDg Close");
-}
-
-void TSenzorDialog::SbtnRepeatClick() {
-  if (Running()) return;
-  TLog::Sys("Usr:Repeat (btn)");
-  StartMereni();
-}
-
-void TSenzorDialog::KeyDown(DialogKey key) {
-  if (MotionActive) {
-    if (IsStopKey(key)) {
-      MeaUserStop = true;
-      StopRequest = true;
+void TSenzorDialog::Finish()
+{
+    thread_.reset();
+    if (MeaState == kMeaDone && MeaError == kMeaNoError) {
+        const double result = SenzorMeaResult.Load().z;
+        view_.NewRefPt = Trimmed3(result);
+        view_.Diff = Trimmed3(RGlob.RefBodGlob.z - result);
     }
-    return;
-  }
-  switch (key) {
-    case DialogKey::Esc: SbtnCancelClick(); break;
-    case DialogKey::Enter: SbtnOkClick(); break;
-    case DialogKey::O: SbtnRepeatClick(); break;
-    default: break;
-  }
 }
 
-void TSenzorDialog::Close(const char* logLine) {
-  view_.TimerOn = false;
-  view_.Open = false;
-  ActivePanel = savedPanel_;
-  TLog::Sys(logLine);
+void TSenzorDialog::TakeOverResult()
+{
+    if (MeaState == kMeaDone && MeaError == kMeaNoError)
+        RGlob.TmpRefBod.z = SenzorMeaResult.Load().z;
+}
+
+void TSenzorDialog::SbtnOkClick()
+{
+    if (Running())
+        return;  // the button is disabled while the thread runs
+    TLog::Sys("Usr:Ok (btn)");
+    TakeOverResult();
+    Close("Sys:SenzDg Close");
+}
+
+void TSenzorDialog::SbtnCancelClick()
+{
+    if (Running()) {
+        SenzQuit = true;
+        StopRequest = true;
+        TLog::Sys("Usr:Halt (btn)");
+        if (MeaState == kMeaWaitButton)
+            Close("Sys:SenzDg Close");
+        return;
+    }
+    TLog::Sys("Usr:Cancel (btn)");
+    Close("Sys:SenzDg Close");
+}
+
+void TSenzorDialog::SbtnRepeatClick()
+{
+    if (Running())
+        return;
+    TLog::Sys("Usr:Repeat (btn)");
+    StartMereni();
+}
+
+void TSenzorDialog::KeyDown(DialogKey key)
+{
+    if (MotionActive) {
+        if (IsStopKey(key)) {
+            MeaUserStop = true;
+            StopRequest = true;
+        }
+        return;
+    }
+    switch (key) {
+        case DialogKey::Esc:
+            SbtnCancelClick();
+            break;
+        case DialogKey::Enter:
+            SbtnOkClick();
+            break;
+        case DialogKey::O:
+            SbtnRepeatClick();
+            break;
+        default:
+            break;
+    }
+}
+
+void TSenzorDialog::Close(const char* logLine)
+{
+    view_.TimerOn = false;
+    view_.Open = false;
+    ActivePanel = savedPanel_;
+    TLog::Sys(logLine);
 }
 
 }  // namespace mivora

@@ -16,66 +16,66 @@ class UiBridge;
 class TsenzorTH;
 
 struct SenzorDialogView {
-  std::string Desc;        // LabSenzDesc
-  std::string OldCaption;  // caption of LbOldRefPt
-  std::string NewCaption;  // caption of LbNewRefPt
-  std::string OldRefPt;    // LbOldRefPt
-  std::string NewRefPt;    // LbNewRefPt
-  std::string Diff;        // LbDiff
-  std::string SensPos;     // LbSensPos: machine Z
-  std::string State;       // LabSenzState
-  uint32_t StateColour = kArgbYellow;
-  bool ButtonLampOn = false;  // CircSenzBtnLed: red with glow, else dark red
-  bool MeasureLampOn = false; // CircSenzMeaLed: green with glow, else dark green
-  uint32_t ButtonLamp = kArgbDarkRed;
-  uint32_t MeasureLamp = kArgbDarkGreen;
-  bool RepeatEnabled = false;
-  bool OkEnabled = false;
-  bool TimerOn = false;
-  bool Open = false;
+    std::string Desc;        // LabSenzDesc
+    std::string OldCaption;  // caption of LbOldRefPt
+    std::string NewCaption;  // caption of LbNewRefPt
+    std::string OldRefPt;    // LbOldRefPt
+    std::string NewRefPt;    // LbNewRefPt
+    std::string Diff;        // LbDiff
+    std::string SensPos;     // LbSensPos: machine Z
+    std::string State;       // LabSenzState
+    uint32_t StateColour = kArgbYellow;
+    bool ButtonLampOn = false;   // CircSenzBtnLed: red with glow, else dark red
+    bool MeasureLampOn = false;  // CircSenzMeaLed: green with glow, else dark green
+    uint32_t ButtonLamp = kArgbDarkRed;
+    uint32_t MeasureLamp = kArgbDarkGreen;
+    bool RepeatEnabled = false;
+    bool OkEnabled = false;
+    bool TimerOn = false;
+    bool Open = false;
 };
 
 class TSenzorDialog {
- public:
-  explicit TSenzorDialog(UiBridge& bridge);
-  ~TSenzorDialog();
-  TSenzorDialog(const TSenzorDialog&) = delete;
-  TSenzorDialog& operator=(const TSenzorDialog&) = delete;
+public:
+    explicit TSenzorDialog(UiBridge& bridge);
+    ~TSenzorDialog();
+    TSenzorDialog(const TSenzorDialog&) = delete;
+    TSenzorDialog& operator=(const TSenzorDialog&) = delete;
 
-  // 1 the movable sensor (its result is a new Z origin), 2 the fixed one (a tool length).
-  void SenzorSelect(int type);
-  void FormShow();
-  // Prepares the dialog and starts a measurement thread.
-  void StartMereni();
-  // The operator stops: TS_SenzQuit.
-  void StopMereni();
-  void TimerTick();
-  void SbtnOkClick();
-  void SbtnCancelClick();
-  void SbtnRepeatClick();
-  void KeyDown(DialogKey key);
+    // 1 the movable sensor (its result is a new Z origin), 2 the fixed one (a tool length).
+    void SenzorSelect(int type);
+    void FormShow();
+    // Prepares the dialog and starts a measurement thread.
+    void StartMereni();
+    // The operator stops: TS_SenzQuit.
+    void StopMereni();
+    void TimerTick();
+    void SbtnOkClick();
+    void SbtnCancelClick();
+    void SbtnRepeatClick();
+    void KeyDown(DialogKey key);
 
-  const SenzorDialogView& View() const { return view_; }
-  int SenzorType() const { return type_; }
-  // True while the measurement thread exists.
-  bool Running() const;
-  // The dialog was opened over the jog dialog (whose origin label shows a taken result).
-  bool OpenedFromJog() const { return savedPanel_ == 2; }
+    const SenzorDialogView& View() const { return view_; }
+    int SenzorType() const { return type_; }
+    // True while the measurement thread exists.
+    bool Running() const;
+    // The dialog was opened over the jog dialog (whose origin label shows a taken result).
+    bool OpenedFromJog() const { return savedPanel_ == 2; }
 
- private:
-  bool AskMoveToStart(const Osy& start);
-  void Finish();
-  void Close(const char* logLine);
-  void TakeOverResult();
+private:
+    bool AskMoveToStart(const Osy& start);
+    void Finish();
+    void Close(const char* logLine);
+    void TakeOverResult();
 
-  UiBridge& bridge_;
-  SenzorDialogView view_;
-  int type_ = 1;
-  RSens senzor_;  // TS_Senzor
-  AutoCloseCounter autoClose_;
-  int32_t savedPanel_ = 0;
-  Osy lastShown_;
-  std::unique_ptr<TsenzorTH> thread_;
+    UiBridge& bridge_;
+    SenzorDialogView view_;
+    int type_ = 1;
+    RSens senzor_;  // TS_Senzor
+    AutoCloseCounter autoClose_;
+    int32_t savedPanel_ = 0;
+    Osy lastShown_;
+    std::unique_ptr<TsenzorTH> thread_;
 };
 
 }  // namespace mivora

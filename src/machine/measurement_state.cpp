@@ -15,56 +15,77 @@ std::atomic<bool> SenzMeasureLamp{false};
 std::atomic<bool> SenzorMereniOk{false};
 Snapshot<Osy> SenzorMeaResult;
 
-void ResetMeasurementState() {
-  MeaState = kMeaInit;
-  MeaError = kMeaNoError;
-  MeaUserStop = false;
-  SenzQuit = false;
-  SenzButtonLamp = false;
-  SenzMeasureLamp = false;
-  SenzorMereniOk = false;
-  SenzorMeaResult.Store(Osy{});
+void ResetMeasurementState()
+{
+    MeaState = kMeaInit;
+    MeaError = kMeaNoError;
+    MeaUserStop = false;
+    SenzQuit = false;
+    SenzButtonLamp = false;
+    SenzMeasureLamp = false;
+    SenzorMereniOk = false;
+    SenzorMeaResult.Store(Osy{});
 }
 
 namespace {
 
-ColouredText StopText(const StopCause& cause) {
-  const int input = cause.inputs ? 15 - std::countl_zero(cause.inputs) : 0;
-  if (cause.userStop || cause.software || (cause.inputStop && cause.inStopNum == input)) {
-    return {"- Zastaveno uživatelem -", kArgbRed};
-  }
-  const std::string name = cause.names ? (*cause.names)[input] : std::string();
-  return {"- Zastaveno: In" + std::to_string(input) + " (" + name + ") -", kArgbRed};
+ColouredText StopText(const StopCause& cause)
+{
+    const int input = cause.inputs ? 15 - std::countl_zero(cause.inputs) : 0;
+    if (cause.userStop || cause.software || (cause.inputStop && cause.inStopNum == input)) {
+        return {"- Zastaveno uživatelem -", kArgbRed};
+    }
+    const std::string name = cause.names ? (*cause.names)[input] : std::string();
+    return {"- Zastaveno: In" + std::to_string(input) + " (" + name + ") -", kArgbRed};
 }
 
-ColouredText FailureText(int32_t error, const StopCause& cause) {
-  switch (error) {
-    case kMeaStuck: return {"- Chyba: senzor nepřipojen/stisknut -", kArgbRed};
-    case kMeaNotReached: return {"- Chyba: nedojeto k senzoru -", kArgbRed};
-    case kMeaApproachStopped: return {"- Přerušeno během pohybu k senzoru -", kArgbRed};
-    case kMeaNotOpened: return {"- Chyba: nástroj neodjel ze senzoru -", kArgbRed};
-    case kMeaBackOffStopped: return {"- Přerušeno během odjezdu -", kArgbRed};
-    case kMeaUserStop:
-    case kMeaMoveStopped: return StopText(cause);
-    case kMeaComm: return {"- Chyba:komunikace -", kArgbRed};
-    default: return {{}, kArgbRed};
-  }
+ColouredText FailureText(int32_t error, const StopCause& cause)
+{
+    switch (error) {
+        case kMeaStuck:
+            return {"- Chyba: senzor nepřipojen/stisknut -", kArgbRed};
+        case kMeaNotReached:
+            return {"- Chyba: nedojeto k senzoru -", kArgbRed};
+        case kMeaApproachStopped:
+            return {"- Přerušeno během pohybu k senzoru -", kArgbRed};
+        case kMeaNotOpened:
+            return {"- Chyba: nástroj neodjel ze senzoru -", kArgbRed};
+        case kMeaBackOffStopped:
+            return {"- Přerušeno během odjezdu -", kArgbRed};
+        case kMeaUserStop:
+        case kMeaMoveStopped:
+            return StopText(cause);
+        case kMeaComm:
+            return {"- Chyba:komunikace -", kArgbRed};
+        default:
+            return {{}, kArgbRed};
+    }
 }
 
 }  // namespace
 
-ColouredText MeaStateText(int32_t state, int32_t error, const StopCause& cause) {
-  switch (state) {
-    case kMeaInit: return {"- inicializace -", kArgbYellow};
-    case kMeaDone: return {"- OK, měření dokončeno -", kArgbGreen};
-    case kMeaWaitButton: return {"- čekám na tlačítko -", kArgbYellow};
-    case kMeaMeasuring: return {" - měřím -", kArgbYellow};
-    case kMeaReturning: return {"- návrat na start měření", kArgbGreen};
-    case kMeaFailed: return FailureText(error, cause);
-    case kMeaToStart: return {"- odjezd na polohu měření -", kArgbYellow};
-    case kMeaInterrupted: return {"- Přerušeno během pohybu k senzoru -", kArgbRed};
-    default: return {{}, kArgbYellow};
-  }
+ColouredText MeaStateText(int32_t state, int32_t error, const StopCause& cause)
+{
+    switch (state) {
+        case kMeaInit:
+            return {"- inicializace -", kArgbYellow};
+        case kMeaDone:
+            return {"- OK, měření dokončeno -", kArgbGreen};
+        case kMeaWaitButton:
+            return {"- čekám na tlačítko -", kArgbYellow};
+        case kMeaMeasuring:
+            return {" - měřím -", kArgbYellow};
+        case kMeaReturning:
+            return {"- návrat na start měření", kArgbGreen};
+        case kMeaFailed:
+            return FailureText(error, cause);
+        case kMeaToStart:
+            return {"- odjezd na polohu měření -", kArgbYellow};
+        case kMeaInterrupted:
+            return {"- Přerušeno během pohybu k senzoru -", kArgbRed};
+        default:
+            return {{}, kArgbYellow};
+    }
 }
 
 }  // namespace mivora

@@ -15,27 +15,27 @@ namespace mivora {
 
 // MeaState: progress of the measurement.
 enum MeaStateCode : int32_t {
-  kMeaInit = -1,
-  kMeaDone = 0,
-  kMeaWaitButton = 1,
-  kMeaMeasuring = 2,
-  kMeaReturning = 3,
-  kMeaFailed = 4,        // MeaError says why
-  kMeaToStart = 5,
-  kMeaInterrupted = 10,
+    kMeaInit = -1,
+    kMeaDone = 0,
+    kMeaWaitButton = 1,
+    kMeaMeasuring = 2,
+    kMeaReturning = 3,
+    kMeaFailed = 4,  // MeaError says why
+    kMeaToStart = 5,
+    kMeaInterrupted = 10,
 };
 
 // MeaError: why a measurement failed (with MeaState kMeaFailed).
 enum MeaErrorCode : int32_t {
-  kMeaNoError = 0,
-  kMeaStuck = 1,           // the contact was closed before the approach
-  kMeaNotReached = 2,      // the approach ended without contact
-  kMeaApproachStopped = 3, // another input stopped the approach
-  kMeaNotOpened = 4,       // the contact did not open while backing off
-  kMeaBackOffStopped = 5,  // another input stopped the back-off
-  kMeaUserStop = 6,        // the operator stopped
-  kMeaComm = 7,            // the link failed
-  kMeaMoveStopped = 8,     // the move to the measuring position was stopped
+    kMeaNoError = 0,
+    kMeaStuck = 1,            // the contact was closed before the approach
+    kMeaNotReached = 2,       // the approach ended without contact
+    kMeaApproachStopped = 3,  // another input stopped the approach
+    kMeaNotOpened = 4,        // the contact did not open while backing off
+    kMeaBackOffStopped = 5,   // another input stopped the back-off
+    kMeaUserStop = 6,         // the operator stopped
+    kMeaComm = 7,             // the link failed
+    kMeaMoveStopped = 8,      // the move to the measuring position was stopped
 };
 
 extern std::atomic<int32_t> MeaState;
@@ -54,18 +54,18 @@ extern Snapshot<Osy> SenzorMeaResult;
 void ResetMeasurementState();
 
 struct ColouredText {
-  std::string text;
-  uint32_t colour;
+    std::string text;
+    uint32_t colour;
 };
 
 // The cause of a stop as the state line names it.
 struct StopCause {
-  bool userStop = false;      // MeaUserStop
-  bool software = false;      // IntrSoftware
-  uint16_t inputs = 0;        // IntrInputs
-  bool inputStop = false;     // InputStop
-  int32_t inStopNum = 0;      // InStopNum
-  const IndexedArray<std::string, 0, 15>* names = nullptr;  // IntrName
+    bool userStop = false;                                    // MeaUserStop
+    bool software = false;                                    // IntrSoftware
+    uint16_t inputs = 0;                                      // IntrInputs
+    bool inputStop = false;                                   // InputStop
+    int32_t inStopNum = 0;                                    // InStopNum
+    const IndexedArray<std::string, 0, 15>* names = nullptr;  // IntrName
 };
 
 // LabSenzState for a state and error; empty text for an unknown state.

@@ -16,394 +16,409 @@ MotionLayer::MotionLayer(UiBridge& bridge) : TH_Bridge(bridge) {}
 
 void MotionLayer::CopyFromGlobals()
 {
-  TH_IpAdr = IpAdr;
-  TH_CntAdr = CntAdr;
-  TH_FrekvAdr = FrekvAdr;
-  TH_NewAbs = NewAbs;
-  TH_LastAbs = LastAbs;
-  TH_OldAbs = OldAbs;
-  TH_NextAbs = NextAbs;
-  TH_LastLoc = LastLoc;
-  TH_LastV = LastV;
-  TH_LastB = LastB;
-  TH_BrzdnaRychlost = BrzdnaRychlost;
-  TH_RychloposuvAktivni = RychloposuvAktivni;
-  TH_VKorekceJednotka = RGlob.VkorekceJednotka;
-  TH_PosInterval = RGlob.PosInterval;
-  TH_ErrSleep = RGlob.ErrSleep;
-  TH_ErrAtempts = RGlob.ErrAtempts;
-  TH_KrNaMm = KrNaMm;
-  TH_MinKrNaMm = MinKrNaMm;
-  TH_KompenzaceZkoseniXY = RGlob.KompenzaceZkoseniXY;
-  TH_VMax = VMax;
-  TH_Vmin = Vmin;
-  TH_VmaxR1 = VmaxR1;
-  TH_VmaxSS = VmaxSS;
-  TH_MezniUhel = MezniUhel;
-  TH_VelMaxChange = RGlob.VelMaxChange;
-  TH_Akcelerace = Akcelerace;
-  TH_AkceleraceG0 = AkceleraceG0;
-  TH_ShortVector = ShortVector;
-  TH_MinPulsu = MinPulsu;
-  TH_MaxPulsu = MaxPulsu;
-  TH_Rychloposuv = RGlob.SpolparObr.Rychloposuv;
-  TH_OsOut = OsOut;
-  TH_Posuv = Posuv;
-  TH_OrigPosuv = OrigPosuv;
-  TH_MulPosuv = MulPosuv;
-  TH_ZmenaPosuvu = ZmenaPosuvu;
-  TH_MulOtacky = MulOtacky;
-  TH_ZmenaOtacek = ZmenaOtacek;
-  TH_OrigOtacky = OrigOtacky;
-  TH_FeedUnitmmpm = RGlob.FeedUnitmmpm;
-  TH_RefBodGlob = RGlob.RefBodGlob;
-  TH_UsePark = RGlob.Vymena.UsePark;
-  TH_Parkovani = RGlob.Vymena.Parkovani;
-  TH_Vreteno = Vreteno;
-  TH_Chlazeni = Chlazeni;
-  TH_Ofuk = Ofuk;
-  TH_Laser = Laser;
-  TH_Port0 = Port0.load();
-  TH_IntrEnable = IntrEnable;
-  TH_IntrPolarita = IntrPolarita;
-  TH_OnIntrUp = RGlob.OnIntrUp;
-  TH_IntrAproachDist = RGlob.IntrAproachDist;
-  TH_InputStop = RGlob.InputStop;
-  TH_InStopNum = RGlob.InStopNum;
-  TH_IntrName = IntrName;
+    TH_IpAdr = IpAdr;
+    TH_CntAdr = CntAdr;
+    TH_FrekvAdr = FrekvAdr;
+    TH_NewAbs = NewAbs;
+    TH_LastAbs = LastAbs;
+    TH_OldAbs = OldAbs;
+    TH_NextAbs = NextAbs;
+    TH_LastLoc = LastLoc;
+    TH_LastV = LastV;
+    TH_LastB = LastB;
+    TH_BrzdnaRychlost = BrzdnaRychlost;
+    TH_RychloposuvAktivni = RychloposuvAktivni;
+    TH_VKorekceJednotka = RGlob.VkorekceJednotka;
+    TH_PosInterval = RGlob.PosInterval;
+    TH_ErrSleep = RGlob.ErrSleep;
+    TH_ErrAtempts = RGlob.ErrAtempts;
+    TH_KrNaMm = KrNaMm;
+    TH_MinKrNaMm = MinKrNaMm;
+    TH_KompenzaceZkoseniXY = RGlob.KompenzaceZkoseniXY;
+    TH_VMax = VMax;
+    TH_Vmin = Vmin;
+    TH_VmaxR1 = VmaxR1;
+    TH_VmaxSS = VmaxSS;
+    TH_MezniUhel = MezniUhel;
+    TH_VelMaxChange = RGlob.VelMaxChange;
+    TH_Akcelerace = Akcelerace;
+    TH_AkceleraceG0 = AkceleraceG0;
+    TH_ShortVector = ShortVector;
+    TH_MinPulsu = MinPulsu;
+    TH_MaxPulsu = MaxPulsu;
+    TH_Rychloposuv = RGlob.SpolparObr.Rychloposuv;
+    TH_OsOut = OsOut;
+    TH_Posuv = Posuv;
+    TH_OrigPosuv = OrigPosuv;
+    TH_MulPosuv = MulPosuv;
+    TH_ZmenaPosuvu = ZmenaPosuvu;
+    TH_MulOtacky = MulOtacky;
+    TH_ZmenaOtacek = ZmenaOtacek;
+    TH_OrigOtacky = OrigOtacky;
+    TH_FeedUnitmmpm = RGlob.FeedUnitmmpm;
+    TH_RefBodGlob = RGlob.RefBodGlob;
+    TH_UsePark = RGlob.Vymena.UsePark;
+    TH_Parkovani = RGlob.Vymena.Parkovani;
+    TH_Vreteno = Vreteno;
+    TH_Chlazeni = Chlazeni;
+    TH_Ofuk = Ofuk;
+    TH_Laser = Laser;
+    TH_Port0 = Port0.load();
+    TH_IntrEnable = IntrEnable;
+    TH_IntrPolarita = IntrPolarita;
+    TH_OnIntrUp = RGlob.OnIntrUp;
+    TH_IntrAproachDist = RGlob.IntrAproachDist;
+    TH_InputStop = RGlob.InputStop;
+    TH_InStopNum = RGlob.InStopNum;
+    TH_IntrName = IntrName;
 }
 
 void MotionLayer::HandBack() const
 {
-  FyzickaPoloha = TH_FyzickaPoloha;
-  BrzdnaRychlost = TH_BrzdnaRychlost;
-  LastV = TH_LastV;
-  LastB = TH_LastB;
-  NewAbs = TH_NewAbs;
-  LastAbs = TH_LastAbs;
-  OldAbs = TH_OldAbs;
-  CountPos = TH_CountPos;
+    FyzickaPoloha = TH_FyzickaPoloha;
+    BrzdnaRychlost = TH_BrzdnaRychlost;
+    LastV = TH_LastV;
+    LastB = TH_LastB;
+    NewAbs = TH_NewAbs;
+    LastAbs = TH_LastAbs;
+    OldAbs = TH_OldAbs;
+    CountPos = TH_CountPos;
 }
 
 void MotionLayer::TakeBack()
 {
-  TH_FyzickaPoloha = FyzickaPoloha;
-  TH_BrzdnaRychlost = BrzdnaRychlost;
-  TH_LastV = LastV;
-  TH_LastB = LastB;
-  TH_NewAbs = NewAbs;
-  TH_LastAbs = LastAbs;
-  TH_OldAbs = OldAbs;
-  TH_CountPos = CountPos;
+    TH_FyzickaPoloha = FyzickaPoloha;
+    TH_BrzdnaRychlost = BrzdnaRychlost;
+    TH_LastV = LastV;
+    TH_LastB = LastB;
+    TH_NewAbs = NewAbs;
+    TH_LastAbs = LastAbs;
+    TH_OldAbs = OldAbs;
+    TH_CountPos = CountPos;
 }
 
 OsyInt MotionLayer::MmNaKroky(const Osy& mm) const
 {
-  return mivora::MmNaKroky(mm, TH_KrNaMm, TH_KompenzaceZkoseniXY);
+    return mivora::MmNaKroky(mm, TH_KrNaMm, TH_KompenzaceZkoseniXY);
 }
 
 Osy MotionLayer::KrokyNaMm(const OsyInt& steps) const
 {
-  return CountsToMm(steps, TH_KrNaMm, TH_KompenzaceZkoseniXY);
+    return CountsToMm(steps, TH_KrNaMm, TH_KompenzaceZkoseniXY);
 }
 
 OsyInt MotionLayer::ProgramNaKroky(const Osy& program) const
 {
-  return mivora::ProgramNaKroky(program, TH_RefBodGlob, TH_KrNaMm, TH_KompenzaceZkoseniXY);
+    return mivora::ProgramNaKroky(program, TH_RefBodGlob, TH_KrNaMm, TH_KompenzaceZkoseniXY);
 }
 
-uint8_t MotionLayer::Ip(const std::string& text) { return SendQueued(TH_IpAdr + text); }
+uint8_t MotionLayer::Ip(const std::string& text)
+{
+    return SendQueued(TH_IpAdr + text);
+}
 
 uint8_t MotionLayer::PosliV(int32_t v)
 {
-  uint8_t r = Ip("V" + std::to_string(v));
-  if (r == kCmdDone)
-    TH_LastV = v;
-  return r;
+    uint8_t r = Ip("V" + std::to_string(v));
+    if (r == kCmdDone)
+        TH_LastV = v;
+    return r;
 }
 
 bool MotionLayer::RychlostVektoru()
 {
-  return TH_VKorekceJednotka || PosliV(RychlostV(TH_LastAbs, TH_NewAbs, TH_Posuv, false)) == kCmdDone;
+    return TH_VKorekceJednotka || PosliV(RychlostV(TH_LastAbs, TH_NewAbs, TH_Posuv, false)) == kCmdDone;
 }
-uint8_t MotionLayer::Cnt(const std::string& text) { return SendQueued(TH_CntAdr + text); }
-uint8_t MotionLayer::Frekv(const std::string& text) { return SendQueued(TH_FrekvAdr + text); }
+uint8_t MotionLayer::Cnt(const std::string& text)
+{
+    return SendQueued(TH_CntAdr + text);
+}
+uint8_t MotionLayer::Frekv(const std::string& text)
+{
+    return SendQueued(TH_FrekvAdr + text);
+}
 
 // --- Position ---
 
 void MotionLayer::SetPosition(const OsyInt& counts)
 {
-  TH_CountPos = counts;
-  TH_FyzickaPoloha = KrokyNaMm(counts);
-  LiveFyzickaPoloha.Store(TH_FyzickaPoloha);
+    TH_CountPos = counts;
+    TH_FyzickaPoloha = KrokyNaMm(counts);
+    LiveFyzickaPoloha.Store(TH_FyzickaPoloha);
 }
 
 bool MotionLayer::CtiPolohuPokus(bool untilStill)
 {
-  CommFailure = false;
-  OsyInt previous{};
-  for (;;) {
-    OsyInt counts;
-    PositionRead read = ReadCounter(TH_CntAdr, counts);
-    if (read == PositionRead::kNoReply && !untilStill)
-      return true;  // nothing came: the shown position stays
-    if (read != PositionRead::kRead) {
-      CommFailure = true;
-      return false;
+    CommFailure = false;
+    OsyInt previous{};
+    for (;;) {
+        OsyInt counts;
+        PositionRead read = ReadCounter(TH_CntAdr, counts);
+        if (read == PositionRead::kNoReply && !untilStill)
+            return true;  // nothing came: the shown position stays
+        if (read != PositionRead::kRead) {
+            CommFailure = true;
+            return false;
+        }
+        if (!untilStill || counts == previous) {
+            SetPosition(counts);
+            return true;
+        }
+        previous = counts;
     }
-    if (!untilStill || counts == previous) {
-      SetPosition(counts);
-      return true;
-    }
-    previous = counts;
-  }
 }
 
 void MotionLayer::CtiPolohuOpakovane(bool untilStill)
 {
-  for (int attempt = 0; attempt <= TH_ErrAtempts; ++attempt) {
-    if (attempt > 0)
-      SleepMs(TH_ErrSleep);
-    if (CtiPolohuPokus(untilStill))
-      return;
-  }
+    for (int attempt = 0; attempt <= TH_ErrAtempts; ++attempt) {
+        if (attempt > 0)
+            SleepMs(TH_ErrSleep);
+        if (CtiPolohuPokus(untilStill))
+            return;
+    }
 }
 
-void MotionLayer::CtiPolohu() { CtiPolohuOpakovane(true); }
-void MotionLayer::CtiPolohuJednou() { CtiPolohuOpakovane(false); }
+void MotionLayer::CtiPolohu()
+{
+    CtiPolohuOpakovane(true);
+}
+void MotionLayer::CtiPolohuJednou()
+{
+    CtiPolohuOpakovane(false);
+}
 
 // --- Vectors ---
 
 void MotionLayer::ServeOverrides()
 {
-  struct Request {
-    std::atomic<bool>& flag;
-    void (MotionLayer::*apply)();
-  } requests[] = {{SpindleOverrideUp, &MotionLayer::OtackyPlus},
-                  {SpindleOverrideDown, &MotionLayer::OtackyMinus},
-                  {FeedOverrideUp, &MotionLayer::PosuvPlus},
-                  {FeedOverrideDown, &MotionLayer::PosuvMinus}};
-  for (auto& r : requests) {
-    if (r.flag.exchange(false))
-      (this->*r.apply)();
-    if (CommFailure)
-      return;
-  }
+    struct Request {
+        std::atomic<bool>& flag;
+        void (MotionLayer::*apply)();
+    } requests[] = {{SpindleOverrideUp, &MotionLayer::OtackyPlus},
+                    {SpindleOverrideDown, &MotionLayer::OtackyMinus},
+                    {FeedOverrideUp, &MotionLayer::PosuvPlus},
+                    {FeedOverrideDown, &MotionLayer::PosuvMinus}};
+    for (auto& r : requests) {
+        if (r.flag.exchange(false))
+            (this->*r.apply)();
+        if (CommFailure)
+            return;
+    }
 }
 
 void MotionLayer::PosliVektor(bool navazny)
 {
-  const std::string vector = SegmentText(navazny ? 'C' : 'L', TH_LastAbs, TH_NewAbs);
-  for (;;) {
-    double now = NowMs();
-    if (now > TH_LastTimePos + TH_PosInterval) {
-      CtiPolohuJednou();
-      if (CommFailure)
-        return;
-      TH_LastTimePos = now;
+    const std::string vector = SegmentText(navazny ? 'C' : 'L', TH_LastAbs, TH_NewAbs);
+    for (;;) {
+        double now = NowMs();
+        if (now > TH_LastTimePos + TH_PosInterval) {
+            CtiPolohuJednou();
+            if (CommFailure)
+                return;
+            TH_LastTimePos = now;
+        }
+        if (TH_ObsluhaKorekci) {
+            ServeOverrides();
+            if (CommFailure)
+                return;
+        }
+        if (StopRequest.exchange(false)) {
+            uint8_t r = Ip("H");
+            if (CommFailure || r > kCmdBusy)
+                return;
+        }
+        if (ReplyFlag)
+            return;
+        uint8_t r = Ip(vector);
+        if (r > kCmdBusy)
+            return;
+        if (r == kCmdDone) {
+            TH_OldAbs = TH_LastAbs;
+            TH_LastAbs = TH_NewAbs;
+            return;
+        }
+        if (ReplyFlag)
+            return;
     }
-    if (TH_ObsluhaKorekci) {
-      ServeOverrides();
-      if (CommFailure)
-        return;
-    }
-    if (StopRequest.exchange(false)) {
-      uint8_t r = Ip("H");
-      if (CommFailure || r > kCmdBusy)
-        return;
-    }
-    if (ReplyFlag)
-      return;
-    uint8_t r = Ip(vector);
-    if (r > kCmdBusy)
-      return;
-    if (r == kCmdDone) {
-      TH_OldAbs = TH_LastAbs;
-      TH_LastAbs = TH_NewAbs;
-      return;
-    }
-    if (ReplyFlag)
-      return;
-  }
 }
 
 bool MotionLayer::CekejNaStani()
 {
-  // The zero vector that the unit refuses until every earlier vector is done.
-  TH_NewAbs = TH_LastAbs;
-  return PosliSPrerusenim(false);
+    // The zero vector that the unit refuses until every earlier vector is done.
+    TH_NewAbs = TH_LastAbs;
+    return PosliSPrerusenim(false);
 }
 
 // --- Speeds and junctions ---
 
 int32_t MotionLayer::RychlostV(const OsyInt& from, const OsyInt& to, double speed, bool rapid) const
 {
-  double v = std::max(speed, TH_Vmin);
-  const double d[3] = {std::fabs(double(to.x) - from.x), std::fabs(double(to.y) - from.y),
-                       std::fabs(double(to.z) - from.z)};
-  DominantAxis dom = Dominant(from, to);
-  if (dom.length == 0)
-    return 1000;
-  const double kr[3] = {TH_KrNaMm.x, TH_KrNaMm.y, TH_KrNaMm.z};
-  double l = double(dom.length), k = kr[dom.axis];
-  double m = RoundHalfEven(v * k);
-  if (rapid && d[2] == 0) {
-    // A diagonal rapid keeps its path speed at the rapid speed.
-    double a = std::atan(std::min(d[0], d[1]) / std::max(d[0], d[1]));
-    if (a > 0) {
-      double diagonal = RoundHalfEven(std::cos(a) * TH_Rychloposuv * k);
-      if (diagonal < m)
-        m = diagonal;
+    double v = std::max(speed, TH_Vmin);
+    const double d[3] = {std::fabs(double(to.x) - from.x), std::fabs(double(to.y) - from.y),
+                         std::fabs(double(to.z) - from.z)};
+    DominantAxis dom = Dominant(from, to);
+    if (dom.length == 0)
+        return 1000;
+    const double kr[3] = {TH_KrNaMm.x, TH_KrNaMm.y, TH_KrNaMm.z};
+    double l = double(dom.length), k = kr[dom.axis];
+    double m = RoundHalfEven(v * k);
+    if (rapid && d[2] == 0) {
+        // A diagonal rapid keeps its path speed at the rapid speed.
+        double a = std::atan(std::min(d[0], d[1]) / std::max(d[0], d[1]));
+        if (a > 0) {
+            double diagonal = RoundHalfEven(std::cos(a) * TH_Rychloposuv * k);
+            if (diagonal < m)
+                m = diagonal;
+        }
     }
-  }
-  double t = l / m;
-  OsyInt limit = MmNaKroky(TH_VMax);
-  const double lim[3] = {double(limit.x), double(limit.y), double(limit.z)};
-  for (int a = 0; a < 3; ++a)
-    if (d[a] / t > lim[a])
-      t = d[a] / lim[a];
-  int32_t V = RoundHalfEven(l / t);
-  if (!rapid) {
-    // The unit multiplies V by the override; the bounds hold for the product.
-    if (V * TH_MulPosuv < TH_MinPulsu)
-      V = static_cast<int32_t>(std::trunc(TH_MinPulsu / TH_MulPosuv));
-    if (V * TH_MulPosuv > TH_MaxPulsu)
-      V = static_cast<int32_t>(std::trunc(TH_MaxPulsu / TH_MulPosuv));
-  }
-  return V;
+    double t = l / m;
+    OsyInt limit = MmNaKroky(TH_VMax);
+    const double lim[3] = {double(limit.x), double(limit.y), double(limit.z)};
+    for (int a = 0; a < 3; ++a)
+        if (d[a] / t > lim[a])
+            t = d[a] / lim[a];
+    int32_t V = RoundHalfEven(l / t);
+    if (!rapid) {
+        // The unit multiplies V by the override; the bounds hold for the product.
+        if (V * TH_MulPosuv < TH_MinPulsu)
+            V = static_cast<int32_t>(std::trunc(TH_MinPulsu / TH_MulPosuv));
+        if (V * TH_MulPosuv > TH_MaxPulsu)
+            V = static_cast<int32_t>(std::trunc(TH_MaxPulsu / TH_MulPosuv));
+    }
+    return V;
 }
 
 bool MotionLayer::OmezPosuv(double& feed) const
 {
-  bool changed = false;
-  auto set = [&](double value) {
-    feed = value;
-    changed = true;
-  };
-  double vmax = std::max({TH_VMax.x, TH_VMax.y, TH_VMax.z});
-  if (feed > vmax)
-    set(vmax);
-  if (feed < TH_Vmin)
-    set(TH_Vmin);
-  for (float kr : {TH_KrNaMm.x, TH_KrNaMm.y, TH_KrNaMm.z})
-    if (feed * kr > TH_MaxPulsu)
-      set(TH_MaxPulsu / double(kr));
-  if (feed * TH_MinKrNaMm < TH_MinPulsu)
-    set(TH_MinPulsu / TH_MinKrNaMm);
-  return changed;
+    bool changed = false;
+    auto set = [&](double value) {
+        feed = value;
+        changed = true;
+    };
+    double vmax = std::max({TH_VMax.x, TH_VMax.y, TH_VMax.z});
+    if (feed > vmax)
+        set(vmax);
+    if (feed < TH_Vmin)
+        set(TH_Vmin);
+    for (float kr : {TH_KrNaMm.x, TH_KrNaMm.y, TH_KrNaMm.z})
+        if (feed * kr > TH_MaxPulsu)
+            set(TH_MaxPulsu / double(kr));
+    if (feed * TH_MinKrNaMm < TH_MinPulsu)
+        set(TH_MinPulsu / TH_MinKrNaMm);
+    return changed;
 }
 
 bool MotionLayer::JeNavazny(const OsyInt& next, const OsyInt& last, const OsyInt& old) const
 {
-  return mivora::JeNavazny(next, last, old, TH_MezniUhel);
+    return mivora::JeNavazny(next, last, old, TH_MezniUhel);
 }
 
 int32_t MotionLayer::BrzdnaProJunction() const
 {
-  int64_t ln = Dominant(TH_NewAbs, TH_NextAbs).length;
-  int64_t lc = Dominant(TH_LastAbs, TH_NewAbs).length;
-  if (ln == 0 || lc == 0)
-    return 0;
-  const double kr[3] = {TH_KrNaMm.x, TH_KrNaMm.y, TH_KrNaMm.z};
-  const double ss[3] = {TH_VmaxSS.x, TH_VmaxSS.y, TH_VmaxSS.z};
-  const double out[3] = {double(TH_NextAbs.x) - TH_NewAbs.x, double(TH_NextAbs.y) - TH_NewAbs.y,
-                         double(TH_NextAbs.z) - TH_NewAbs.z};
-  const double in[3] = {double(TH_NewAbs.x) - TH_LastAbs.x, double(TH_NewAbs.y) - TH_LastAbs.y,
-                        double(TH_NewAbs.z) - TH_LastAbs.z};
-  // Each axis may jump by its start/stop rate; the larger its change of direction, the
-  // slower the path must be at the junction.
-  double b = TH_MaxPulsu;
-  for (int a = 0; a < 3; ++a) {
-    double e = std::fabs(out[a] / double(ln) - in[a] / double(lc));
-    double limit = e > 0.01 ? RoundHalfEven(ss[a] * kr[a]) / e : double(TH_MaxPulsu);
-    b = std::min(b, limit);
-  }
-  int32_t result = RoundHalfEven(b);
-  result = std::min(result, TH_MaxPulsu);
-  return std::max(result, TH_MinPulsu);
+    int64_t ln = Dominant(TH_NewAbs, TH_NextAbs).length;
+    int64_t lc = Dominant(TH_LastAbs, TH_NewAbs).length;
+    if (ln == 0 || lc == 0)
+        return 0;
+    const double kr[3] = {TH_KrNaMm.x, TH_KrNaMm.y, TH_KrNaMm.z};
+    const double ss[3] = {TH_VmaxSS.x, TH_VmaxSS.y, TH_VmaxSS.z};
+    const double out[3] = {double(TH_NextAbs.x) - TH_NewAbs.x, double(TH_NextAbs.y) - TH_NewAbs.y,
+                           double(TH_NextAbs.z) - TH_NewAbs.z};
+    const double in[3] = {double(TH_NewAbs.x) - TH_LastAbs.x, double(TH_NewAbs.y) - TH_LastAbs.y,
+                          double(TH_NewAbs.z) - TH_LastAbs.z};
+    // Each axis may jump by its start/stop rate; the larger its change of direction, the
+    // slower the path must be at the junction.
+    double b = TH_MaxPulsu;
+    for (int a = 0; a < 3; ++a) {
+        double e = std::fabs(out[a] / double(ln) - in[a] / double(lc));
+        double limit = e > 0.01 ? RoundHalfEven(ss[a] * kr[a]) / e : double(TH_MaxPulsu);
+        b = std::min(b, limit);
+    }
+    int32_t result = RoundHalfEven(b);
+    result = std::min(result, TH_MaxPulsu);
+    return std::max(result, TH_MinPulsu);
 }
 
 void MotionLayer::NastavBrzdnou()
 {
-  if (Dominant(TH_NewAbs, TH_NextAbs).length == 0 || Dominant(TH_LastAbs, TH_NewAbs).length == 0)
-    return;
-  int32_t b = BrzdnaProJunction();
-  double r = double(TH_BrzdnaRychlost) / b;
-  double band = TH_VelMaxChange / 100;
-  if (r > 1 + band || r < 1 - band) {
-    TH_BrzdnaRychlost = b;
-    Ip("B" + std::to_string(b));
-    TH_LastB = b;
-  }
+    if (Dominant(TH_NewAbs, TH_NextAbs).length == 0 || Dominant(TH_LastAbs, TH_NewAbs).length == 0)
+        return;
+    int32_t b = BrzdnaProJunction();
+    double r = double(TH_BrzdnaRychlost) / b;
+    double band = TH_VelMaxChange / 100;
+    if (r > 1 + band || r < 1 - band) {
+        TH_BrzdnaRychlost = b;
+        Ip("B" + std::to_string(b));
+        TH_LastB = b;
+    }
 }
 
 // --- Interpolator modes ---
 
 bool MotionLayer::RezimRychloposuvu(char adr, double acc, double kmin, double sv)
 {
-  return SpeedSetup(adr, 'N', false, acc, kmin, sv, TH_LastA);
+    return SpeedSetup(adr, 'N', false, acc, kmin, sv, TH_LastA);
 }
 
 bool MotionLayer::RezimPosuvu(char adr, bool vk, double acc, double kmin, double sv)
 {
-  return SpeedSetup(adr, vk ? 'K' : 'N', true, acc, kmin, sv, TH_LastA);
+    return SpeedSetup(adr, vk ? 'K' : 'N', true, acc, kmin, sv, TH_LastA);
 }
 
 // --- Overrides ---
 
 void MotionLayer::NastavKorekciPosuvu(double mul)
 {
-  TH_MulPosuv = mul;
-  TH_Posuv = TH_OrigPosuv;
-  // In rapid mode the unit runs at 100 %; the factor is sent when feed mode is armed.
-  if (!TH_RychloposuvAktivni && Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
-    return;
-  zobrazPosuv();
+    TH_MulPosuv = mul;
+    TH_Posuv = TH_OrigPosuv;
+    // In rapid mode the unit runs at 100 %; the factor is sent when feed mode is armed.
+    if (!TH_RychloposuvAktivni && Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
+        return;
+    zobrazPosuv();
 }
 
 void MotionLayer::PosuvPlus()
 {
-  double f = TH_MulPosuv + TH_ZmenaPosuvu / 100;
-  double probe = f * TH_OrigPosuv;
-  if (f < 9.999999 && !OmezPosuv(probe))
-    NastavKorekciPosuvu(std::min(f, 9.99));
+    double f = TH_MulPosuv + TH_ZmenaPosuvu / 100;
+    double probe = f * TH_OrigPosuv;
+    if (f < 9.999999 && !OmezPosuv(probe))
+        NastavKorekciPosuvu(std::min(f, 9.99));
 }
 
 void MotionLayer::PosuvMinus()
 {
-  double f = TH_MulPosuv - TH_ZmenaPosuvu / 100;
-  if (f > 0.010001)
-    NastavKorekciPosuvu(std::max(f, 0.01));
+    double f = TH_MulPosuv - TH_ZmenaPosuvu / 100;
+    if (f > 0.010001)
+        NastavKorekciPosuvu(std::max(f, 0.01));
 }
 
 void MotionLayer::OtackyPlus()
 {
-  double g = TH_MulOtacky + TH_ZmenaOtacek / 100;
-  if (g <= 10.0 && RoundHalfEven(g * TH_OrigOtacky) <= TH_Vreteno.MaxOtacky)
-    NastavKorekciOtacek(g);
+    double g = TH_MulOtacky + TH_ZmenaOtacek / 100;
+    if (g <= 10.0 && RoundHalfEven(g * TH_OrigOtacky) <= TH_Vreteno.MaxOtacky)
+        NastavKorekciOtacek(g);
 }
 
 void MotionLayer::OtackyMinus()
 {
-  double g = TH_MulOtacky - TH_ZmenaOtacek / 100;
-  if (g >= 0.1 && RoundHalfEven(g * TH_OrigOtacky) >= TH_Vreteno.MinOtacky)
-    NastavKorekciOtacek(g);
+    double g = TH_MulOtacky - TH_ZmenaOtacek / 100;
+    if (g >= 0.1 && RoundHalfEven(g * TH_OrigOtacky) >= TH_Vreteno.MinOtacky)
+        NastavKorekciOtacek(g);
 }
 
 void MotionLayer::NastavKorekciOtacek(double mul)
 {
-  TH_MulOtacky = mul;
-  VretenoSpeed(TH_Vreteno.LastDir, false);  // the new speed, without a dwell
+    TH_MulOtacky = mul;
+    VretenoSpeed(TH_Vreteno.LastDir, false);  // the new speed, without a dwell
 }
 
 void MotionLayer::zobrazPosuv()
 {
-  char feed[64];
-  if (TH_FeedUnitmmpm)
-    std::snprintf(feed, sizeof feed, "%7.0f [mm/min]", TH_Posuv * 60 * TH_MulPosuv);
-  else
-    std::snprintf(feed, sizeof feed, "%5.2f [mm/s]", TH_Posuv * TH_MulPosuv);
-  TH_Bridge.ShowFeed(feed, std::to_string(RoundHalfEven(TH_MulPosuv * 100)) + " %");
+    char feed[64];
+    if (TH_FeedUnitmmpm)
+        std::snprintf(feed, sizeof feed, "%7.0f [mm/min]", TH_Posuv * 60 * TH_MulPosuv);
+    else
+        std::snprintf(feed, sizeof feed, "%5.2f [mm/s]", TH_Posuv * TH_MulPosuv);
+    TH_Bridge.ShowFeed(feed, std::to_string(RoundHalfEven(TH_MulPosuv * 100)) + " %");
 }
 
 }  // namespace mivora

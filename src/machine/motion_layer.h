@@ -26,229 +26,229 @@ struct OutputKind;
 // signals an interruption) makes PosliVektor return without sending; the caller then runs
 // Preruseni and offers the same vector again.
 class MotionLayer {
- public:
-  explicit MotionLayer(UiBridge& bridge);
-  virtual ~MotionLayer() = default;
-  MotionLayer(const MotionLayer&) = delete;
-  MotionLayer& operator=(const MotionLayer&) = delete;
+public:
+    explicit MotionLayer(UiBridge& bridge);
+    virtual ~MotionLayer() = default;
+    MotionLayer(const MotionLayer&) = delete;
+    MotionLayer& operator=(const MotionLayer&) = delete;
 
-  // Fills every TH_ field from the global machine model and the shared run-time motion
-  // state (window thread, before the thread starts).
-  void CopyFromGlobals();
-  // Writes the motion state back to the globals: FyzickaPoloha, BrzdnaRychlost, LastV,
-  // LastB, NewAbs, LastAbs, OldAbs, CountPos.
-  void HandBack() const;
-  // The reverse of HandBack, after another thread moved the machine meanwhile.
-  void TakeBack();
+    // Fills every TH_ field from the global machine model and the shared run-time motion
+    // state (window thread, before the thread starts).
+    void CopyFromGlobals();
+    // Writes the motion state back to the globals: FyzickaPoloha, BrzdnaRychlost, LastV,
+    // LastB, NewAbs, LastAbs, OldAbs, CountPos.
+    void HandBack() const;
+    // The reverse of HandBack, after another thread moved the machine meanwhile.
+    void TakeBack();
 
-  // --- Conversions with this thread's steps per mm, squareness and work origin ---
-  OsyInt MmNaKroky(const Osy& mm) const;
-  Osy KrokyNaMm(const OsyInt& steps) const;
-  OsyInt ProgramNaKroky(const Osy& program) const;
+    // --- Conversions with this thread's steps per mm, squareness and work origin ---
+    OsyInt MmNaKroky(const Osy& mm) const;
+    Osy KrokyNaMm(const OsyInt& steps) const;
+    OsyInt ProgramNaKroky(const Osy& program) const;
 
-  // --- Segmented moves ---
-  // Reads the counter until two successive reads agree (the machine stands).
-  void CtiPolohu();
-  // One read, for the display while moving.
-  void CtiPolohuJednou();
-  // Sends the vector TH_LastAbs -> TH_NewAbs ("C" when `navazny`, else "L"), offering it
-  // again while the unit is busy; between offers it reads the position now and then,
-  // serves the override requests (when TH_ObsluhaKorekci) and the stop request. Returns
-  // without sending when ReplyFlag is set. Accepted: TH_OldAbs := TH_LastAbs,
-  // TH_LastAbs := TH_NewAbs.
-  void PosliVektor(bool navazny);
-  // Waits until all vectors sent are done: a zero vector that the unit refuses while it
-  // is busy. Runs Preruseni whenever the unit signals an interruption. Returns false on
-  // CommFailure.
-  bool CekejNaStani();
-  // Speed value of a vector: the step rate of its dominant axis.
-  int32_t RychlostV(const OsyInt& from, const OsyInt& to, double speed, bool rapid) const;
-  // Clamps a feed (mm/s) to the machine's limits; true when it was changed.
-  bool OmezPosuv(double& feed) const;
-  // The junction at TH_LastAbs between TH_OldAbs and `next` is within the limit angle.
-  bool JeNavazny(const OsyInt& next, const OsyInt& last, const OsyInt& old) const;
-  // Braking speed for the junction at TH_NewAbs; sent only outside the hysteresis band.
-  void NastavBrzdnou();
-  // Braking speed the junction at TH_NewAbs allows, 0 when a leg has no length.
-  int32_t BrzdnaProJunction() const;
-  bool RezimRychloposuvu(char adr, double acc, double kmin, double sv);
-  bool RezimPosuvu(char adr, bool vk, double acc, double kmin, double sv);
-  void PosuvPlus();
-  void PosuvMinus();
-  void OtackyPlus();
-  void OtackyMinus();
-  void zobrazPosuv();
+    // --- Segmented moves ---
+    // Reads the counter until two successive reads agree (the machine stands).
+    void CtiPolohu();
+    // One read, for the display while moving.
+    void CtiPolohuJednou();
+    // Sends the vector TH_LastAbs -> TH_NewAbs ("C" when `navazny`, else "L"), offering it
+    // again while the unit is busy; between offers it reads the position now and then,
+    // serves the override requests (when TH_ObsluhaKorekci) and the stop request. Returns
+    // without sending when ReplyFlag is set. Accepted: TH_OldAbs := TH_LastAbs,
+    // TH_LastAbs := TH_NewAbs.
+    void PosliVektor(bool navazny);
+    // Waits until all vectors sent are done: a zero vector that the unit refuses while it
+    // is busy. Runs Preruseni whenever the unit signals an interruption. Returns false on
+    // CommFailure.
+    bool CekejNaStani();
+    // Speed value of a vector: the step rate of its dominant axis.
+    int32_t RychlostV(const OsyInt& from, const OsyInt& to, double speed, bool rapid) const;
+    // Clamps a feed (mm/s) to the machine's limits; true when it was changed.
+    bool OmezPosuv(double& feed) const;
+    // The junction at TH_LastAbs between TH_OldAbs and `next` is within the limit angle.
+    bool JeNavazny(const OsyInt& next, const OsyInt& last, const OsyInt& old) const;
+    // Braking speed for the junction at TH_NewAbs; sent only outside the hysteresis band.
+    void NastavBrzdnou();
+    // Braking speed the junction at TH_NewAbs allows, 0 when a leg has no length.
+    int32_t BrzdnaProJunction() const;
+    bool RezimRychloposuvu(char adr, double acc, double kmin, double sv);
+    bool RezimPosuvu(char adr, bool vk, double acc, double kmin, double sv);
+    void PosuvPlus();
+    void PosuvMinus();
+    void OtackyPlus();
+    void OtackyMinus();
+    void zobrazPosuv();
 
-  // --- Rapids, arcs, decomposed moves, parking ---
-  // Rapid to TH_NewAbs: Z first when rising, Z last when sinking; no wait.
-  void RychloposuvZ();
-  // The same, always two legs, then wait for standstill and read the position.
-  void RychloposuvZCekej();
-  // Arc in program coordinates as chords; `nextLine` is where the look-ahead starts.
-  void Oblouk(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
-              std::size_t nextLine);
-  // Look-ahead: the first point in steps of the next feed or arc from program record
-  // `from` on, continuing from program point `current`; false when none follows. Only
-  // the cycle runs a program; other threads have nothing ahead.
-  virtual bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const;
-  // A complete stand-alone rapid to a machine position; true when not interrupted.
-  bool PojezdRozkladem(const Osy& target);
-  Osy ParkovaciCil() const;
-  bool Zaparkuj();
-  bool VParkovaciPoloze() const;
+    // --- Rapids, arcs, decomposed moves, parking ---
+    // Rapid to TH_NewAbs: Z first when rising, Z last when sinking; no wait.
+    void RychloposuvZ();
+    // The same, always two legs, then wait for standstill and read the position.
+    void RychloposuvZCekej();
+    // Arc in program coordinates as chords; `nextLine` is where the look-ahead starts.
+    void Oblouk(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
+                std::size_t nextLine);
+    // Look-ahead: the first point in steps of the next feed or arc from program record
+    // `from` on, continuing from program point `current`; false when none follows. Only
+    // the cycle runs a program; other threads have nothing ahead.
+    virtual bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const;
+    // A complete stand-alone rapid to a machine position; true when not interrupted.
+    bool PojezdRozkladem(const Osy& target);
+    Osy ParkovaciCil() const;
+    bool Zaparkuj();
+    bool VParkovaciPoloze() const;
 
-  // --- Spindle, outputs, dwell ---
-  // Waits `ms` with a countdown on the window; with `inputs` an armed input or the stop
-  // request cuts it short. True when it ran to the end.
-  bool CekejProdlevu(int32_t ms, bool inputs);
-  uint16_t CtiVstupy();
-  // dir 3 starts the spindle clockwise (or re-applies its speed), 5 stops it.
-  bool VretenoSpeed(uint8_t dir, bool dwell);
-  bool ChlazeniOn(bool dwell);
-  bool ChlazeniOff();
-  bool OfukOn(bool dwell);
-  bool OfukOff();
-  bool LaserOn(bool dwell);
-  bool LaserOff();
-  bool DoplnProdlevuVretena();
-  void DoplnProdlevuChlazeni();
-  void DoplnProdlevuOfuku();
-  // The rest of the start dwells of spindle, coolant and air blow, in that order.
-  void DoplnProdlevy();
+    // --- Spindle, outputs, dwell ---
+    // Waits `ms` with a countdown on the window; with `inputs` an armed input or the stop
+    // request cuts it short. True when it ran to the end.
+    bool CekejProdlevu(int32_t ms, bool inputs);
+    uint16_t CtiVstupy();
+    // dir 3 starts the spindle clockwise (or re-applies its speed), 5 stops it.
+    bool VretenoSpeed(uint8_t dir, bool dwell);
+    bool ChlazeniOn(bool dwell);
+    bool ChlazeniOff();
+    bool OfukOn(bool dwell);
+    bool OfukOff();
+    bool LaserOn(bool dwell);
+    bool LaserOff();
+    bool DoplnProdlevuVretena();
+    void DoplnProdlevuChlazeni();
+    void DoplnProdlevuOfuku();
+    // The rest of the start dwells of spindle, coolant and air blow, in that order.
+    void DoplnProdlevy();
 
-  // --- Interrupt inputs and interruptions ---
-  // Arms the interrupt inputs (enable and polarity words); false and "Err:Init intr sys"
-  // logged when the unit refuses.
-  bool NastavPreruseni(uint16_t enable, uint16_t polarita);
-  // Reads which inputs (or the software stop) caused the last interruption.
-  void CtiPricinuPreruseni();
-  // Runs `move` until it ends without the unit signalling an interruption, handling
-  // each interruption in between (the move is then offered again); false on CommFailure.
-  template <typename Move>
-  bool SPrerusenim(Move move)
-  {
-    for (;;) {
-      move();
-      if (CommFailure)
-        return false;
-      if (!ReplyFlag)
-        return true;
-      Preruseni();
-      if (CommFailure)
-        return false;
+    // --- Interrupt inputs and interruptions ---
+    // Arms the interrupt inputs (enable and polarity words); false and "Err:Init intr sys"
+    // logged when the unit refuses.
+    bool NastavPreruseni(uint16_t enable, uint16_t polarita);
+    // Reads which inputs (or the software stop) caused the last interruption.
+    void CtiPricinuPreruseni();
+    // Runs `move` until it ends without the unit signalling an interruption, handling
+    // each interruption in between (the move is then offered again); false on CommFailure.
+    template <typename Move>
+    bool SPrerusenim(Move move)
+    {
+        for (;;) {
+            move();
+            if (CommFailure)
+                return false;
+            if (!ReplyFlag)
+                return true;
+            Preruseni();
+            if (CommFailure)
+                return false;
+        }
     }
-  }
 
-  // Interruption handling: make safe, lift, let the operator decide, return and resume.
-  // "End" leaves CommFailure set. May be entered again while it runs (IntrLevel).
-  virtual void Preruseni();
+    // Interruption handling: make safe, lift, let the operator decide, return and resume.
+    // "End" leaves CommFailure set. May be entered again while it runs (IntrLevel).
+    virtual void Preruseni();
 
-  // --- Commands to the three modules ---
-  // "V" + v to the interpolator; TH_LastV := v when the unit took it.
-  uint8_t PosliV(int32_t v);
-  // Before a feed vector: its own speed value, unless the unit corrects vector speeds
-  // itself ("VK"); false when the unit refused it.
-  bool RychlostVektoru();
-  uint8_t Ip(const std::string& text);
-  uint8_t Cnt(const std::string& text);
-  uint8_t Frekv(const std::string& text);
+    // --- Commands to the three modules ---
+    // "V" + v to the interpolator; TH_LastV := v when the unit took it.
+    uint8_t PosliV(int32_t v);
+    // Before a feed vector: its own speed value, unless the unit corrects vector speeds
+    // itself ("VK"); false when the unit refused it.
+    bool RychlostVektoru();
+    uint8_t Ip(const std::string& text);
+    uint8_t Cnt(const std::string& text);
+    uint8_t Frekv(const std::string& text);
 
-  UiBridge& TH_Bridge;
+    UiBridge& TH_Bridge;
 
-  // Serve the feed and spindle override requests inside PosliVektor (cycle only).
-  bool TH_ObsluhaKorekci = false;
-  char TH_IpAdr{}, TH_CntAdr{}, TH_FrekvAdr{};
+    // Serve the feed and spindle override requests inside PosliVektor (cycle only).
+    bool TH_ObsluhaKorekci = false;
+    char TH_IpAdr{}, TH_CntAdr{}, TH_FrekvAdr{};
 
-  OsyInt TH_CountPos;
-  Osy TH_FyzickaPoloha;
-  OsyInt TH_LastAbs, TH_NewAbs, TH_OldAbs, TH_NextAbs;
-  Osy TH_LastLoc;
-  int32_t TH_LastV{}, TH_BrzdnaRychlost{}, TH_LastB{};
-  int32_t TH_LastA{};  // last acceleration value sent with "A"
-  bool TH_RychloposuvAktivni{};
-  bool TH_VKorekceJednotka{};
-  double TH_LastTimePos{};  // ms
-  int32_t TH_PosInterval{};
-  int32_t TH_ErrSleep{}, TH_ErrAtempts{};
+    OsyInt TH_CountPos;
+    Osy TH_FyzickaPoloha;
+    OsyInt TH_LastAbs, TH_NewAbs, TH_OldAbs, TH_NextAbs;
+    Osy TH_LastLoc;
+    int32_t TH_LastV{}, TH_BrzdnaRychlost{}, TH_LastB{};
+    int32_t TH_LastA{};  // last acceleration value sent with "A"
+    bool TH_RychloposuvAktivni{};
+    bool TH_VKorekceJednotka{};
+    double TH_LastTimePos{};  // ms
+    int32_t TH_PosInterval{};
+    int32_t TH_ErrSleep{}, TH_ErrAtempts{};
 
-  Osy TH_KrNaMm;
-  double TH_MinKrNaMm{};
-  double TH_KompenzaceZkoseniXY{};
-  Osy TH_VMax;
-  double TH_Vmin{}, TH_VmaxR1{};
-  Osy TH_VmaxSS;
-  double TH_MezniUhel{}, TH_VelMaxChange{};
-  double TH_Akcelerace{}, TH_AkceleraceG0{}, TH_ShortVector{};
-  int32_t TH_MinPulsu{}, TH_MaxPulsu{};
-  double TH_Rychloposuv{};
-  double TH_OsOut{};
-  double TH_Posuv{}, TH_OrigPosuv{}, TH_MulPosuv{}, TH_ZmenaPosuvu{};
-  double TH_MulOtacky{}, TH_ZmenaOtacek{}, TH_OrigOtacky{};
-  bool TH_FeedUnitmmpm{};
-  Osy TH_RefBodGlob;
-  uint8_t TH_Aplane = 1;
-  OsyBol TH_UsePark;
-  Osy TH_Parkovani;
+    Osy TH_KrNaMm;
+    double TH_MinKrNaMm{};
+    double TH_KompenzaceZkoseniXY{};
+    Osy TH_VMax;
+    double TH_Vmin{}, TH_VmaxR1{};
+    Osy TH_VmaxSS;
+    double TH_MezniUhel{}, TH_VelMaxChange{};
+    double TH_Akcelerace{}, TH_AkceleraceG0{}, TH_ShortVector{};
+    int32_t TH_MinPulsu{}, TH_MaxPulsu{};
+    double TH_Rychloposuv{};
+    double TH_OsOut{};
+    double TH_Posuv{}, TH_OrigPosuv{}, TH_MulPosuv{}, TH_ZmenaPosuvu{};
+    double TH_MulOtacky{}, TH_ZmenaOtacek{}, TH_OrigOtacky{};
+    bool TH_FeedUnitmmpm{};
+    Osy TH_RefBodGlob;
+    uint8_t TH_Aplane = 1;
+    OsyBol TH_UsePark;
+    Osy TH_Parkovani;
 
-  RVreteno TH_Vreteno;
-  ROut TH_Chlazeni, TH_Ofuk, TH_Laser;
-  uint8_t TH_Port0{};
-  double TH_LastDwellTime{};  // ms
-  // The spindle switch also shows its state on the jog dialog's spindle button.
-  bool TH_JogDialog = false;
+    RVreteno TH_Vreteno;
+    ROut TH_Chlazeni, TH_Ofuk, TH_Laser;
+    uint8_t TH_Port0{};
+    double TH_LastDwellTime{};  // ms
+    // The spindle switch also shows its state on the jog dialog's spindle button.
+    bool TH_JogDialog = false;
 
-  uint16_t TH_IntrEnable{}, TH_IntrPolarita{};
-  bool TH_OnIntrUp{};
-  double TH_IntrAproachDist{};
-  // For the cause shown on the interruption panel.
-  bool TH_InputStop{};
-  int32_t TH_InStopNum{};
-  IndexedArray<std::string, 0, 15> TH_IntrName;
+    uint16_t TH_IntrEnable{}, TH_IntrPolarita{};
+    bool TH_OnIntrUp{};
+    double TH_IntrAproachDist{};
+    // For the cause shown on the interruption panel.
+    bool TH_InputStop{};
+    int32_t TH_InStopNum{};
+    IndexedArray<std::string, 0, 15> TH_IntrName;
 
- protected:
-  bool OutputOn(const OutputKind& kind, bool dwell);
-  bool OutputOff(const OutputKind& kind);
-  // Waits for what is left of a start dwell begun at `onTime` (days).
-  bool DoplnProdlevu(double startDwell, double onTime);
-  bool SendPort0();
-  // Offers the vector until the unit takes it, handling interruptions; false on CommFailure.
-  bool PosliSPrerusenim(bool navazny)
-  {
-    return SPrerusenim([&] { PosliVektor(navazny); });
-  }
-  int32_t RychlostZdvihu() const;
-  int32_t RychlostPosuvu() const;
+protected:
+    bool OutputOn(const OutputKind& kind, bool dwell);
+    bool OutputOff(const OutputKind& kind);
+    // Waits for what is left of a start dwell begun at `onTime` (days).
+    bool DoplnProdlevu(double startDwell, double onTime);
+    bool SendPort0();
+    // Offers the vector until the unit takes it, handling interruptions; false on CommFailure.
+    bool PosliSPrerusenim(bool navazny)
+    {
+        return SPrerusenim([&] { PosliVektor(navazny); });
+    }
+    int32_t RychlostZdvihu() const;
+    int32_t RychlostPosuvu() const;
 
- private:
-  // What one interruption handling keeps while the tool is lifted.
-  struct PreruseniStav {
-    OsyInt newAbs, lastAbs, nextAbs, oldAbs;
-    double refZ{};      // work origin Z when the handling began
-    int32_t zBefore{};  // Z step where the tool was stopped
-  };
-  struct Zapnute {
-    bool spindle, laser, coolant, airBlow;
-  };
-  void PreruseniKroky(int32_t level);
-  // Spindle, coolant, laser and air blow off, then a position read.
-  bool VypniVystupy();
-  bool PosliACekej();
-  bool Zdvihni(PreruseniStav& s);
-  bool Rozhodnuti(const Zapnute& was);
-  void UkonciAZaparkuj();
-  bool VratSe(const PreruseniStav& s);
-  // Restores the motion state after a lift, shifted by the work origin's change `d`.
-  bool Obnov(const PreruseniStav& s, int32_t d);
+private:
+    // What one interruption handling keeps while the tool is lifted.
+    struct PreruseniStav {
+        OsyInt newAbs, lastAbs, nextAbs, oldAbs;
+        double refZ{};      // work origin Z when the handling began
+        int32_t zBefore{};  // Z step where the tool was stopped
+    };
+    struct Zapnute {
+        bool spindle, laser, coolant, airBlow;
+    };
+    void PreruseniKroky(int32_t level);
+    // Spindle, coolant, laser and air blow off, then a position read.
+    bool VypniVystupy();
+    bool PosliACekej();
+    bool Zdvihni(PreruseniStav& s);
+    bool Rozhodnuti(const Zapnute& was);
+    void UkonciAZaparkuj();
+    bool VratSe(const PreruseniStav& s);
+    // Restores the motion state after a lift, shifted by the work origin's change `d`.
+    bool Obnov(const PreruseniStav& s, int32_t d);
 
-  // Up to TH_ErrAtempts + 1 attempts, TH_ErrSleep ms apart.
-  void CtiPolohuOpakovane(bool untilStill);
-  bool CtiPolohuPokus(bool untilStill);
-  void NastavKorekciPosuvu(double mul);
-  void NastavKorekciOtacek(double mul);
-  void SetPosition(const OsyInt& counts);
-  void ServeOverrides();
-  // One rapid leg to `target`: its speed, then the vector; false when interrupted or failed.
-  bool PosliRychle(const OsyInt& target);
+    // Up to TH_ErrAtempts + 1 attempts, TH_ErrSleep ms apart.
+    void CtiPolohuOpakovane(bool untilStill);
+    bool CtiPolohuPokus(bool untilStill);
+    void NastavKorekciPosuvu(double mul);
+    void NastavKorekciOtacek(double mul);
+    void SetPosition(const OsyInt& counts);
+    void ServeOverrides();
+    // One rapid leg to `target`: its speed, then the vector; false when interrupted or failed.
+    bool PosliRychle(const OsyInt& target);
 };
 
 }  // namespace mivora

@@ -5,7 +5,8 @@
 
 // The arithmetic of the motion layer that needs no unit and no thread state: step
 // rounding, millimetres to steps, the corner test, arc chords and the order of rapid
-// legs (steps back to millimetres and the vector texts are the command set's). The machine threads call these with their TH_ copies.
+// legs (steps back to millimetres and the vector texts are the command set's). The machine threads call these with
+// their TH_ copies.
 
 namespace mivora {
 
@@ -22,8 +23,8 @@ OsyInt ProgramNaKroky(const Osy& program, const Osy& refBod, const Osy& krNaMm, 
 // Largest absolute component of to - from and the index (0 x, 1 y, 2 z) of its axis;
 // ties go to the earlier axis.
 struct DominantAxis {
-  int64_t length{};
-  int axis{};
+    int64_t length{};
+    int axis{};
 };
 DominantAxis Dominant(const OsyInt& from, const OsyInt& to);
 
@@ -34,15 +35,15 @@ bool JeNavazny(const OsyInt& next, const OsyInt& last, const OsyInt& old, double
 // An arc cut into n chords whose distance from the arc stays within the tolerance.
 // Plane 1 is XY (G17), 2 XZ (G18), 3 YZ (G19); any other value is treated as XY.
 struct ArcPlan {
-  int u{}, w{}, h{};  // the plane's two axes and the third axis (0 x, 1 y, 2 z)
-  Osy start;
-  Osy centre;
-  double r{};
-  double aS{};     // start angle, [0, 2*pi)
-  double sweep{};  // signed: negative runs clockwise in the plane
-  int n{};         // number of chords
-  double delta{};  // angle of one chord
-  double dh{};     // third-axis advance of one chord
+    int u{}, w{}, h{};  // the plane's two axes and the third axis (0 x, 1 y, 2 z)
+    Osy start;
+    Osy centre;
+    double r{};
+    double aS{};     // start angle, [0, 2*pi)
+    double sweep{};  // signed: negative runs clockwise in the plane
+    int n{};         // number of chords
+    double delta{};  // angle of one chord
+    double dh{};     // third-axis advance of one chord
 };
 ArcPlan PlanArc(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
                 double chordTolerance);
@@ -56,8 +57,8 @@ Osy PrvniBodOblouku(uint8_t plane, const Osy& start, const Osy& centre, const Os
 // A rapid from `last` to `target` in at most two legs: Z first when rising or level,
 // Z last when sinking. Without `always` a leg that does not move is left out.
 struct RapidLegs {
-  OsyInt leg[2];
-  int count{};
+    OsyInt leg[2];
+    int count{};
 };
 RapidLegs PlanRapid(const OsyInt& last, const OsyInt& target, bool always);
 

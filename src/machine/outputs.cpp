@@ -12,12 +12,10 @@
 
 namespace mivora {
 
-const OutputKind kChlazeniOut{2, &RStatusRecord::CoolantActive, &MotionLayer::TH_Chlazeni, &Chlazeni,
-                              "Coolant ON", "Coolant OFF"};
-const OutputKind kOfukOut{3, &RStatusRecord::AirBlowActive, &MotionLayer::TH_Ofuk, &Ofuk, "Airblow ON",
-                          "Airblow OFF"};
-const OutputKind kLaserOut{1, &RStatusRecord::LaserActive, &MotionLayer::TH_Laser, &Laser, "Laser ON",
-                           "Laser Off"};
+const OutputKind kChlazeniOut{
+    2, &RStatusRecord::CoolantActive, &MotionLayer::TH_Chlazeni, &Chlazeni, "Coolant ON", "Coolant OFF"};
+const OutputKind kOfukOut{3, &RStatusRecord::AirBlowActive, &MotionLayer::TH_Ofuk, &Ofuk, "Airblow ON", "Airblow OFF"};
+const OutputKind kLaserOut{1, &RStatusRecord::LaserActive, &MotionLayer::TH_Laser, &Laser, "Laser ON", "Laser Off"};
 
 namespace {
 
@@ -27,212 +25,245 @@ constexpr uint8_t kSpindleOff = 5;
 
 std::string OutputLine(const char* text, const char* phase)
 {
-  return std::string("Sys:Output=") + text + phase;
+    return std::string("Sys:Output=") + text + phase;
 }
 
 void SetBit(uint8_t& port, uint8_t bit, bool off)
 {
-  port = off ? uint8_t(port | (1u << bit)) : uint8_t(port & ~(1u << bit));
+    port = off ? uint8_t(port | (1u << bit)) : uint8_t(port & ~(1u << bit));
 }
 
 std::string DwellLabel(double seconds)
 {
-  char text[32];
-  std::snprintf(text, sizeof text, "Prodleva:%8.3f", std::max(seconds, 0.0));
-  return text;
+    char text[32];
+    std::snprintf(text, sizeof text, "Prodleva:%8.3f", std::max(seconds, 0.0));
+    return text;
 }
 
 }  // namespace
 
 bool AktivniVstup(uint16_t inputs, uint16_t enable, uint16_t polarita)
 {
-  return (uint16_t(~(inputs ^ polarita)) & enable) != 0;
+    return (uint16_t(~(inputs ^ polarita)) & enable) != 0;
 }
 
 int32_t ZbytekProdlevy(double startDwell, double onTimeDays, double nowDays)
 {
-  int32_t d = RoundHalfEven(startDwell);
-  if (d <= 0 || onTimeDays <= 0)
-    return 0;
-  double elapsed = nowDays - onTimeDays;
-  if (elapsed > 1)
-    elapsed -= std::floor(elapsed);
-  d -= static_cast<int32_t>(std::trunc(elapsed * 86400.0));
-  return std::max(d, 0);
+    int32_t d = RoundHalfEven(startDwell);
+    if (d <= 0 || onTimeDays <= 0)
+        return 0;
+    double elapsed = nowDays - onTimeDays;
+    if (elapsed > 1)
+        elapsed -= std::floor(elapsed);
+    d -= static_cast<int32_t>(std::trunc(elapsed * 86400.0));
+    return std::max(d, 0);
 }
 
 bool TestOutputSwitch(const OutputKind& kind, bool on)
 {
-  std::atomic<bool>& active = RStatus.*kind.status;
-  if (active == on)
-    return false;
-  const char* text = on ? kind.onText : kind.offText;
-  TLog::Sys(OutputLine(text, " Start"));
-  uint8_t port = Port0;
-  SetBit(port, kind.bit, !on);
-  Port0 = port;
-  WriteOutputs(IpAdr, port);
-  active = on;
-  kind.globalRecord->OnTime = on ? NowDays() : 0;
-  TLog::Sys(OutputLine(text, " End"));
-  return true;
+    std::atomic<bool>& active = RStatus.*kind.status;
+    if (active == on)
+        return false;
+    const char* text = on ? kind.onText : kind.offText;
+    TLog::Sys(OutputLine(text, " Start"));
+    uint8_t port = Port0;
+    SetBit(port, kind.bit, !on);
+    Port0 = port;
+    WriteOutputs(IpAdr, port);
+    active = on;
+    kind.globalRecord->OnTime = on ? NowDays() : 0;
+    TLog::Sys(OutputLine(text, " End"));
+    return true;
 }
 
 // --- Dwell and inputs ---
 
-uint16_t MotionLayer::CtiVstupy() { return ReadInputWord(TH_CntAdr); }
+uint16_t MotionLayer::CtiVstupy()
+{
+    return ReadInputWord(TH_CntAdr);
+}
 
 bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
 {
-  if (ms <= 0)
-    return true;
-  const double seconds = ms / 1000.0;
-  RStatus.DwellActive = true;
-  char line[48];
-  std::snprintf(line, sizeof line, "Sys:Dwell (%.3f)", seconds);
-  TLog::Sys(line);
-  TH_Bridge.ShowDwell(DwellLabel(seconds));
-  const double start = NowMs();
-  bool interrupted = false;
-  for (;;) {
-    if (inputs) {
-      interrupted = AktivniVstup(CtiVstupy(), TH_IntrEnable, TH_IntrPolarita) || StopRequest;
+    if (ms <= 0)
+        return true;
+    const double seconds = ms / 1000.0;
+    RStatus.DwellActive = true;
+    char line[48];
+    std::snprintf(line, sizeof line, "Sys:Dwell (%.3f)", seconds);
+    TLog::Sys(line);
+    TH_Bridge.ShowDwell(DwellLabel(seconds));
+    const double start = NowMs();
+    bool interrupted = false;
+    for (;;) {
+        if (inputs) {
+            interrupted = AktivniVstup(CtiVstupy(), TH_IntrEnable, TH_IntrPolarita) || StopRequest;
+        }
+        double now = NowMs();
+        if (now > TH_LastDwellTime + 100) {
+            TH_Bridge.ShowDwell(DwellLabel(seconds - (now - start) / 1000.0));
+            TH_LastDwellTime = now;
+        }
+        double left = ms - (now - start);
+        if (left < 0 || interrupted)
+            break;
+        // The inputs are read a few times per 10 ms; waiting longer would only spin.
+        SleepMs(static_cast<int>(std::min(left + 1, inputs ? 2.0 : 10.0)));
     }
-    double now = NowMs();
-    if (now > TH_LastDwellTime + 100) {
-      TH_Bridge.ShowDwell(DwellLabel(seconds - (now - start) / 1000.0));
-      TH_LastDwellTime = now;
-    }
-    double left = ms - (now - start);
-    if (left < 0 || interrupted)
-      break;
-    // The inputs are read a few times per 10 ms; waiting longer would only spin.
-    SleepMs(static_cast<int>(std::min(left + 1, inputs ? 2.0 : 10.0)));
-  }
-  bool result = !(StopRequest || interrupted);
-  if (result)
-    RStatus.DwellActive = false;  // an interrupted dwell stays marked for the cause read
-  TH_Bridge.HideDwell();
-  if (!result)
-    TLog::Sys("Usr:Dwell interupt");
-  return result;
+    bool result = !(StopRequest || interrupted);
+    if (result)
+        RStatus.DwellActive = false;  // an interrupted dwell stays marked for the cause read
+    TH_Bridge.HideDwell();
+    if (!result)
+        TLog::Sys("Usr:Dwell interupt");
+    return result;
 }
 
 // --- Outputs ---
 
-bool MotionLayer::SendPort0() { return WriteOutputs(TH_IpAdr, TH_Port0) == kCmdDone; }
+bool MotionLayer::SendPort0()
+{
+    return WriteOutputs(TH_IpAdr, TH_Port0) == kCmdDone;
+}
 
 bool MotionLayer::OutputOn(const OutputKind& kind, bool dwell)
 {
-  std::atomic<bool>& active = RStatus.*kind.status;
-  if (active)
-    return false;
-  TLog::Sys(OutputLine(kind.onText, " Start"));
-  SetBit(TH_Port0, kind.bit, false);
-  bool accepted = SendPort0();
-  active = true;
-  ROut& record = this->*kind.threadRecord;
-  record.OnTime = NowDays();
-  if (dwell && !CekejProdlevu(static_cast<int32_t>(std::trunc(record.StartDwell * 1000)), true)) {
-    TLog::Sys(OutputLine(kind.onText, " End (Intr)"));
-    return accepted;
-  }
-  TLog::Sys(OutputLine(kind.onText, " End"));
-  return true;
+    std::atomic<bool>& active = RStatus.*kind.status;
+    if (active)
+        return false;
+    TLog::Sys(OutputLine(kind.onText, " Start"));
+    SetBit(TH_Port0, kind.bit, false);
+    bool accepted = SendPort0();
+    active = true;
+    ROut& record = this->*kind.threadRecord;
+    record.OnTime = NowDays();
+    if (dwell && !CekejProdlevu(static_cast<int32_t>(std::trunc(record.StartDwell * 1000)), true)) {
+        TLog::Sys(OutputLine(kind.onText, " End (Intr)"));
+        return accepted;
+    }
+    TLog::Sys(OutputLine(kind.onText, " End"));
+    return true;
 }
 
 bool MotionLayer::OutputOff(const OutputKind& kind)
 {
-  std::atomic<bool>& active = RStatus.*kind.status;
-  if (!active)
-    return false;
-  TLog::Sys(OutputLine(kind.offText, " Start"));
-  SetBit(TH_Port0, kind.bit, true);
-  SendPort0();
-  (this->*kind.threadRecord).OnTime = 0;
-  active = false;
-  TLog::Sys(OutputLine(kind.offText, " End"));
-  return true;
+    std::atomic<bool>& active = RStatus.*kind.status;
+    if (!active)
+        return false;
+    TLog::Sys(OutputLine(kind.offText, " Start"));
+    SetBit(TH_Port0, kind.bit, true);
+    SendPort0();
+    (this->*kind.threadRecord).OnTime = 0;
+    active = false;
+    TLog::Sys(OutputLine(kind.offText, " End"));
+    return true;
 }
 
-bool MotionLayer::ChlazeniOn(bool dwell) { return OutputOn(kChlazeniOut, dwell); }
-bool MotionLayer::ChlazeniOff() { return OutputOff(kChlazeniOut); }
-bool MotionLayer::OfukOn(bool dwell) { return OutputOn(kOfukOut, dwell); }
-bool MotionLayer::OfukOff() { return OutputOff(kOfukOut); }
-bool MotionLayer::LaserOn(bool dwell) { return OutputOn(kLaserOut, dwell); }
-bool MotionLayer::LaserOff() { return OutputOff(kLaserOut); }
+bool MotionLayer::ChlazeniOn(bool dwell)
+{
+    return OutputOn(kChlazeniOut, dwell);
+}
+bool MotionLayer::ChlazeniOff()
+{
+    return OutputOff(kChlazeniOut);
+}
+bool MotionLayer::OfukOn(bool dwell)
+{
+    return OutputOn(kOfukOut, dwell);
+}
+bool MotionLayer::OfukOff()
+{
+    return OutputOff(kOfukOut);
+}
+bool MotionLayer::LaserOn(bool dwell)
+{
+    return OutputOn(kLaserOut, dwell);
+}
+bool MotionLayer::LaserOff()
+{
+    return OutputOff(kLaserOut);
+}
 
 bool MotionLayer::DoplnProdlevu(double startDwell, double onTime)
 {
-  int32_t rest = ZbytekProdlevy(startDwell, onTime, NowDays());
-  if (rest <= 0 || onTime <= 0)
-    return true;
-  return CekejProdlevu(rest * 1000, true);
+    int32_t rest = ZbytekProdlevy(startDwell, onTime, NowDays());
+    if (rest <= 0 || onTime <= 0)
+        return true;
+    return CekejProdlevu(rest * 1000, true);
 }
 
-bool MotionLayer::DoplnProdlevuVretena() { return DoplnProdlevu(TH_Vreteno.StartDwell, TH_Vreteno.OnTime); }
-void MotionLayer::DoplnProdlevuChlazeni() { DoplnProdlevu(TH_Chlazeni.StartDwell, TH_Chlazeni.OnTime); }
-void MotionLayer::DoplnProdlevuOfuku() { DoplnProdlevu(TH_Ofuk.StartDwell, TH_Ofuk.OnTime); }
+bool MotionLayer::DoplnProdlevuVretena()
+{
+    return DoplnProdlevu(TH_Vreteno.StartDwell, TH_Vreteno.OnTime);
+}
+void MotionLayer::DoplnProdlevuChlazeni()
+{
+    DoplnProdlevu(TH_Chlazeni.StartDwell, TH_Chlazeni.OnTime);
+}
+void MotionLayer::DoplnProdlevuOfuku()
+{
+    DoplnProdlevu(TH_Ofuk.StartDwell, TH_Ofuk.OnTime);
+}
 
 void MotionLayer::DoplnProdlevy()
 {
-  DoplnProdlevuVretena();
-  DoplnProdlevuChlazeni();
-  DoplnProdlevuOfuku();
+    DoplnProdlevuVretena();
+    DoplnProdlevuChlazeni();
+    DoplnProdlevuOfuku();
 }
 
 // --- Spindle ---
 
 bool MotionLayer::VretenoSpeed(uint8_t dir, bool dwell)
 {
-  RVreteno& v = TH_Vreteno;
-  if (dir == kSpindleOff && v.LastDir == kSpindleOff)
-    return true;
-  v.LastOtacky = v.Otacky;
-  v.Otacky = RoundHalfEven(TH_MulOtacky * TH_OrigOtacky);
-  // A speed of 0 starts nothing; a stop always goes out, or a spindle started at an
-  // earlier speed would keep running after "S0" and M5.
-  if (v.Otacky == 0 && dir != kSpindleOff) {
+    RVreteno& v = TH_Vreteno;
+    if (dir == kSpindleOff && v.LastDir == kSpindleOff)
+        return true;
+    v.LastOtacky = v.Otacky;
+    v.Otacky = RoundHalfEven(TH_MulOtacky * TH_OrigOtacky);
+    // A speed of 0 starts nothing; a stop always goes out, or a spindle started at an
+    // earlier speed would keep running after "S0" and M5.
+    if (v.Otacky == 0 && dir != kSpindleOff) {
+        v.LastDir = dir;
+        return true;
+    }
+    const bool start = dir == kSpindleOn && v.LastDir == kSpindleOff && !RStatus.SpindleActive;
+    const bool stop = dir == kSpindleOff && (v.LastDir == 3 || v.LastDir == 4);
+    if (start)
+        TLog::Sys("Sys:Output=SpindleCW ON Start");
+    if (stop)
+        TLog::Sys("Sys:Output=Spindle Off Start");
+    v.Otacky = std::clamp(v.Otacky, v.MinOtacky, std::max(v.MinOtacky, v.MaxOtacky));
+    TH_Bridge.ShowSpindle(std::to_string(v.Otacky) + " [ot/m]",
+                          std::to_string(RoundHalfEven(TH_MulOtacky * 100)) + " %");
+    if (TH_JogDialog)
+        TH_Bridge.ShowJogSpindle(dir == kSpindleOn);
+    SetBit(TH_Port0, kSpindleBit, dir != kSpindleOn);
+    SendPort0();
+    if (TH_FrekvAdr != 'N')
+        SendSpindleSpeed(TH_FrekvAdr, dir == kSpindleOff ? 0 : v.Otacky, v.MaxOtacky);
+    if (start) {
+        RStatus.SpindleActive = true;
+        v.OnTime = NowDays();
+        if (dwell && !CekejProdlevu(static_cast<int32_t>(std::trunc(v.StartDwell * 1000)), true)) {
+            v.LastDir = dir;
+            return false;
+        }
+    } else if (stop) {
+        RStatus.SpindleActive = false;
+        v.OffTime = NowDays();
+        v.OnTime = 0;
+        if (dwell && !CekejProdlevu(static_cast<int32_t>(std::trunc(v.StopDwell * 1000)), false)) {
+            v.LastDir = dir;
+            return false;
+        }
+    }
     v.LastDir = dir;
+    if (start)
+        TLog::Sys("Sys:Output=SpindleCW ON End");
+    if (stop)
+        TLog::Sys("Sys:Output=Spindle Off End");
     return true;
-  }
-  const bool start = dir == kSpindleOn && v.LastDir == kSpindleOff && !RStatus.SpindleActive;
-  const bool stop = dir == kSpindleOff && (v.LastDir == 3 || v.LastDir == 4);
-  if (start)
-    TLog::Sys("Sys:Output=SpindleCW ON Start");
-  if (stop)
-    TLog::Sys("Sys:Output=Spindle Off Start");
-  v.Otacky = std::clamp(v.Otacky, v.MinOtacky, std::max(v.MinOtacky, v.MaxOtacky));
-  TH_Bridge.ShowSpindle(std::to_string(v.Otacky) + " [ot/m]",
-                        std::to_string(RoundHalfEven(TH_MulOtacky * 100)) + " %");
-  if (TH_JogDialog)
-    TH_Bridge.ShowJogSpindle(dir == kSpindleOn);
-  SetBit(TH_Port0, kSpindleBit, dir != kSpindleOn);
-  SendPort0();
-  if (TH_FrekvAdr != 'N')
-    SendSpindleSpeed(TH_FrekvAdr, dir == kSpindleOff ? 0 : v.Otacky, v.MaxOtacky);
-  if (start) {
-    RStatus.SpindleActive = true;
-    v.OnTime = NowDays();
-    if (dwell && !CekejProdlevu(static_cast<int32_t>(std::trunc(v.StartDwell * 1000)), true)) {
-      v.LastDir = dir;
-      return false;
-    }
-  } else if (stop) {
-    RStatus.SpindleActive = false;
-    v.OffTime = NowDays();
-    v.OnTime = 0;
-    if (dwell && !CekejProdlevu(static_cast<int32_t>(std::trunc(v.StopDwell * 1000)), false)) {
-      v.LastDir = dir;
-      return false;
-    }
-  }
-  v.LastDir = dir;
-  if (start)
-    TLog::Sys("Sys:Output=SpindleCW ON End");
-  if (stop)
-    TLog::Sys("Sys:Output=Spindle Off End");
-  return true;
 }
 
 }  // namespace mivora

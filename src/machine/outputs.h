@@ -13,12 +13,12 @@
 namespace mivora {
 
 struct OutputKind {
-  uint8_t bit;
-  std::atomic<bool> RStatusRecord::*status;
-  ROut MotionLayer::*threadRecord;  // the thread's copy
-  ROut* globalRecord;
-  const char* onText;   // "Sys:Output=" + onText + " Start" / " End" / " End (Intr)"
-  const char* offText;  // "Sys:Output=" + offText + " Start" / " End"
+    uint8_t bit;
+    std::atomic<bool> RStatusRecord::*status;
+    ROut MotionLayer::*threadRecord;  // the thread's copy
+    ROut* globalRecord;
+    const char* onText;   // "Sys:Output=" + onText + " Start" / " End" / " End (Intr)"
+    const char* offText;  // "Sys:Output=" + offText + " Start" / " End"
 };
 
 extern const OutputKind kChlazeniOut;

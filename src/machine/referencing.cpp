@@ -22,298 +22,367 @@ namespace {
 constexpr int kRefThread = 0;
 constexpr int kPollMs = 5;
 
-std::string Axis(int axis) { return std::string(1, kAxisLetter[axis]); }
+std::string Axis(int axis)
+{
+    return std::string(1, kAxisLetter[axis]);
+}
 
 }  // namespace
 
-TRefMachTh::TRefMachTh(UiBridge& bridge) : MotionLayer(bridge) {
-  CopyFromGlobals();
-  TH_VRef = VRef;
-  TH_Reforig = RefOrig;
-  TH_UseRefer = RGlob.UseRefer;
-  TH_Limity = Limity;
-  TH_RefRetract = RefRetract;
-  TH_RefOverTravel = RefOverTravel;
-  TH_RefRetreat = RefRetreat;
-  TH_VektorDelay = VektorDelay;
-  TH_ParkAfterRef = RGlob.Vymena.ParkAfterRef;
-  TH_IpIdKpx = RGlob.IpIdKpx;
-  TH_BrzdnaRychlost = 100;
-  TH_LastTimePos = 0;
-  ThreadRun[kRefThread] = true;
-  TLog::Sys("Dbg:Threads.RefMach create");
+TRefMachTh::TRefMachTh(UiBridge& bridge) : MotionLayer(bridge)
+{
+    CopyFromGlobals();
+    TH_VRef = VRef;
+    TH_Reforig = RefOrig;
+    TH_UseRefer = RGlob.UseRefer;
+    TH_Limity = Limity;
+    TH_RefRetract = RefRetract;
+    TH_RefOverTravel = RefOverTravel;
+    TH_RefRetreat = RefRetreat;
+    TH_VektorDelay = VektorDelay;
+    TH_ParkAfterRef = RGlob.Vymena.ParkAfterRef;
+    TH_IpIdKpx = RGlob.IpIdKpx;
+    TH_BrzdnaRychlost = 100;
+    TH_LastTimePos = 0;
+    ThreadRun[kRefThread] = true;
+    TLog::Sys("Dbg:Threads.RefMach create");
 }
 
-TRefMachTh::~TRefMachTh() { runner_.Join(); }
-
-void TRefMachTh::Start() {
-  runner_.Run([this] {
-    Execute();
-    TLog::Sys("Dbg:Threads.RefMach destruct");
-    ThreadRun[kRefThread] = false;
-    RefIdle = true;
-  });
+TRefMachTh::~TRefMachTh()
+{
+    runner_.Join();
 }
 
-void TRefMachTh::Execute() {
-  Result result = Begin();
-  for (int axis : {2, 1, 0}) {
-    if (result != Result::Ok) break;
-    result = ReferenceAxis(axis);
-  }
-  if (result == Result::Ok) result = Finish();
-  if (result == Result::Ok) {
-    Park();
-  } else {
-    ErrorEnd(result);
-    // The search may have moved the machine far: the next thread must start from where
-    // it really stands, not from the position before referencing.
-    CtiPolohu();
-    TH_LastAbs = TH_CountPos;
-    TH_NewAbs = TH_LastAbs;
-  }
-  TH_OldAbs = TH_LastAbs;
-  HandBack();
-  MotionActive = false;
+void TRefMachTh::Start()
+{
+    runner_.Run([this] {
+        Execute();
+        TLog::Sys("Dbg:Threads.RefMach destruct");
+        ThreadRun[kRefThread] = false;
+        RefIdle = true;
+    });
 }
 
-bool TRefMachTh::ArmAll() { return NastavPreruseni(TH_IntrEnable, TH_IntrPolarita); }
+void TRefMachTh::Execute()
+{
+    Result result = Begin();
+    for (int axis : {2, 1, 0}) {
+        if (result != Result::Ok)
+            break;
+        result = ReferenceAxis(axis);
+    }
+    if (result == Result::Ok)
+        result = Finish();
+    if (result == Result::Ok) {
+        Park();
+    } else {
+        ErrorEnd(result);
+        // The search may have moved the machine far: the next thread must start from where
+        // it really stands, not from the position before referencing.
+        CtiPolohu();
+        TH_LastAbs = TH_CountPos;
+        TH_NewAbs = TH_LastAbs;
+    }
+    TH_OldAbs = TH_LastAbs;
+    HandBack();
+    MotionActive = false;
+}
 
-int32_t TRefMachTh::Steps(int axis, double mm) const { return RoundHalfEven(mm * AxisOf(TH_KrNaMm, axis)); }
+bool TRefMachTh::ArmAll()
+{
+    return NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+}
+
+int32_t TRefMachTh::Steps(int axis, double mm) const
+{
+    return RoundHalfEven(mm * AxisOf(TH_KrNaMm, axis));
+}
 
 // X and Y move away from a switch at their origin end in the positive sense, Z (whose
 // origin is at the top) in the negative one; a switch at the limit end reverses both.
-int32_t TRefMachTh::AwayFromSwitch(int axis, double mm) const {
-  const bool positive = AxisOf(TH_Reforig, axis) != (axis == 2);
-  return positive ? Steps(axis, mm) : -Steps(axis, mm);
+int32_t TRefMachTh::AwayFromSwitch(int axis, double mm) const
+{
+    const bool positive = AxisOf(TH_Reforig, axis) != (axis == 2);
+    return positive ? Steps(axis, mm) : -Steps(axis, mm);
 }
 
-TRefMachTh::Result TRefMachTh::Begin() {
-  TLog::Sys("Sys:Machine ref. Start");
-  if (!ArmAll()) return Result::CommError;
-  StopRequest = false;
-  for (int a = 0; a < 3; ++a) {
-    RefAxisStatus[a] = AxisOf(TH_UseRefer, a) ? kRefWaiting : kRefNotUsed;
-    RefDistance[a] = 8888.0f;
-  }
-  TLog::Sys("Com:=== Zacatek referenci ===");
-  if (Cnt("MU") != kCmdDone || Ip("@") != kCmdDone || Ip("D") != kCmdDone || !ArmAll() ||
-      Ip("T" + std::to_string(TH_VektorDelay)) != kCmdDone)
-    return Result::CommError;
-  TH_BrzdnaRychlost = 100;
-  if (Ip("B100") != kCmdDone) return Result::CommError;
-  TH_LastB = 100;
-  return ArmAll() ? Result::Ok : Result::CommError;
-}
-
-bool TRefMachTh::SendMove(int32_t speed) {
-  if (!RezimPosuvu(TH_IpAdr, true, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector)) return false;
-  if (Ip("V" + std::to_string(speed)) != kCmdDone) return false;
-  TH_LastV = speed;
-  PosliVektor(false);
-  return !CommFailure;
-}
-
-TRefMachTh::Wait TRefMachTh::WaitForSwitch() {
-  for (;;) {
-    if (ReplyFlag) {
-      // The unit stopped the move: on the armed input, or on a halt that a stop request
-      // made inside PosliVektor (which consumes the request).
-      uint8_t sr6 = 0;
-      if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6)) return Wait::CommError;
-      return (sr6 & kSr6SoftwareStop) ? Wait::Stopped : Wait::Switch;
+TRefMachTh::Result TRefMachTh::Begin()
+{
+    TLog::Sys("Sys:Machine ref. Start");
+    if (!ArmAll())
+        return Result::CommError;
+    StopRequest = false;
+    for (int a = 0; a < 3; ++a) {
+        RefAxisStatus[a] = AxisOf(TH_UseRefer, a) ? kRefWaiting : kRefNotUsed;
+        RefDistance[a] = 8888.0f;
     }
-    SleepMs(kPollMs);
-    if (StopRequest) return Wait::Stopped;
-    uint8_t sr6 = 0;
-    if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6)) return Wait::CommError;
-    if (!(sr6 & kSr6Moving) && !ReplyFlag) return Wait::Ended;
-  }
+    TLog::Sys("Com:=== Zacatek referenci ===");
+    if (Cnt("MU") != kCmdDone || Ip("@") != kCmdDone || Ip("D") != kCmdDone || !ArmAll() ||
+        Ip("T" + std::to_string(TH_VektorDelay)) != kCmdDone)
+        return Result::CommError;
+    TH_BrzdnaRychlost = 100;
+    if (Ip("B100") != kCmdDone)
+        return Result::CommError;
+    TH_LastB = 100;
+    return ArmAll() ? Result::Ok : Result::CommError;
 }
 
-TRefMachTh::Result TRefMachTh::Stopped(int axis, const char* logLine, bool sendHalt) {
-  TLog::Sys(logLine);
-  if (sendHalt) Ip("H");
-  RefAxisStatus[axis] = kRefStopped;
-  return Result::Error;
+bool TRefMachTh::SendMove(int32_t speed)
+{
+    if (!RezimPosuvu(TH_IpAdr, true, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector))
+        return false;
+    if (Ip("V" + std::to_string(speed)) != kCmdDone)
+        return false;
+    TH_LastV = speed;
+    PosliVektor(false);
+    return !CommFailure;
 }
 
-TRefMachTh::Result TRefMachTh::ReferenceAxis(int a) {
-  const uint16_t bit = static_cast<uint16_t>(1u << a);
-  // A notional start beyond the far end of the travel: the search vector to 0 covers
-  // the whole travel plus the overtravel, wherever the machine stands.
-  OsyInt start;
-  for (int i = 0; i < 3; ++i) {
-    const double travel = std::fabs(AxisOf(TH_Limity, i)) + AxisOf(TH_RefRetract, i) + AxisOf(TH_RefOverTravel, i);
-    AxisOf(start, i) = AwayFromSwitch(i, travel);
-  }
-  TH_LastAbs = start;
-  TH_NewAbs = start;
-  TLog::Sys("Sys:Ref." + Axis(a) + " search");
-  if (!AxisOf(TH_UseRefer, a)) {
-    TLog::Sys("Sys:Ref." + Axis(a) + " not used");
+TRefMachTh::Wait TRefMachTh::WaitForSwitch()
+{
+    for (;;) {
+        if (ReplyFlag) {
+            // The unit stopped the move: on the armed input, or on a halt that a stop request
+            // made inside PosliVektor (which consumes the request).
+            uint8_t sr6 = 0;
+            if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6))
+                return Wait::CommError;
+            return (sr6 & kSr6SoftwareStop) ? Wait::Stopped : Wait::Switch;
+        }
+        SleepMs(kPollMs);
+        if (StopRequest)
+            return Wait::Stopped;
+        uint8_t sr6 = 0;
+        if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6))
+            return Wait::CommError;
+        if (!(sr6 & kSr6Moving) && !ReplyFlag)
+            return Wait::Ended;
+    }
+}
+
+TRefMachTh::Result TRefMachTh::Stopped(int axis, const char* logLine, bool sendHalt)
+{
+    TLog::Sys(logLine);
+    if (sendHalt)
+        Ip("H");
+    RefAxisStatus[axis] = kRefStopped;
+    return Result::Error;
+}
+
+TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
+{
+    const uint16_t bit = static_cast<uint16_t>(1u << a);
+    // A notional start beyond the far end of the travel: the search vector to 0 covers
+    // the whole travel plus the overtravel, wherever the machine stands.
+    OsyInt start;
+    for (int i = 0; i < 3; ++i) {
+        const double travel = std::fabs(AxisOf(TH_Limity, i)) + AxisOf(TH_RefRetract, i) + AxisOf(TH_RefOverTravel, i);
+        AxisOf(start, i) = AwayFromSwitch(i, travel);
+    }
+    TH_LastAbs = start;
+    TH_NewAbs = start;
+    TLog::Sys("Sys:Ref." + Axis(a) + " search");
+    if (!AxisOf(TH_UseRefer, a)) {
+        TLog::Sys("Sys:Ref." + Axis(a) + " not used");
+        return Result::Ok;
+    }
+
+    // Search: the armed switch stops the unit.
+    if (!WriteInterruptPolarity(TH_CntAdr, TH_IntrPolarita) || !WriteInterruptEnable(TH_CntAdr, bit))
+        return Result::CommError;
+    AxisOf(TH_NewAbs, a) = 0;
+    RefAxisStatus[a] = kRefSearching;
+    if (StopRequest)
+        return Stopped(a, "Err:RefMove search HALTED", true);
+    if (!SendMove(Steps(a, AxisOf(TH_VRef, a))))
+        return Result::CommError;
+    switch (WaitForSwitch()) {
+        case Wait::Ended:
+            TLog::Sys("Err:RefMove search FAILED");
+            RefAxisStatus[a] = kRefNotFound;
+            return Result::Error;
+        case Wait::Stopped:
+            return Stopped(a, "Err:RefMove search HALTED", true);
+        case Wait::CommError:
+            return Result::CommError;
+        case Wait::Switch:
+            break;
+    }
+    SleepMs(100);
+    Ip("D");
+    CtiPolohu();
+    if (CommFailure)
+        return Result::CommError;
+    if (StopRequest)
+        return Stopped(a, "Err:RefMove HALTED", false);
+
+    // Back off at 1 mm/s: the inverted polarity makes the input fire when it releases.
+    if (!WriteInterruptPolarity(TH_CntAdr, static_cast<uint16_t>(~TH_IntrPolarita)))
+        return Result::CommError;
+    TH_LastAbs = OsyInt{};
+    TH_NewAbs = OsyInt{};
+    TLog::Sys("Sys:Ref." + Axis(a) + " found, homing");
+    RefAxisStatus[a] = kRefFound;
+    AxisOf(TH_NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetreat, a));
+    if (!WriteInterruptEnable(TH_CntAdr, bit))
+        return Result::CommError;
+    const int32_t slow = Steps(a, 1.0);
+    if (!RezimPosuvu(TH_IpAdr, true, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector) ||
+        Ip("V" + std::to_string(slow)) != kCmdDone)
+        return Result::CommError;
+    TH_LastV = slow;
+    if (Ip("D") != kCmdDone)
+        return Result::CommError;
+    PosliVektor(false);
+    if (CommFailure)
+        return Result::CommError;
+    switch (WaitForSwitch()) {
+        case Wait::Ended:
+            TLog::Sys("Err:RefMove homing FAILED");
+            RefAxisStatus[a] = kRefNotLeft;
+            return Result::Error;
+        case Wait::Stopped:
+            return Stopped(a, "Err:RefMove HALTED", true);
+        case Wait::CommError:
+            return Result::CommError;
+        case Wait::Switch:
+            break;
+    }
+    SleepMs(10);
+    Ip("D");
+    CtiPolohu();
+    if (CommFailure)
+        return Result::CommError;
+    if (StopRequest)
+        return Stopped(a, "Err:RefMove homing HALTED", false);
+    TH_LastAbs = OsyInt{};
+    if (!WriteInterruptEnable(TH_CntAdr, 0))
+        return Result::CommError;
+
+    // Retract to the reference point, nothing armed.
+    TLog::Sys("Sys:Ref." + Axis(a) + " retract");
+    RefAxisStatus[a] = kRefRetracting;
+    AxisOf(TH_NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetract, a));
+    if (!SendMove(Steps(a, AxisOf(TH_VRef, a))))
+        return Result::CommError;
+    Result stop = Result::Ok;
+    if (!WaitWhileMoving(a, stop))
+        return stop;
+    Ip("D");
+    CtiPolohu();
+    if (CommFailure)
+        return Result::CommError;
+    if (StopRequest)
+        return Stopped(a, "Err:Ref.retract HALTED", false);
+
+    TLog::Sys("Sys:Ref." + Axis(a) + " OK");
+    // Measured against the reference point: 0 at the origin end, the limit at the other.
+    const double reference = AxisOf(TH_Reforig, a) ? 0.0 : AxisOf(TH_Limity, a);
+    RefDistance[a] = static_cast<float>(AxisOf(TH_CountPos, a) / AxisOf(TH_KrNaMm, a) - reference);
+    RefAxisStatus[a] = kRefOk;
     return Result::Ok;
-  }
-
-  // Search: the armed switch stops the unit.
-  if (!WriteInterruptPolarity(TH_CntAdr, TH_IntrPolarita) || !WriteInterruptEnable(TH_CntAdr, bit))
-    return Result::CommError;
-  AxisOf(TH_NewAbs, a) = 0;
-  RefAxisStatus[a] = kRefSearching;
-  if (StopRequest) return Stopped(a, "Err:RefMove search HALTED", true);
-  if (!SendMove(Steps(a, AxisOf(TH_VRef, a)))) return Result::CommError;
-  switch (WaitForSwitch()) {
-    case Wait::Ended:
-      TLog::Sys("Err:RefMove search FAILED");
-      RefAxisStatus[a] = kRefNotFound;
-      return Result::Error;
-    case Wait::Stopped: return Stopped(a, "Err:RefMove search HALTED", true);
-    case Wait::CommError: return Result::CommError;
-    case Wait::Switch: break;
-  }
-  SleepMs(100);
-  Ip("D");
-  CtiPolohu();
-  if (CommFailure) return Result::CommError;
-  if (StopRequest) return Stopped(a, "Err:RefMove HALTED", false);
-
-  // Back off at 1 mm/s: the inverted polarity makes the input fire when it releases.
-  if (!WriteInterruptPolarity(TH_CntAdr, static_cast<uint16_t>(~TH_IntrPolarita))) return Result::CommError;
-  TH_LastAbs = OsyInt{};
-  TH_NewAbs = OsyInt{};
-  TLog::Sys("Sys:Ref." + Axis(a) + " found, homing");
-  RefAxisStatus[a] = kRefFound;
-  AxisOf(TH_NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetreat, a));
-  if (!WriteInterruptEnable(TH_CntAdr, bit)) return Result::CommError;
-  const int32_t slow = Steps(a, 1.0);
-  if (!RezimPosuvu(TH_IpAdr, true, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector) ||
-      Ip("V" + std::to_string(slow)) != kCmdDone)
-    return Result::CommError;
-  TH_LastV = slow;
-  if (Ip("D") != kCmdDone) return Result::CommError;
-  PosliVektor(false);
-  if (CommFailure) return Result::CommError;
-  switch (WaitForSwitch()) {
-    case Wait::Ended:
-      TLog::Sys("Err:RefMove homing FAILED");
-      RefAxisStatus[a] = kRefNotLeft;
-      return Result::Error;
-    case Wait::Stopped: return Stopped(a, "Err:RefMove HALTED", true);
-    case Wait::CommError: return Result::CommError;
-    case Wait::Switch: break;
-  }
-  SleepMs(10);
-  Ip("D");
-  CtiPolohu();
-  if (CommFailure) return Result::CommError;
-  if (StopRequest) return Stopped(a, "Err:RefMove homing HALTED", false);
-  TH_LastAbs = OsyInt{};
-  if (!WriteInterruptEnable(TH_CntAdr, 0)) return Result::CommError;
-
-  // Retract to the reference point, nothing armed.
-  TLog::Sys("Sys:Ref." + Axis(a) + " retract");
-  RefAxisStatus[a] = kRefRetracting;
-  AxisOf(TH_NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetract, a));
-  if (!SendMove(Steps(a, AxisOf(TH_VRef, a)))) return Result::CommError;
-  Result stop = Result::Ok;
-  if (!WaitWhileMoving(a, stop)) return stop;
-  Ip("D");
-  CtiPolohu();
-  if (CommFailure) return Result::CommError;
-  if (StopRequest) return Stopped(a, "Err:Ref.retract HALTED", false);
-
-  TLog::Sys("Sys:Ref." + Axis(a) + " OK");
-  // Measured against the reference point: 0 at the origin end, the limit at the other.
-  const double reference = AxisOf(TH_Reforig, a) ? 0.0 : AxisOf(TH_Limity, a);
-  RefDistance[a] = static_cast<float>(AxisOf(TH_CountPos, a) / AxisOf(TH_KrNaMm, a) - reference);
-  RefAxisStatus[a] = kRefOk;
-  return Result::Ok;
 }
 
-bool TRefMachTh::WaitWhileMoving(int axis, Result& result) {
-  for (;;) {
-    SleepMs(kPollMs);
-    if (StopRequest) {
-      result = Stopped(axis, "Err:Ref.retract HALTED", true);
-      return false;
+bool TRefMachTh::WaitWhileMoving(int axis, Result& result)
+{
+    for (;;) {
+        SleepMs(kPollMs);
+        if (StopRequest) {
+            result = Stopped(axis, "Err:Ref.retract HALTED", true);
+            return false;
+        }
+        uint8_t sr6 = 0;
+        if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6)) {
+            result = Result::CommError;
+            return false;
+        }
+        if (!(sr6 & kSr6Moving))
+            return true;
     }
-    uint8_t sr6 = 0;
-    if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6)) {
-      result = Result::CommError;
-      return false;
+}
+
+std::string TRefMachTh::DistancesText(const char* separator) const
+{
+    std::string text;
+    for (int a = 0; a < 3; ++a) {
+        if (a > 0)
+            text += separator;
+        text += Axis(a) + "=" + TrimBlanks(FormatCoord3(RefDistance[a]));
     }
-    if (!(sr6 & kSr6Moving)) return true;
-  }
+    return text;
 }
 
-std::string TRefMachTh::DistancesText(const char* separator) const {
-  std::string text;
-  for (int a = 0; a < 3; ++a) {
-    if (a > 0) text += separator;
-    text += Axis(a) + "=" + TrimBlanks(FormatCoord3(RefDistance[a]));
-  }
-  return text;
+TRefMachTh::Result TRefMachTh::Finish()
+{
+    TLog::Sys("Sys:RefMove Dist:" + DistancesText(" "));
+    TH_Bridge.SetRefStatusHint("Vzdálenost:\r\n" + DistancesText("\r\n"));
+    for (int a = 0; a < 3; ++a) {
+        if (!AxisOf(TH_UseRefer, a))
+            continue;
+        // The counter takes Z in the unit's opposite sense.
+        int32_t preset = 0;
+        if (!AxisOf(TH_Reforig, a))
+            preset = a == 2 ? Steps(a, -TH_Limity.z) : Steps(a, AxisOf(TH_Limity, a));
+        if (Cnt("N" + Axis(a) + std::to_string(preset)) != kCmdDone)
+            return Result::CommError;
+    }
+    CtiPolohu();
+    if (CommFailure)
+        return Result::CommError;
+    TH_LastAbs = TH_CountPos;
+    TH_NewAbs = TH_LastAbs;
+    if (Cnt("MD") != kCmdDone)
+        return Result::Error;
+    if (!ArmAll())
+        return Result::CommError;
+    RStatus.RefStatus = 2;
+    TLog::Sys("Sys:Machine ref. End");
+    TLog::Sys("Com:=== Konec referenci ===");
+    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    return Result::Ok;
 }
 
-TRefMachTh::Result TRefMachTh::Finish() {
-  TLog::Sys("Sys:RefMove Dist:" + DistancesText(" "));
-  TH_Bridge.SetRefStatusHint("Vzdálenost:\r\n" + DistancesText("\r\n"));
-  for (int a = 0; a < 3; ++a) {
-    if (!AxisOf(TH_UseRefer, a)) continue;
-    // The counter takes Z in the unit's opposite sense.
-    int32_t preset = 0;
-    if (!AxisOf(TH_Reforig, a)) preset = a == 2 ? Steps(a, -TH_Limity.z) : Steps(a, AxisOf(TH_Limity, a));
-    if (Cnt("N" + Axis(a) + std::to_string(preset)) != kCmdDone) return Result::CommError;
-  }
-  CtiPolohu();
-  if (CommFailure) return Result::CommError;
-  TH_LastAbs = TH_CountPos;
-  TH_NewAbs = TH_LastAbs;
-  if (Cnt("MD") != kCmdDone) return Result::Error;
-  if (!ArmAll()) return Result::CommError;
-  RStatus.RefStatus = 2;
-  TLog::Sys("Sys:Machine ref. End");
-  TLog::Sys("Com:=== Konec referenci ===");
-  TH_Bridge.DrawPosition(TH_FyzickaPoloha);
-  return Result::Ok;
-}
-
-void TRefMachTh::Park() {
-  if (!(TH_ParkAfterRef && ParkPlanned && RStatus.RefStatus == 2 && !VParkovaciPoloze())) {
+void TRefMachTh::Park()
+{
+    if (!(TH_ParkAfterRef && ParkPlanned && RStatus.RefStatus == 2 && !VParkovaciPoloze())) {
+        ParkPlanned = false;
+        return;
+    }
+    Parking = true;
+    CtiPolohu();
+    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    const bool parked = Zaparkuj();
+    CtiPolohu();
+    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    TH_LastAbs = TH_CountPos;
+    TH_NewAbs = TH_LastAbs;
     ParkPlanned = false;
-    return;
-  }
-  Parking = true;
-  CtiPolohu();
-  TH_Bridge.DrawPosition(TH_FyzickaPoloha);
-  const bool parked = Zaparkuj();
-  CtiPolohu();
-  TH_Bridge.DrawPosition(TH_FyzickaPoloha);
-  TH_LastAbs = TH_CountPos;
-  TH_NewAbs = TH_LastAbs;
-  ParkPlanned = false;
-  Parking = false;
-  if (!parked) {
-    for (auto& status : RefAxisStatus) status = kRefStopped;
-  }
+    Parking = false;
+    if (!parked) {
+        for (auto& status : RefAxisStatus)
+            status = kRefStopped;
+    }
 }
 
-void TRefMachTh::ErrorEnd(Result result) {
-  if (result == Result::CommError) {
-    for (auto& status : RefAxisStatus) status = kRefCommError;
-  }
-  TLog::Sys("Com:=== Error referenci ===");
-  // A stopped move may still wait in the unit; a later "G" (the cycle's continue) must
-  // never resume it.
-  if (result != Result::CommError) Ip("D");
-  MotionActive = false;
-  ArmAll();
-  TLog::Sys("Err:RefMove FAILED");
-  RStatus.RefStatus = 0;
-  TLog::Sys("Sys:Machine ref End (err)");
-  TH_Bridge.SetRefStatusHint("Neprovedeno nebo chyba");
-  TH_Bridge.DrawPosition(TH_FyzickaPoloha);
-  TLog::Save("Refer-" + TH_IpIdKpx + ".log");
+void TRefMachTh::ErrorEnd(Result result)
+{
+    if (result == Result::CommError) {
+        for (auto& status : RefAxisStatus)
+            status = kRefCommError;
+    }
+    TLog::Sys("Com:=== Error referenci ===");
+    // A stopped move may still wait in the unit; a later "G" (the cycle's continue) must
+    // never resume it.
+    if (result != Result::CommError)
+        Ip("D");
+    MotionActive = false;
+    ArmAll();
+    TLog::Sys("Err:RefMove FAILED");
+    RStatus.RefStatus = 0;
+    TLog::Sys("Sys:Machine ref End (err)");
+    TH_Bridge.SetRefStatusHint("Neprovedeno nebo chyba");
+    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    TLog::Save("Refer-" + TH_IpIdKpx + ".log");
 }
 
 }  // namespace mivora

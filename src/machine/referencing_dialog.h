@@ -22,61 +22,61 @@ enum class BusyAnim : uint8_t { Hidden, Stopped, Running };
 // labels, the result glyph (-1 none, 0 OK, 1 error, 2 not referenced, 3 stopped), the
 // busy animation and the distance found.
 struct RefAxisView {
-  std::string Status;
-  uint32_t Colour = kArgbYellow;
-  int32_t Glyph = -1;
-  BusyAnim Busy = BusyAnim::Stopped;
-  std::string Pos = "---.---";
+    std::string Status;
+    uint32_t Colour = kArgbYellow;
+    int32_t Glyph = -1;
+    BusyAnim Busy = BusyAnim::Stopped;
+    std::string Pos = "---.---";
 };
 
 struct RefDialogView {
-  std::array<RefAxisView, 3> Axis;
-  std::string State;  // LabRefState
-  uint32_t StateColour = kArgbYellow;
-  bool RepeatEnabled = false;  // "Opakovat"
-  bool OkEnabled = false;
-  bool TimerOn = false;
-  bool Open = false;
+    std::array<RefAxisView, 3> Axis;
+    std::string State;  // LabRefState
+    uint32_t StateColour = kArgbYellow;
+    bool RepeatEnabled = false;  // "Opakovat"
+    bool OkEnabled = false;
+    bool TimerOn = false;
+    bool Open = false;
 };
 
 class TRefMachDialog {
- public:
-  explicit TRefMachDialog(UiBridge& bridge);
-  ~TRefMachDialog();
-  TRefMachDialog(const TRefMachDialog&) = delete;
-  TRefMachDialog& operator=(const TRefMachDialog&) = delete;
+public:
+    explicit TRefMachDialog(UiBridge& bridge);
+    ~TRefMachDialog();
+    TRefMachDialog(const TRefMachDialog&) = delete;
+    TRefMachDialog& operator=(const TRefMachDialog&) = delete;
 
-  // Opening: remembers the main window's position panel, prepares and starts.
-  void FormShow();
-  // The status timer (StatTimInterval ms).
-  void TimerTick();
-  void KeyDown(DialogKey key);
-  void SbtnCancelClick();
-  void SbtnOkClick();
-  void SbtnRepeatClick();
-  // "Na pozadí": the dialog closes, the referencing goes on.
-  void SbtnBackgroundClick();
+    // Opening: remembers the main window's position panel, prepares and starts.
+    void FormShow();
+    // The status timer (StatTimInterval ms).
+    void TimerTick();
+    void KeyDown(DialogKey key);
+    void SbtnCancelClick();
+    void SbtnOkClick();
+    void SbtnRepeatClick();
+    // "Na pozadí": the dialog closes, the referencing goes on.
+    void SbtnBackgroundClick();
 
-  // Starts a referencing thread unless one runs already.
-  void StartRefMach();
-  // Resets every row, the state line and the shared progress to the start of a run.
-  void Prepare();
+    // Starts a referencing thread unless one runs already.
+    void StartRefMach();
+    // Resets every row, the state line and the shared progress to the start of a run.
+    void Prepare();
 
-  const RefDialogView& View() const { return view_; }
-  // True while the referencing thread exists.
-  bool Running() const;
+    const RefDialogView& View() const { return view_; }
+    // True while the referencing thread exists.
+    bool Running() const;
 
- private:
-  void DrawAxis(int axis, int32_t code);
-  void Close(const char* logLine);
-  void JoinFinishedThread();
+private:
+    void DrawAxis(int axis, int32_t code);
+    void Close(const char* logLine);
+    void JoinFinishedThread();
 
-  UiBridge& bridge_;
-  RefDialogView view_;
-  std::array<int32_t, 3> shown_{};  // RefAxisShown
-  AutoCloseCounter autoClose_;
-  int32_t savedPanel_ = 0;
-  std::unique_ptr<TRefMachTh> thread_;
+    UiBridge& bridge_;
+    RefDialogView view_;
+    std::array<int32_t, 3> shown_{};  // RefAxisShown
+    AutoCloseCounter autoClose_;
+    int32_t savedPanel_ = 0;
+    std::unique_ptr<TRefMachTh> thread_;
 };
 
 }  // namespace mivora

@@ -12,17 +12,17 @@ namespace mivora {
 
 // Progress of one axis.
 enum RefAxisCode : int32_t {
-  kRefInit = -1,        // "- inicializace -"
-  kRefOk = 0,           // referenced
-  kRefNotLeft = 1,      // the switch did not release while backing off
-  kRefNotFound = 2,     // the search ended without reaching the switch
-  kRefStopped = 3,      // the operator stopped it (or parking failed)
-  kRefRetracting = 4,   // driving from the released switch to the reference point
-  kRefFound = 5,        // backing off the switch
-  kRefSearching = 6,    // driving towards the switch
-  kRefWaiting = 7,      // its turn has not come yet
-  kRefNotUsed = 8,      // the axis is not referenced
-  kRefCommError = 10,   // the link failed
+    kRefInit = -1,       // "- inicializace -"
+    kRefOk = 0,          // referenced
+    kRefNotLeft = 1,     // the switch did not release while backing off
+    kRefNotFound = 2,    // the search ended without reaching the switch
+    kRefStopped = 3,     // the operator stopped it (or parking failed)
+    kRefRetracting = 4,  // driving from the released switch to the reference point
+    kRefFound = 5,       // backing off the switch
+    kRefSearching = 6,   // driving towards the switch
+    kRefWaiting = 7,     // its turn has not come yet
+    kRefNotUsed = 8,     // the axis is not referenced
+    kRefCommError = 10,  // the link failed
 };
 
 extern std::array<std::atomic<int32_t>, 3> RefAxisStatus;

@@ -19,21 +19,24 @@ inline constexpr uint32_t kArgbDarkGreen = 0xFF006400;
 // Keys the dialogs handle; every other key is Other.
 enum class DialogKey : uint8_t { Space, Esc, Enter, O, ShiftX, ShiftY, ShiftZ, Other };
 // While the machine moves these keys stop it and every other key is ignored.
-inline bool IsStopKey(DialogKey key) { return key == DialogKey::Space || key == DialogKey::Esc; }
+inline bool IsStopKey(DialogKey key)
+{
+    return key == DialogKey::Space || key == DialogKey::Esc;
+}
 
 // Counts status-timer ticks after a success and says when the dialog should close: after
 // more ticks than AutoCloseDelay seconds take at StatTimInterval ms a tick.
 class AutoCloseCounter {
- public:
-  // Takes the limit from the current settings and starts counting from 0.
-  void Start();
-  // One tick of a successful state; true once the count has passed the limit.
-  bool Tick();
-  int32_t Limit() const { return limit_; }
+public:
+    // Takes the limit from the current settings and starts counting from 0.
+    void Start();
+    // One tick of a successful state; true once the count has passed the limit.
+    bool Tick();
+    int32_t Limit() const { return limit_; }
 
- private:
-  int32_t limit_ = 0;
-  int32_t count_ = 0;
+private:
+    int32_t limit_ = 0;
+    int32_t count_ = 0;
 };
 
 }  // namespace mivora

@@ -13,31 +13,31 @@ namespace mivora {
 // output byte, the addresses and the interrupt words, and writes the spindle record and
 // the output byte back when it ends.
 class TVretenoTH : public MotionLayer {
- public:
-  // dir 3 starts the spindle clockwise, 5 stops it; `dwell` waits its start or stop dwell.
-  TVretenoTH(UiBridge& bridge, uint8_t dir, bool dwell);
-  void Execute();
+public:
+    // dir 3 starts the spindle clockwise, 5 stops it; `dwell` waits its start or stop dwell.
+    TVretenoTH(UiBridge& bridge, uint8_t dir, bool dwell);
+    void Execute();
 
-  uint8_t TH_RunDir;
-  bool TH_RunDwell;
+    uint8_t TH_RunDir;
+    bool TH_RunDwell;
 };
 
 // Owns the one spindle thread of the jog dialog.
 class SpindleRunner {
- public:
-  SpindleRunner() = default;
-  ~SpindleRunner() { Join(); }
-  SpindleRunner(const SpindleRunner&) = delete;
-  SpindleRunner& operator=(const SpindleRunner&) = delete;
+public:
+    SpindleRunner() = default;
+    ~SpindleRunner() { Join(); }
+    SpindleRunner(const SpindleRunner&) = delete;
+    SpindleRunner& operator=(const SpindleRunner&) = delete;
 
-  // Creates the thread (window thread); a previous one is waited for first.
-  void Start(UiBridge& bridge, uint8_t dir, bool dwell);
-  bool Running() const { return running_; }
-  void Join();
+    // Creates the thread (window thread); a previous one is waited for first.
+    void Start(UiBridge& bridge, uint8_t dir, bool dwell);
+    bool Running() const { return running_; }
+    void Join();
 
- private:
-  std::thread thread_;
-  std::atomic<bool> running_{false};
+private:
+    std::thread thread_;
+    std::atomic<bool> running_{false};
 };
 
 }  // namespace mivora

@@ -12,8 +12,8 @@ namespace mivora {
 void StationCreate();
 
 struct StationSettings {
-  ParamLoadResult params = ParamLoadResult::Missing;  // the machine parameter file
-  bool gcode = false;                                 // Gcode.gcfg was read
+    ParamLoadResult params = ParamLoadResult::Missing;  // the machine parameter file
+    bool gcode = false;                                 // Gcode.gcfg was read
 };
 
 // What the first showing of the main window loads and resets before it connects: the

@@ -24,148 +24,177 @@ constexpr uint8_t kEnd = 2;
 constexpr uint8_t kMeasure = 4;
 
 // A rapid to TH_NewAbs that the operator may interrupt and resume; false on CommFailure.
-bool Move(TCycleTh& c) {
-  for (;;) {
-    c.RychloposuvZCekej();
-    if (CommFailure) return false;
-    if (!ReplyFlag) return true;
-    c.Preruseni();
-    if (CommFailure) return false;
-  }
+bool Move(TCycleTh& c)
+{
+    for (;;) {
+        c.RychloposuvZCekej();
+        if (CommFailure)
+            return false;
+        if (!ReplyFlag)
+            return true;
+        c.Preruseni();
+        if (CommFailure)
+            return false;
+    }
 }
 
-bool Lift(TCycleTh& c) {
-  c.TH_NewAbs = c.TH_LastAbs;
-  c.TH_NewAbs.z = 0;  // the top of the Z travel
-  return Move(c);
+bool Lift(TCycleTh& c)
+{
+    c.TH_NewAbs = c.TH_LastAbs;
+    c.TH_NewAbs.z = 0;  // the top of the Z travel
+    return Move(c);
 }
 
 // Safe position: standstill, rapid mode, lifted, at the tool's change position.
-bool DriveToChangePosition(TCycleTh& c) {
-  c.TH_BrzdnaRychlost = 100;
-  if (c.Ip("B100") != kCmdDone || !c.CekejNaStani()) return false;
-  c.CtiPolohu();
-  if (CommFailure || !c.RezimRychloposuvu(c.TH_IpAdr, c.TH_AkceleraceG0, c.TH_MinKrNaMm, c.TH_ShortVector))
-    return false;
-  if (c.Ip("B" + std::to_string(c.TH_MaxPulsu)) == kCmdDone) c.TH_LastB = c.TH_MaxPulsu;
-  if (CommFailure || !Lift(c)) return false;
+bool DriveToChangePosition(TCycleTh& c)
+{
+    c.TH_BrzdnaRychlost = 100;
+    if (c.Ip("B100") != kCmdDone || !c.CekejNaStani())
+        return false;
+    c.CtiPolohu();
+    if (CommFailure || !c.RezimRychloposuvu(c.TH_IpAdr, c.TH_AkceleraceG0, c.TH_MinKrNaMm, c.TH_ShortVector))
+        return false;
+    if (c.Ip("B" + std::to_string(c.TH_MaxPulsu)) == kCmdDone)
+        c.TH_LastB = c.TH_MaxPulsu;
+    if (CommFailure || !Lift(c))
+        return false;
 
-  c.TH_NewAbs = c.MmNaKroky(c.TH_FyzickaPoloha);
-  const int32_t index = c.TH_Vymena.Index;
-  if (c.TH_Vymena.PosTool.Contains(index)) {  // a tool without a number has no position
-    const OsyInt p = c.MmNaKroky(c.TH_Vymena.PosTool[index]);
-    for (int a = 0; a < 3; ++a) {
-      if (AxisOf(c.TH_Vymena.UseTCPos, a)) AxisOf(c.TH_NewAbs, a) = AxisOf(p, a);
+    c.TH_NewAbs = c.MmNaKroky(c.TH_FyzickaPoloha);
+    const int32_t index = c.TH_Vymena.Index;
+    if (c.TH_Vymena.PosTool.Contains(index)) {  // a tool without a number has no position
+        const OsyInt p = c.MmNaKroky(c.TH_Vymena.PosTool[index]);
+        for (int a = 0; a < 3; ++a) {
+            if (AxisOf(c.TH_Vymena.UseTCPos, a))
+                AxisOf(c.TH_NewAbs, a) = AxisOf(p, a);
+        }
     }
-  }
-  return Move(c);
+    return Move(c);
 }
 
 // The new tool on the fixed sensor, measured by the sensor dialog's thread while this
 // thread waits. True when the measurement succeeded; the origin Z is then corrected.
-bool MeasureTool(TCycleTh& c, bool automatic) {
-  TLog::Sys(automatic ? "Sys:Mea2 (auto)" : "Usr:Mea2 (btn)");
-  if (ReplyFlag) c.Ip("D");
-  if (CommFailure) return false;
-  c.Cnt("MU");
-  if (CommFailure || !Lift(c)) return false;
+bool MeasureTool(TCycleTh& c, bool automatic)
+{
+    TLog::Sys(automatic ? "Sys:Mea2 (auto)" : "Usr:Mea2 (btn)");
+    if (ReplyFlag)
+        c.Ip("D");
+    if (CommFailure)
+        return false;
+    c.Cnt("MU");
+    if (CommFailure || !Lift(c))
+        return false;
 
-  // Only one of the two threads moves the machine: the motion state travels with it.
-  c.HandBack();
-  c.TH_Bridge.ShowSensorDialog(2);
-  MeasureEvent.Wait();
-  MeasureEvent.Reset();
-  c.TakeBack();
-  c.CtiPolohu();
-  if (!SenzorMereniOk) return false;
-
-  RVymenaNastroje& v = c.TH_Vymena;
-  const double reading = SenzorMeaResult.Load().z;
-  if (v.ProvedenoPrvniMereni && !v.PrvniNastroj) {
-    c.TH_RefBodGlob.z = static_cast<float>(v.RefBodGlobZPrvnihoNastroje + reading - v.PrvniMereni);
-  } else {
-    // The first reading of the cycle is the reference the later tools are compared with;
-    // without it a later tool would be shifted by its whole sensor reading.
-    v.PrvniMereni = reading;
-    v.ProvedenoPrvniMereni = true;
-  }
-  return true;
-}
-
-void WarnIfTooLong(const TCycleTh& c) {
-  if (c.TH_RefBodGlob.z <= 0) return;
-  TLog::Sys("Err:ToolTooLong");
-  ShowMsgDialog(
-      "Použitý nástroj je příliš dlouhý.\r\nGlobální Z je kladný. Pokud nástroj\r\nnevyměníte, ukončím obrábění.",
-      TMsgType::mtError, 0);
-}
-
-void ContinueProgram(TCycleTh& c) {
-  c.Cnt("MU");
-  if (c.TH_NewAbs.z > 0) c.TH_NewAbs.z = 0;
-}
-
-void Change(TCycleTh& c) {
-  if (!DriveToChangePosition(c)) return;
-  const Osy here = c.KrokyNaMm(c.TH_LastAbs);
-  c.TH_LastLoc = {here.x - c.TH_RefBodGlob.x, here.y - c.TH_RefBodGlob.y, here.z - c.TH_RefBodGlob.z};
-  IntrDecision = 0;
-  MotionActive = false;
-
-  const bool sensor = c.TH_PevnySens.Use;
-  bool automatic = false;
-  for (;;) {
+    // Only one of the two threads moves the machine: the motion state travels with it.
+    c.HandBack();
+    c.TH_Bridge.ShowSensorDialog(2);
+    MeasureEvent.Wait();
+    MeasureEvent.Reset();
+    c.TakeBack();
     c.CtiPolohu();
-    if (CommFailure) return;
-    if (!automatic) {
-      c.TH_Bridge.VymenaMidStart(c.TH_Vymena.Index, c.TH_Vymena.ToolStr + "(" + c.Koment + ")");
-      IntrDecisionEvent.Wait();
-      IntrDecisionEvent.Reset();
-      c.TH_Bridge.VymenaMidEnd();
-    }
-    uint8_t choice = automatic ? kMeasure : IntrDecision.load();
-    if (choice == kContinue) {
-      TLog::Sys("Usr:Cont");
-      if (!(sensor && c.TH_PevnySens.AutoMea)) return ContinueProgram(c);
-      automatic = true;
-      choice = kMeasure;
-    }
-    if (choice == kEnd) {
-      TLog::Sys("Usr:End/park");
-      if (!c.VParkovaciPoloze()) c.Zaparkuj();
-      CommFailure = true;  // ends the cycle
-      return;
-    }
-    if (choice != kMeasure) return;
+    if (!SenzorMereniOk)
+        return false;
 
-    if (!MeasureTool(c, automatic)) {
-      if (CommFailure) return;
-      automatic = false;  // a failed measurement asks the operator again
-      continue;
+    RVymenaNastroje& v = c.TH_Vymena;
+    const double reading = SenzorMeaResult.Load().z;
+    if (v.ProvedenoPrvniMereni && !v.PrvniNastroj) {
+        c.TH_RefBodGlob.z = static_cast<float>(v.RefBodGlobZPrvnihoNastroje + reading - v.PrvniMereni);
+    } else {
+        // The first reading of the cycle is the reference the later tools are compared with;
+        // without it a later tool would be shifted by its whole sensor reading.
+        v.PrvniMereni = reading;
+        v.ProvedenoPrvniMereni = true;
     }
-    if (c.TH_PevnySens.AutoMea) return ContinueProgram(c);
-    if (CommFailure || !Lift(c)) return;
-    WarnIfTooLong(c);
-  }
+    return true;
+}
+
+void WarnIfTooLong(const TCycleTh& c)
+{
+    if (c.TH_RefBodGlob.z <= 0)
+        return;
+    TLog::Sys("Err:ToolTooLong");
+    ShowMsgDialog(
+        "Použitý nástroj je příliš dlouhý.\r\nGlobální Z je kladný. Pokud nástroj\r\nnevyměníte, ukončím obrábění.",
+        TMsgType::mtError, 0);
+}
+
+void ContinueProgram(TCycleTh& c)
+{
+    c.Cnt("MU");
+    if (c.TH_NewAbs.z > 0)
+        c.TH_NewAbs.z = 0;
+}
+
+void Change(TCycleTh& c)
+{
+    if (!DriveToChangePosition(c))
+        return;
+    const Osy here = c.KrokyNaMm(c.TH_LastAbs);
+    c.TH_LastLoc = {here.x - c.TH_RefBodGlob.x, here.y - c.TH_RefBodGlob.y, here.z - c.TH_RefBodGlob.z};
+    IntrDecision = 0;
+    MotionActive = false;
+
+    const bool sensor = c.TH_PevnySens.Use;
+    bool automatic = false;
+    for (;;) {
+        c.CtiPolohu();
+        if (CommFailure)
+            return;
+        if (!automatic) {
+            c.TH_Bridge.VymenaMidStart(c.TH_Vymena.Index, c.TH_Vymena.ToolStr + "(" + c.Koment + ")");
+            IntrDecisionEvent.Wait();
+            IntrDecisionEvent.Reset();
+            c.TH_Bridge.VymenaMidEnd();
+        }
+        uint8_t choice = automatic ? kMeasure : IntrDecision.load();
+        if (choice == kContinue) {
+            TLog::Sys("Usr:Cont");
+            if (!(sensor && c.TH_PevnySens.AutoMea))
+                return ContinueProgram(c);
+            automatic = true;
+            choice = kMeasure;
+        }
+        if (choice == kEnd) {
+            TLog::Sys("Usr:End/park");
+            if (!c.VParkovaciPoloze())
+                c.Zaparkuj();
+            CommFailure = true;  // ends the cycle
+            return;
+        }
+        if (choice != kMeasure)
+            return;
+
+        if (!MeasureTool(c, automatic)) {
+            if (CommFailure)
+                return;
+            automatic = false;  // a failed measurement asks the operator again
+            continue;
+        }
+        if (c.TH_PevnySens.AutoMea)
+            return ContinueProgram(c);
+        if (CommFailure || !Lift(c))
+            return;
+        WarnIfTooLong(c);
+    }
 }
 
 }  // namespace
 
-void RucniVymena(TCycleTh& c) {
-  c.TH_VymenaAktivni = true;
-  IntrDecisionEvent.Reset();
-  MeasureEvent.Reset();
-  RStatus.IntrStatus = 1;
-  TLog::Sys("Sys:Rucni vymena Start");
-  const int32_t panel = ActivePanel.exchange(kToolChangePanel);
-  c.TH_Bridge.VymenaStart();
-  Change(c);
-  c.TH_VymenaAktivni = false;
-  MotionActive = true;
-  c.TH_Vymena.PrvniNastroj = false;
-  TLog::Sys("Sys:Rucni vymena End");
-  ActivePanel = panel;
-  c.TH_Bridge.VymenaEnd();
+void RucniVymena(TCycleTh& c)
+{
+    c.TH_VymenaAktivni = true;
+    IntrDecisionEvent.Reset();
+    MeasureEvent.Reset();
+    RStatus.IntrStatus = 1;
+    TLog::Sys("Sys:Rucni vymena Start");
+    const int32_t panel = ActivePanel.exchange(kToolChangePanel);
+    c.TH_Bridge.VymenaStart();
+    Change(c);
+    c.TH_VymenaAktivni = false;
+    MotionActive = true;
+    c.TH_Vymena.PrvniNastroj = false;
+    TLog::Sys("Sys:Rucni vymena End");
+    ActivePanel = panel;
+    c.TH_Bridge.VymenaEnd();
 }
 
 }  // namespace mivora

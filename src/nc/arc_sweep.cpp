@@ -9,16 +9,16 @@ namespace mivora {
 
 double ArcSweep(int plane, int32_t code, const Osy& centre, const Osy& start, const Osy& end)
 {
-  constexpr double kTurn = 2 * std::numbers::pi;
-  const bool counterClockwise = (code == 3) != (plane == 2);
-  double sweep = PlaneAngle(plane, centre, end) - PlaneAngle(plane, centre, start);
-  if (std::fabs(sweep) <= 0.000001)
-    return counterClockwise ? kTurn : -kTurn;
-  if (!counterClockwise && sweep > 0)
-    sweep -= kTurn;
-  else if (counterClockwise && sweep < 0)
-    sweep += kTurn;
-  return sweep;
+    constexpr double kTurn = 2 * std::numbers::pi;
+    const bool counterClockwise = (code == 3) != (plane == 2);
+    double sweep = PlaneAngle(plane, centre, end) - PlaneAngle(plane, centre, start);
+    if (std::fabs(sweep) <= 0.000001)
+        return counterClockwise ? kTurn : -kTurn;
+    if (!counterClockwise && sweep > 0)
+        sweep -= kTurn;
+    else if (counterClockwise && sweep < 0)
+        sweep += kTurn;
+    return sweep;
 }
 
 }  // namespace mivora

@@ -15,61 +15,61 @@ namespace mivora {
 
 // Whether and where a load writes its dump files.
 struct DumpTarget {
-  bool On = false;
-  std::string Dir;  // the program folder
+    bool On = false;
+    std::string Dir;  // the program folder
 };
 
 class DumpFile {
- public:
-  // Replaces Dir/name when the target is on; otherwise every call does nothing.
-  DumpFile(const DumpTarget& target, const char* name);
-  ~DumpFile();
-  DumpFile(const DumpFile&) = delete;
-  DumpFile& operator=(const DumpFile&) = delete;
+public:
+    // Replaces Dir/name when the target is on; otherwise every call does nothing.
+    DumpFile(const DumpTarget& target, const char* name);
+    ~DumpFile();
+    DumpFile(const DumpFile&) = delete;
+    DumpFile& operator=(const DumpFile&) = delete;
 
-  bool On() const { return file_ != nullptr; }
+    bool On() const { return file_ != nullptr; }
 
-  // Inline: the view dump makes several of these calls for each of millions of points.
-  DumpFile& operator<<(std::string_view text)
-  {
-    if (file_) {
-      buffer_ += text;
-      FlushWhenFull();
+    // Inline: the view dump makes several of these calls for each of millions of points.
+    DumpFile& operator<<(std::string_view text)
+    {
+        if (file_) {
+            buffer_ += text;
+            FlushWhenFull();
+        }
+        return *this;
     }
-    return *this;
-  }
-  DumpFile& operator<<(int64_t value)
-  {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return *this << std::string_view(digits, static_cast<size_t>(end - digits));
-  }
-  // The 8-character three-decimal coordinate text.
-  DumpFile& Coord(double value)
-  {
-    if (file_) {
-      AppendCoord3(buffer_, value);
-      FlushWhenFull();
+    DumpFile& operator<<(int64_t value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        return *this << std::string_view(digits, static_cast<size_t>(end - digits));
     }
-    return *this;
-  }
-  // The platform's line end.
-  DumpFile& EndLine() { return *this << "\n"; }
+    // The 8-character three-decimal coordinate text.
+    DumpFile& Coord(double value)
+    {
+        if (file_) {
+            AppendCoord3(buffer_, value);
+            FlushWhenFull();
+        }
+        return *this;
+    }
+    // The platform's line end.
+    DumpFile& EndLine() { return *this << "\n"; }
 
- private:
-  static constexpr size_t kFlushAt = 1 << 20;
+private:
+    static constexpr size_t kFlushAt = 1 << 20;
 
-  void Flush();
-  void FlushWhenFull()
-  {
-    if (buffer_.size() >= kFlushAt)
-      Flush();
-  }
+    void Flush();
+    void FlushWhenFull()
+    {
+        if (buffer_.size() >= kFlushAt)
+            Flush();
+    }
 
-  std::FILE* file_ = nullptr;
-  std::string name_;
-  std::string buffer_;
-  bool failed_ = false;
+    std::FILE* file_ = nullptr;
+    std::string name_;
+    std::string buffer_;
+    bool failed_ = false;
 };
 
 }  // namespace mivora

@@ -22,92 +22,98 @@ constexpr int kHelpGcodeConfig = 9;
 // KEY='value': the key is everything before the first "=", untouched; the value starts
 // one character after the "=" (the opening quote, whatever it is, is skipped) and ends
 // before the next "'". Without a closing quote the value is empty.
-bool SplitGcfgLine(const std::string& line, std::string& key, std::string& value) {
-  size_t eq = line.find('=');
-  if (eq == std::string::npos)
-    return false;
-  key = line.substr(0, eq);
-  std::string rest = eq + 2 <= line.size() ? line.substr(eq + 2) : std::string();
-  size_t quote = rest.find('\'');
-  value = quote == std::string::npos ? std::string() : rest.substr(0, quote);
-  return true;
+bool SplitGcfgLine(const std::string& line, std::string& key, std::string& value)
+{
+    size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return false;
+    key = line.substr(0, eq);
+    std::string rest = eq + 2 <= line.size() ? line.substr(eq + 2) : std::string();
+    size_t quote = rest.find('\'');
+    value = quote == std::string::npos ? std::string() : rest.substr(0, quote);
+    return true;
 }
 
-void ReadMultiplier(const std::string& value, double& field) {
-  double v;
-  if (ParseNumber(value, 1, false, v))
-    field = v;
+void ReadMultiplier(const std::string& value, double& field)
+{
+    double v;
+    if (ParseNumber(value, 1, false, v))
+        field = v;
 }
 
-void ReadMCode(const std::string& value, int32_t& field) {
-  double v;
-  if (ParseNumber(value, 1, false, v))
-    field = TruncToInt(v);
+void ReadMCode(const std::string& value, int32_t& field)
+{
+    double v;
+    if (ParseNumber(value, 1, false, v))
+        field = TruncToInt(v);
 }
 
 }  // namespace
 
-void ApplyGcodeConfigLine(RConfig& cfg, const std::string& line) {
-  std::string key, value;
-  if (!SplitGcfgLine(line, key, value))
-    return;
-  if (key == "NasobitelSouradnic")
-    ReadMultiplier(value, cfg.NasobitelSouradnic);
-  else if (key == "NasobitelRychlosti")
-    ReadMultiplier(value, cfg.NasobitelRychlosti);
-  else if (key == "NasobitelOtacek")
-    ReadMultiplier(value, cfg.NasobitelOtacek);
-  else if (key == "NasobitelProdlev")
-    ReadMultiplier(value, cfg.NasobitelProdlev);
-  else if (key == "Extenze")
-    cfg.Extenze = value;
-  else if (key == "LaserOn")
-    ReadMCode(value, cfg.LaserOn);
-  else if (key == "LaserOff")
-    ReadMCode(value, cfg.LaserOff);
-  else if (key == "OfukOn")
-    ReadMCode(value, cfg.OfukOn);
-  else if (key == "OfukOff")
-    ReadMCode(value, cfg.OfukOff);
-  else if (key == "KontrolaPoVymene")
-    cfg.FirstMoveCheck = UpperAscii(value) == "TRUE";
+void ApplyGcodeConfigLine(RConfig& cfg, const std::string& line)
+{
+    std::string key, value;
+    if (!SplitGcfgLine(line, key, value))
+        return;
+    if (key == "NasobitelSouradnic")
+        ReadMultiplier(value, cfg.NasobitelSouradnic);
+    else if (key == "NasobitelRychlosti")
+        ReadMultiplier(value, cfg.NasobitelRychlosti);
+    else if (key == "NasobitelOtacek")
+        ReadMultiplier(value, cfg.NasobitelOtacek);
+    else if (key == "NasobitelProdlev")
+        ReadMultiplier(value, cfg.NasobitelProdlev);
+    else if (key == "Extenze")
+        cfg.Extenze = value;
+    else if (key == "LaserOn")
+        ReadMCode(value, cfg.LaserOn);
+    else if (key == "LaserOff")
+        ReadMCode(value, cfg.LaserOff);
+    else if (key == "OfukOn")
+        ReadMCode(value, cfg.OfukOn);
+    else if (key == "OfukOff")
+        ReadMCode(value, cfg.OfukOff);
+    else if (key == "KontrolaPoVymene")
+        cfg.FirstMoveCheck = UpperAscii(value) == "TRUE";
 }
 
-std::string GcodeConfigText(const RConfig& cfg) {
-  std::string text;
-  auto line = [&](const char* key, const std::string& value) { text += std::string(key) + "='" + value + "'\r\n"; };
-  line("NasobitelSouradnic", FormatReal(cfg.NasobitelSouradnic));
-  line("NasobitelRychlosti", FormatReal(cfg.NasobitelRychlosti));
-  line("NasobitelOtacek", FormatReal(cfg.NasobitelOtacek));
-  line("NasobitelProdlev", FormatReal(cfg.NasobitelProdlev));
-  line("Extenze", cfg.Extenze);
-  line("LaserOn", std::to_string(cfg.LaserOn));
-  line("LaserOff", std::to_string(cfg.LaserOff));
-  line("OfukOn", std::to_string(cfg.OfukOn));
-  line("OfukOff", std::to_string(cfg.OfukOff));
-  line("KontrolaPoVymene", BoolToText(cfg.FirstMoveCheck));
-  return text;
+std::string GcodeConfigText(const RConfig& cfg)
+{
+    std::string text;
+    auto line = [&](const char* key, const std::string& value) { text += std::string(key) + "='" + value + "'\r\n"; };
+    line("NasobitelSouradnic", FormatReal(cfg.NasobitelSouradnic));
+    line("NasobitelRychlosti", FormatReal(cfg.NasobitelRychlosti));
+    line("NasobitelOtacek", FormatReal(cfg.NasobitelOtacek));
+    line("NasobitelProdlev", FormatReal(cfg.NasobitelProdlev));
+    line("Extenze", cfg.Extenze);
+    line("LaserOn", std::to_string(cfg.LaserOn));
+    line("LaserOff", std::to_string(cfg.LaserOff));
+    line("OfukOn", std::to_string(cfg.OfukOn));
+    line("OfukOff", std::to_string(cfg.OfukOff));
+    line("KontrolaPoVymene", BoolToText(cfg.FirstMoveCheck));
+    return text;
 }
 
-bool LoadGcodeConfig() {
-  Config = RConfig{};
-  std::string path = (std::filesystem::path(RGlob.ProgramDir) / GcodeConfigFileName).string();
-  if (!FileExists(path)) {
-    TLog::Sys("Err:Gcode.Gcfg not found");
-    ShowMsgDialog("Gcode.gcfg nenalezen, pouzity def. hodnoty", TMsgType::mtError, kHelpGcodeConfig);
-    return false;
-  }
-  std::vector<std::string> lines;
-  std::string error;
-  if (!ReadDecodedLines(path, lines, error)) {
-    TLog::Sys("Err:Gcode.gcfg read FAILED (" + path + ") " + error);
-    ShowMsgDialog("Gcode.gcfg nelze přečíst, použity def. hodnoty", TMsgType::mtError, kHelpGcodeConfig);
-    return false;
-  }
-  for (const std::string& line : lines)
-    ApplyGcodeConfigLine(Config, line);
-  TLog::Sys("Sys:Load Gcode.gcfg OK");
-  return true;
+bool LoadGcodeConfig()
+{
+    Config = RConfig{};
+    std::string path = (std::filesystem::path(RGlob.ProgramDir) / GcodeConfigFileName).string();
+    if (!FileExists(path)) {
+        TLog::Sys("Err:Gcode.Gcfg not found");
+        ShowMsgDialog("Gcode.gcfg nenalezen, pouzity def. hodnoty", TMsgType::mtError, kHelpGcodeConfig);
+        return false;
+    }
+    std::vector<std::string> lines;
+    std::string error;
+    if (!ReadDecodedLines(path, lines, error)) {
+        TLog::Sys("Err:Gcode.gcfg read FAILED (" + path + ") " + error);
+        ShowMsgDialog("Gcode.gcfg nelze přečíst, použity def. hodnoty", TMsgType::mtError, kHelpGcodeConfig);
+        return false;
+    }
+    for (const std::string& line : lines)
+        ApplyGcodeConfigLine(Config, line);
+    TLog::Sys("Sys:Load Gcode.gcfg OK");
+    return true;
 }
 
 }  // namespace mivora

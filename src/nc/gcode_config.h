@@ -9,19 +9,19 @@
 namespace mivora {
 
 struct RConfig {
-  double NasobitelSouradnic = 1.0;  // X, Y, Z, I, J, K, R (not the Q of G83)
-  double NasobitelRychlosti = 1.0;  // F words
-  double NasobitelOtacek = 1.0;     // S words
-  double NasobitelProdlev = 1.0;    // dwell times: X of G4, P of G82/G83/G89
-  std::string Extenze = "*.nc";     // kept for the file pattern, used by nothing else
-  int32_t LaserOn = 70;
-  int32_t LaserOff = 71;
-  int32_t OfukOn = 13;
-  int32_t OfukOff = 14;
-  int32_t ChlazeniOff = 9;          // no key sets it
-  bool FirstMoveCheck = true;       // key KontrolaPoVymene
+    double NasobitelSouradnic = 1.0;  // X, Y, Z, I, J, K, R (not the Q of G83)
+    double NasobitelRychlosti = 1.0;  // F words
+    double NasobitelOtacek = 1.0;     // S words
+    double NasobitelProdlev = 1.0;    // dwell times: X of G4, P of G82/G83/G89
+    std::string Extenze = "*.nc";     // kept for the file pattern, used by nothing else
+    int32_t LaserOn = 70;
+    int32_t LaserOff = 71;
+    int32_t OfukOn = 13;
+    int32_t OfukOff = 14;
+    int32_t ChlazeniOff = 9;     // no key sets it
+    bool FirstMoveCheck = true;  // key KontrolaPoVymene
 
-  friend bool operator==(const RConfig&, const RConfig&) = default;
+    friend bool operator==(const RConfig&, const RConfig&) = default;
 };
 
 // The dialect settings in force.

@@ -8,33 +8,33 @@
 namespace mivora {
 
 enum LoadErrCode : int32_t {
-  kLoadRunning = -1,
-  kLoadOk = 0,
-  kErrMissingX = 1,  // 2 and 3: Y and Z
-  kErrMotionBeforeTool = 4,
-  kErrIncompleteFirstRapid = 5,
-  kErrToolRange = 6,
-  kErrArcBeforeXyz = 7,
-  kErrNoMotion = 8,
-  kErrCycleG83Q = 9,
-  kErrFileUnreadable = 10,
-  kErrLineTooLong = 11,
-  kErrOutOfMemory = 12,
+    kLoadRunning = -1,
+    kLoadOk = 0,
+    kErrMissingX = 1,  // 2 and 3: Y and Z
+    kErrMotionBeforeTool = 4,
+    kErrIncompleteFirstRapid = 5,
+    kErrToolRange = 6,
+    kErrArcBeforeXyz = 7,
+    kErrNoMotion = 8,
+    kErrCycleG83Q = 9,
+    kErrFileUnreadable = 10,
+    kErrLineTooLong = 11,
+    kErrOutOfMemory = 12,
 };
 
 // Where a load failed: the first error wins and is never replaced within a load.
 struct LoadFault {
-  int32_t ErrCode = kLoadRunning;
-  int32_t ErrTmp = 0;
+    int32_t ErrCode = kLoadRunning;
+    int32_t ErrTmp = 0;
 
-  bool Failed() const { return ErrCode > 0; }
-  void Set(int32_t code, int32_t tmp)
-  {
-    if (!Failed()) {
-      ErrCode = code;
-      ErrTmp = tmp;
+    bool Failed() const { return ErrCode > 0; }
+    void Set(int32_t code, int32_t tmp)
+    {
+        if (!Failed()) {
+            ErrCode = code;
+            ErrTmp = tmp;
+        }
     }
-  }
 };
 
 // The message of a load error as the operator sees it ("Chyba při načítání G-kódu" and a

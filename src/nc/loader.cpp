@@ -14,297 +14,298 @@ namespace mivora {
 
 LoaderSettings LoaderSettings::FromMachine()
 {
-  LoaderSettings s;
-  s.Parser = ParserSettings::FromMachine();
-  s.Analysis = AnalysisSettings::FromMachine();
-  s.Toolpath = ToolpathSettings::FromMachine();
-  s.Dumps = {DumpFiles, RGlob.ProgramDir};
-  s.AutoClose = RGlob.AutoClose;
-  s.AutoCloseDelay = RGlob.AutoCloseDelay;
-  s.StatTimInterval = RGlob.StatTimInterval;
-  return s;
+    LoaderSettings s;
+    s.Parser = ParserSettings::FromMachine();
+    s.Analysis = AnalysisSettings::FromMachine();
+    s.Toolpath = ToolpathSettings::FromMachine();
+    s.Dumps = {DumpFiles, RGlob.ProgramDir};
+    s.AutoClose = RGlob.AutoClose;
+    s.AutoCloseDelay = RGlob.AutoCloseDelay;
+    s.StatTimInterval = RGlob.StatTimInterval;
+    return s;
 }
 
 TLoadData::~TLoadData()
 {
-  Cancel();
-  Wait();
+    Cancel();
+    Wait();
 }
 
 bool TLoadData::Start(const std::string& fileName)
 {
-  return Start(fileName, LoaderSettings::FromMachine());
+    return Start(fileName, LoaderSettings::FromMachine());
 }
 
 bool TLoadData::Start(const std::string& fileName, const LoaderSettings& settings)
 {
-  Cancel();
-  Wait();
-  Reset(fileName, settings);
-  std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec))
-    return false;
-  previousLength_ = LoadedProgram()->GcodeData.size();
-  started_ = true;
-  TLog::Sys("Sys:GcodeFile Load Start=" + fileName);
-  TLog::Sys("dbg:Thread.Load Create");
-  running_ = true;
-  first_ = std::thread(&TLoadData::FirstThread, this);
-  return true;
+    Cancel();
+    Wait();
+    Reset(fileName, settings);
+    std::error_code ec;
+    if (!std::filesystem::exists(fileName, ec))
+        return false;
+    previousLength_ = LoadedProgram()->GcodeData.size();
+    started_ = true;
+    TLog::Sys("Sys:GcodeFile Load Start=" + fileName);
+    TLog::Sys("dbg:Thread.Load Create");
+    running_ = true;
+    first_ = std::thread(&TLoadData::FirstThread, this);
+    return true;
 }
 
 // The show event's start state (no thread runs).
 void TLoadData::Reset(const std::string& fileName, const LoaderSettings& settings)
 {
-  settings_ = settings;
-  fileName_ = fileName;
-  previousFileName_ = GcodeFileName;
-  previousFileAge_ = GcodeFileAge;
-  GcodeFileName = fileName;
-  GcodeFileAge = FileAge(fileName);
-  closeCnt_ = 0;
-  countToClose_ = TruncToInt(settings.AutoCloseDelay * 1000.0 / settings.StatTimInterval);
-  for (auto* value : {&progress_.LoadPrgAnalyze, &progress_.LoadPrgFile, &progress_.LoadPrgMinMax, &progress_.LoadPrgView})
-    value->store(0);
-  progress_.LoadCancel = false;
-  errCode_ = kLoadRunning;
-  {
-    std::lock_guard lock(resultMutex_);
-    errTmp_ = 0;
-    lineCnt_ = 0;
-    result_.reset();
-  }
-  started_ = false;
-  discarded_ = false;
-  applied_ = false;
+    settings_ = settings;
+    fileName_ = fileName;
+    previousFileName_ = GcodeFileName;
+    previousFileAge_ = GcodeFileAge;
+    GcodeFileName = fileName;
+    GcodeFileAge = FileAge(fileName);
+    closeCnt_ = 0;
+    countToClose_ = TruncToInt(settings.AutoCloseDelay * 1000.0 / settings.StatTimInterval);
+    for (auto* value :
+         {&progress_.LoadPrgAnalyze, &progress_.LoadPrgFile, &progress_.LoadPrgMinMax, &progress_.LoadPrgView})
+        value->store(0);
+    progress_.LoadCancel = false;
+    errCode_ = kLoadRunning;
+    {
+        std::lock_guard lock(resultMutex_);
+        errTmp_ = 0;
+        lineCnt_ = 0;
+        result_.reset();
+    }
+    started_ = false;
+    discarded_ = false;
+    applied_ = false;
 }
 
 void TLoadData::Cancel()
 {
-  progress_.LoadCancel = true;
-  if (started_ && !applied_ && !discarded_) {
-    // The station keeps the program it had, and watches that program's file again.
-    discarded_ = true;
-    GcodeFileName = previousFileName_;
-    GcodeFileAge = previousFileAge_;
-  }
+    progress_.LoadCancel = true;
+    if (started_ && !applied_ && !discarded_) {
+        // The station keeps the program it had, and watches that program's file again.
+        discarded_ = true;
+        GcodeFileName = previousFileName_;
+        GcodeFileAge = previousFileAge_;
+    }
 }
 
 void TLoadData::Wait()
 {
-  // The first thread starts the second one, so it is joined first.
-  if (first_.joinable())
-    first_.join();
-  if (second_.joinable())
-    second_.join();
+    // The first thread starts the second one, so it is joined first.
+    if (first_.joinable())
+        first_.join();
+    if (second_.joinable())
+        second_.join();
 }
 
 void TLoadData::FirstThread()
 {
-  TLog::Sys("dbg:Thread.Load Start");
-  LoadFault fault;
-  try {
-    auto text = std::make_shared<NcText>();
-    std::string reason;
-    if (!ReadNcFile(fileName_, *text, reason)) {
-      TLog::Sys("Err:NC file not readable " + fileName_ + " (" + reason + ")");
-      fault.Set(kErrFileUnreadable, 0);
-    } else {
-      TLog::Sys("Sys:NC file lines=" + std::to_string(text->LineCount()));
-      TLog::Sys("Sys:NC file space=" + std::to_string(previousLength_));
-      auto program = std::make_shared<NcProgram>();
-      program->FileName = fileName_;
-      ParseContext counting{settings_.Parser, progress_, fault, program->Tools};
-      const int64_t count = ParseGcode(counting, *text, nullptr);
-      TLog::Sys("dbg:errCode=" + std::to_string(fault.ErrCode));
-      if (!fault.Failed() && !progress_.Cancelled()) {
-        {
-          std::lock_guard lock(resultMutex_);
-          lineCnt_ = count;
+    TLog::Sys("dbg:Thread.Load Start");
+    LoadFault fault;
+    try {
+        auto text = std::make_shared<NcText>();
+        std::string reason;
+        if (!ReadNcFile(fileName_, *text, reason)) {
+            TLog::Sys("Err:NC file not readable " + fileName_ + " (" + reason + ")");
+            fault.Set(kErrFileUnreadable, 0);
+        } else {
+            TLog::Sys("Sys:NC file lines=" + std::to_string(text->LineCount()));
+            TLog::Sys("Sys:NC file space=" + std::to_string(previousLength_));
+            auto program = std::make_shared<NcProgram>();
+            program->FileName = fileName_;
+            ParseContext counting{settings_.Parser, progress_, fault, program->Tools};
+            const int64_t count = ParseGcode(counting, *text, nullptr);
+            TLog::Sys("dbg:errCode=" + std::to_string(fault.ErrCode));
+            if (!fault.Failed() && !progress_.Cancelled()) {
+                {
+                    std::lock_guard lock(resultMutex_);
+                    lineCnt_ = count;
+                }
+                program->GcodeData.Allocate(static_cast<size_t>(count));
+                second_ = std::thread(&TLoadData::SecondThread, this, std::move(text), std::move(program));
+                TLog::Sys("dbg:Thread.Load End");
+                return;  // the second thread ends the load
+            }
         }
-        program->GcodeData.Allocate(static_cast<size_t>(count));
-        second_ = std::thread(&TLoadData::SecondThread, this, std::move(text), std::move(program));
-        TLog::Sys("dbg:Thread.Load End");
-        return;  // the second thread ends the load
-      }
+    } catch (const std::exception&) {
+        // Out of memory, or no thread to be had: the program is too large for this station.
+        TLog::Sys("Err:NC load out of memory");
+        fault.Set(kErrOutOfMemory, 0);
     }
-  } catch (const std::exception&) {
-    // Out of memory, or no thread to be had: the program is too large for this station.
-    TLog::Sys("Err:NC load out of memory");
-    fault.Set(kErrOutOfMemory, 0);
-  }
-  TLog::Sys("dbg:Thread.Load End");
-  Finish(fault, nullptr);
+    TLog::Sys("dbg:Thread.Load End");
+    Finish(fault, nullptr);
 }
 
 void TLoadData::SecondThread(std::shared_ptr<NcText> text, std::shared_ptr<NcProgram> program)
 {
-  LoadFault fault;
-  try {
-    FillAndPrepare(*text, *program, fault);
-  } catch (const std::exception&) {
-    TLog::Sys("Err:NC load out of memory");
-    fault.Set(kErrOutOfMemory, 0);
-  }
-  fault.Set(kLoadOk, 0);  // only when nothing failed
-  Finish(fault, std::move(program));
+    LoadFault fault;
+    try {
+        FillAndPrepare(*text, *program, fault);
+    } catch (const std::exception&) {
+        TLog::Sys("Err:NC load out of memory");
+        fault.Set(kErrOutOfMemory, 0);
+    }
+    fault.Set(kLoadOk, 0);  // only when nothing failed
+    Finish(fault, std::move(program));
 }
 
 // Filling pass, dumps of the records, analysis and display buffers; stops at the first
 // fault or cancel.
 void TLoadData::FillAndPrepare(NcText& text, NcProgram& program, LoadFault& fault)
 {
-  ParseContext filling{settings_.Parser, progress_, fault, program.Tools};
-  ParseGcode(filling, text, &program.GcodeData);
-  if (progress_.Cancelled())
-    return;
-  text = NcText();
-  // The record dumps only read the finished records: they are written beside the analysis
-  // and the display preparation, and are complete before the load ends (the thread joins
-  // when this function returns).
-  const std::jthread recordDumps([this, &program] {
-    try {
-      WriteDumpNC(settings_.Dumps, program.GcodeData);
-      WriteDumpGCL(settings_.Dumps, program.GcodeData);
-    } catch (const std::exception&) {
-      TLog::Sys("Err:Dump file not written (out of memory)");
-    }
-  });
-  if (fault.Failed())
-    return;
-  progress_.LoadPrgFile = 100;
-  // An incomplete first rapid ends the analysis without a code; the display's checks
-  // then report it.
-  AnalyseProgram(program.GcodeData, settings_.Analysis, program.Extents, fault, progress_);
-  if (fault.Failed() || progress_.Cancelled())
-    return;
-  progress_.LoadPrgMinMax = 100;
-  if (BuildToolpath(program.GcodeData, settings_.Toolpath, program.Toolpath, fault, progress_, settings_.Dumps))
-    progress_.LoadPrgView = 100;
+    ParseContext filling{settings_.Parser, progress_, fault, program.Tools};
+    ParseGcode(filling, text, &program.GcodeData);
+    if (progress_.Cancelled())
+        return;
+    text = NcText();
+    // The record dumps only read the finished records: they are written beside the analysis
+    // and the display preparation, and are complete before the load ends (the thread joins
+    // when this function returns).
+    const std::jthread recordDumps([this, &program] {
+        try {
+            WriteDumpNC(settings_.Dumps, program.GcodeData);
+            WriteDumpGCL(settings_.Dumps, program.GcodeData);
+        } catch (const std::exception&) {
+            TLog::Sys("Err:Dump file not written (out of memory)");
+        }
+    });
+    if (fault.Failed())
+        return;
+    progress_.LoadPrgFile = 100;
+    // An incomplete first rapid ends the analysis without a code; the display's checks
+    // then report it.
+    AnalyseProgram(program.GcodeData, settings_.Analysis, program.Extents, fault, progress_);
+    if (fault.Failed() || progress_.Cancelled())
+        return;
+    progress_.LoadPrgMinMax = 100;
+    if (BuildToolpath(program.GcodeData, settings_.Toolpath, program.Toolpath, fault, progress_, settings_.Dumps))
+        progress_.LoadPrgView = 100;
 }
 
 // The end of a load, on whichever thread it ends: the result goes to the window thread's
 // next timer tick, which publishes it.
 void TLoadData::Finish(const LoadFault& fault, std::shared_ptr<NcProgram> program)
 {
-  if (progress_.Cancelled()) {
-    TLog::Sys("Sys:GcodeFile Load Cancelled");
-  } else {
-    {
-      std::lock_guard lock(resultMutex_);
-      errTmp_ = fault.ErrTmp;
-      result_ = std::move(program);
+    if (progress_.Cancelled()) {
+        TLog::Sys("Sys:GcodeFile Load Cancelled");
+    } else {
+        {
+            std::lock_guard lock(resultMutex_);
+            errTmp_ = fault.ErrTmp;
+            result_ = std::move(program);
+        }
+        errCode_.store(fault.ErrCode, std::memory_order_release);
     }
-    errCode_.store(fault.ErrCode, std::memory_order_release);
-  }
-  running_.store(false, std::memory_order_release);
+    running_.store(false, std::memory_order_release);
 }
 
 int32_t TLoadData::ErrTmp() const
 {
-  std::lock_guard lock(resultMutex_);
-  return errTmp_;
+    std::lock_guard lock(resultMutex_);
+    return errTmp_;
 }
 
 int64_t TLoadData::LineCnt() const
 {
-  std::lock_guard lock(resultMutex_);
-  return lineCnt_;
+    std::lock_guard lock(resultMutex_);
+    return lineCnt_;
 }
 
 std::shared_ptr<const NcProgram> TLoadData::Result() const
 {
-  if (ErrCode() == kLoadRunning)
-    return nullptr;
-  std::lock_guard lock(resultMutex_);
-  return result_;
+    if (ErrCode() == kLoadRunning)
+        return nullptr;
+    std::lock_guard lock(resultMutex_);
+    return result_;
 }
 
 std::string TLoadData::LoadText() const
 {
-  return std::string(load_dialog::kLoad) + " " + fileName_;
+    return std::string(load_dialog::kLoad) + " " + fileName_;
 }
 
 std::string TLoadData::CompleteText(int32_t percent)
 {
-  return std::string(load_dialog::kComplete) + ": " + std::to_string(percent) + " %";
+    return std::string(load_dialog::kComplete) + ": " + std::to_string(percent) + " %";
 }
 
 // Hands the ended load over (window thread, once): a program that went through the
 // filling pass replaces the loaded one; the machine model gets its extents and tools.
 void TLoadData::Apply(int32_t code)
 {
-  applied_ = true;
-  if (auto program = Result()) {
-    if (program->Extents.MinMaxValid) {
-      RGlob.MinWCS = program->Extents.MinWCS;
-      RGlob.MaxWCS = program->Extents.MaxWCS;
+    applied_ = true;
+    if (auto program = Result()) {
+        if (program->Extents.MinMaxValid) {
+            RGlob.MinWCS = program->Extents.MinWCS;
+            RGlob.MaxWCS = program->Extents.MaxWCS;
+        }
+        for (int n = 1; n <= 64; ++n) {
+            RGlob.TabLayer[n].Data = program->Tools.Data[n];
+            if (program->Tools.Data[n])
+                RGlob.Tool[n].JmNastroje = program->Tools.Name[n];
+        }
+        SetLoadedProgram(std::move(program));
     }
-    for (int n = 1; n <= 64; ++n) {
-      RGlob.TabLayer[n].Data = program->Tools.Data[n];
-      if (program->Tools.Data[n])
-        RGlob.Tool[n].JmNastroje = program->Tools.Name[n];
-    }
-    SetLoadedProgram(std::move(program));
-  }
-  RStatus.DataStatus = code == kLoadOk ? 2 : 0;
+    RStatus.DataStatus = code == kLoadOk ? 2 : 0;
 }
 
 LoadTick TLoadData::OnTimer()
 {
-  if (!started_ || discarded_)
-    return {};
-  const int32_t code = ErrCode();
-  if (code == kLoadRunning)
-    return LoadingTick({progress_.LoadPrgAnalyze, progress_.LoadPrgFile, progress_.LoadPrgMinMax,
-                        progress_.LoadPrgView});
-  LoadTick tick = ResultTick(code);
-  if (!applied_) {
-    Apply(code);
-    if (code != kLoadOk) {
-      ShowMsgDialog(LoadErrorText(code, ErrTmp(), fileName_), TMsgType::mtError, LoadErrorHelp(code));
-      return tick;
+    if (!started_ || discarded_)
+        return {};
+    const int32_t code = ErrCode();
+    if (code == kLoadRunning)
+        return LoadingTick(
+            {progress_.LoadPrgAnalyze, progress_.LoadPrgFile, progress_.LoadPrgMinMax, progress_.LoadPrgView});
+    LoadTick tick = ResultTick(code);
+    if (!applied_) {
+        Apply(code);
+        if (code != kLoadOk) {
+            ShowMsgDialog(LoadErrorText(code, ErrTmp(), fileName_), TMsgType::mtError, LoadErrorHelp(code));
+            return tick;
+        }
     }
-  }
-  if (code == kLoadOk && settings_.AutoClose && ++closeCnt_ > countToClose_) {
-    tick.StopTimer = true;
-    tick.CloseDialog = true;
-    TLog::Sys("Sys:LoadDataDg Close (auto)");
-  }
-  return tick;
+    if (code == kLoadOk && settings_.AutoClose && ++closeCnt_ > countToClose_) {
+        tick.StopTimer = true;
+        tick.CloseDialog = true;
+        TLog::Sys("Sys:LoadDataDg Close (auto)");
+    }
+    return tick;
 }
 
 LoadTick TLoadData::LoadingTick(const std::array<float, 4>& progress)
 {
-  LoadTick tick;
-  tick.Phase = LoadTick::State::Loading;
-  const float mean = (progress[0] + progress[1] + progress[2] + progress[3]) / 4;
-  tick.Bars = {progress[0], progress[1], progress[2], progress[3], mean};
-  tick.CompleteText = CompleteText(TruncToInt(mean));
-  tick.InfoText = load_dialog::kLoading;
-  tick.InfoColor = load_dialog::kYellow;
-  return tick;
+    LoadTick tick;
+    tick.Phase = LoadTick::State::Loading;
+    const float mean = (progress[0] + progress[1] + progress[2] + progress[3]) / 4;
+    tick.Bars = {progress[0], progress[1], progress[2], progress[3], mean};
+    tick.CompleteText = CompleteText(TruncToInt(mean));
+    tick.InfoText = load_dialog::kLoading;
+    tick.InfoColor = load_dialog::kYellow;
+    return tick;
 }
 
 // The dialog's state once the load has ended.
 LoadTick TLoadData::ResultTick(int32_t code) const
 {
-  LoadTick tick;
-  if (code == kLoadOk) {
-    tick.Phase = LoadTick::State::Success;
-    tick.Bars = {100, 100, 100, 100, 100};
-    tick.CompleteText = CompleteText(100);
-    tick.InfoText = load_dialog::kLoadedOk;
-    tick.InfoColor = load_dialog::kGreen;
-    tick.CheckLimits = true;
-  } else {
-    tick.Phase = LoadTick::State::Error;
-    tick.StopTimer = true;
-    tick.InfoText = load_dialog::kLoadError;
-    tick.InfoColor = load_dialog::kRed;
-    tick.RefreshIndicators = true;
-  }
-  return tick;
+    LoadTick tick;
+    if (code == kLoadOk) {
+        tick.Phase = LoadTick::State::Success;
+        tick.Bars = {100, 100, 100, 100, 100};
+        tick.CompleteText = CompleteText(100);
+        tick.InfoText = load_dialog::kLoadedOk;
+        tick.InfoColor = load_dialog::kGreen;
+        tick.CheckLimits = true;
+    } else {
+        tick.Phase = LoadTick::State::Error;
+        tick.StopTimer = true;
+        tick.InfoText = load_dialog::kLoadError;
+        tick.InfoColor = load_dialog::kRed;
+        tick.RefreshIndicators = true;
+    }
+    return tick;
 }
 
 }  // namespace mivora

@@ -18,65 +18,65 @@ namespace {
 // between them are passed eight bytes at a time.
 bool IsUtf8(std::string_view bytes)
 {
-  const size_t n = bytes.size();
-  size_t i = 0;
-  while (i < n) {
-    uint64_t word;
-    while (i + 8 <= n && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0))
-      i += 8;
-    while (i < n && static_cast<uint8_t>(bytes[i]) < 0x80)
-      ++i;
-    size_t j = i;
-    while (j < n && static_cast<uint8_t>(bytes[j]) >= 0x80)
-      ++j;
-    if (j > i && !IsValidUtf8(bytes.substr(i, j - i)))
-      return false;
-    i = j;
-  }
-  return true;
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        uint64_t word;
+        while (i + 8 <= n && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0))
+            i += 8;
+        while (i < n && static_cast<uint8_t>(bytes[i]) < 0x80)
+            ++i;
+        size_t j = i;
+        while (j < n && static_cast<uint8_t>(bytes[j]) >= 0x80)
+            ++j;
+        if (j > i && !IsValidUtf8(bytes.substr(i, j - i)))
+            return false;
+        i = j;
+    }
+    return true;
 }
 
 size_t CountLines(std::string_view text)
 {
-  if (text.empty())
-    return 0;
-  // CR LF ends one line, a lone CR or LF one each; a last line without an end counts too.
-  size_t ends = 0;
-  for (const char c : text)  // a loop the compiler turns into vector code
-    ends += c == '\n';
-  if (std::memchr(text.data(), '\r', text.size())) {
-    for (size_t i = 0; i < text.size(); ++i)
-      ends += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
-  }
-  const char last = text.back();
-  return ends + (last != '\n' && last != '\r');
+    if (text.empty())
+        return 0;
+    // CR LF ends one line, a lone CR or LF one each; a last line without an end counts too.
+    size_t ends = 0;
+    for (const char c : text)  // a loop the compiler turns into vector code
+        ends += c == '\n';
+    if (std::memchr(text.data(), '\r', text.size())) {
+        for (size_t i = 0; i < text.size(); ++i)
+            ends += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+    }
+    const char last = text.back();
+    return ends + (last != '\n' && last != '\r');
 }
 
 bool ReadAll(int fd, std::string& bytes, std::string& error)
 {
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(info.st_size));
-  size_t done = 0;
-  while (true) {
-    if (done == bytes.size())
-      bytes.resize(bytes.size() + 65536);  // the file grew while being read
-    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      return false;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+        return false;
     }
-    if (n == 0)
-      break;
-    done += static_cast<size_t>(n);
-  }
-  bytes.resize(done);
-  return true;
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (true) {
+        if (done == bytes.size())
+            bytes.resize(bytes.size() + 65536);  // the file grew while being read
+        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
 }
 
 }  // namespace
@@ -85,40 +85,40 @@ NcText::NcText(std::string text) : text_(std::move(text)), lines_(CountLines(tex
 
 bool NcText::Reader::Next(std::string_view& line)
 {
-  if (next_ >= end_)
-    return false;
-  const char* lf = static_cast<const char*>(std::memchr(next_, '\n', static_cast<size_t>(end_ - next_)));
-  const char* stop = lf ? lf : end_;
-  const char* cr = static_cast<const char*>(std::memchr(next_, '\r', static_cast<size_t>(stop - next_)));
-  const char* lineEnd = cr ? cr : stop;
-  line = std::string_view(next_, static_cast<size_t>(lineEnd - next_));
-  if (cr)
-    next_ = cr + 1 + (cr + 1 < end_ && cr[1] == '\n');
-  else
-    next_ = lf ? lf + 1 : end_;
-  return true;
+    if (next_ >= end_)
+        return false;
+    const char* lf = static_cast<const char*>(std::memchr(next_, '\n', static_cast<size_t>(end_ - next_)));
+    const char* stop = lf ? lf : end_;
+    const char* cr = static_cast<const char*>(std::memchr(next_, '\r', static_cast<size_t>(stop - next_)));
+    const char* lineEnd = cr ? cr : stop;
+    line = std::string_view(next_, static_cast<size_t>(lineEnd - next_));
+    if (cr)
+        next_ = cr + 1 + (cr + 1 < end_ && cr[1] == '\n');
+    else
+        next_ = lf ? lf + 1 : end_;
+    return true;
 }
 
 bool ReadNcFile(const std::string& path, NcText& text, std::string& error)
 {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::string bytes;
-  const bool read = ReadAll(fd, bytes, error);
-  close(fd);
-  if (!read)
-    return false;
-  if (IsUtf8(bytes)) {
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-      bytes.erase(0, 3);
-    text = NcText(std::move(bytes));
-  } else {
-    text = NcText(DecodeText(bytes));
-  }
-  return true;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::string bytes;
+    const bool read = ReadAll(fd, bytes, error);
+    close(fd);
+    if (!read)
+        return false;
+    if (IsUtf8(bytes)) {
+        if (bytes.starts_with("\xEF\xBB\xBF"))
+            bytes.erase(0, 3);
+        text = NcText(std::move(bytes));
+    } else {
+        text = NcText(DecodeText(bytes));
+    }
+    return true;
 }
 
 }  // namespace mivora

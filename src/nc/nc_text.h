@@ -8,28 +8,28 @@
 namespace mivora {
 
 class NcText {
- public:
-  NcText() = default;
-  // Takes UTF-8 text; CR LF, LF and CR each end a line, and a line end at the very end
-  // does not start another (empty) line.
-  explicit NcText(std::string text);
+public:
+    NcText() = default;
+    // Takes UTF-8 text; CR LF, LF and CR each end a line, and a line end at the very end
+    // does not start another (empty) line.
+    explicit NcText(std::string text);
 
-  size_t LineCount() const { return lines_; }
+    size_t LineCount() const { return lines_; }
 
-  // Walks the lines in order.
-  class Reader {
-   public:
-    explicit Reader(const NcText& text) : next_(text.text_.data()), end_(next_ + text.text_.size()) {}
-    bool Next(std::string_view& line);
+    // Walks the lines in order.
+    class Reader {
+    public:
+        explicit Reader(const NcText& text) : next_(text.text_.data()), end_(next_ + text.text_.size()) {}
+        bool Next(std::string_view& line);
 
-   private:
-    const char* next_;
-    const char* end_;
-  };
+    private:
+        const char* next_;
+        const char* end_;
+    };
 
- private:
-  std::string text_;
-  size_t lines_ = 0;
+private:
+    std::string text_;
+    size_t lines_ = 0;
 };
 
 // Reads a whole NC file: UTF-8 (a byte-order mark is dropped); a file that is not valid

@@ -17,386 +17,392 @@ namespace {
 // Halves go to the even neighbour; values beyond the 32-bit range saturate.
 int32_t RoundToInt(double value)
 {
-  const double r = std::nearbyint(value);
-  if (r >= 2147483647.0)
-    return std::numeric_limits<int32_t>::max();
-  if (r <= -2147483648.0)
-    return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
+    const double r = std::nearbyint(value);
+    if (r >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (r <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
 }
 
 constexpr int kProgressEvery = 1024;  // lines between two progress updates
 
 // The G words of the line as it stands.
 class GWords {
- public:
-  explicit GWords(const WordLine& line) : line_(line), positions_(line.GPositions()) {}
+public:
+    explicit GWords(const WordLine& line) : line_(line), positions_(line.GPositions()) {}
 
-  // First "G" followed by d1 (and d2 when given).
-  int Find(char d1, char d2 = 0) const
-  {
-    for (const int p : positions_)
-      if (line_[p + 1] == d1 && (d2 == 0 || line_[p + 2] == d2))
-        return p;
-    return -1;
-  }
+    // First "G" followed by d1 (and d2 when given).
+    int Find(char d1, char d2 = 0) const
+    {
+        for (const int p : positions_)
+            if (line_[p + 1] == d1 && (d2 == 0 || line_[p + 2] == d2))
+                return p;
+        return -1;
+    }
 
- private:
-  const WordLine& line_;
-  std::span<const int16_t> positions_;
+private:
+    const WordLine& line_;
+    std::span<const int16_t> positions_;
 };
 
 }  // namespace
 
 ParserSettings ParserSettings::FromMachine()
 {
-  ParserSettings s;
-  s.RefBodGlob = RGlob.RefBodGlob;
-  s.InputFiltr = RGlob.InputFiltr;
-  s.AproachDist = RGlob.SpolparObr.AproachDist;
-  s.Config = mivora::Config;
-  s.CycleName = mivora::CycleName;
-  return s;
+    ParserSettings s;
+    s.RefBodGlob = RGlob.RefBodGlob;
+    s.InputFiltr = RGlob.InputFiltr;
+    s.AproachDist = RGlob.SpolparObr.AproachDist;
+    s.Config = mivora::Config;
+    s.CycleName = mivora::CycleName;
+    return s;
 }
 
 void StepText::SetCode(std::string_view code)
 {
-  Length = static_cast<int>(std::min(code.size(), sizeof Code));
-  std::copy_n(code.begin(), Length, Code);
+    Length = static_cast<int>(std::min(code.size(), sizeof Code));
+    std::copy_n(code.begin(), Length, Code);
 }
 
 ParserPass::ParserPass(ParseContext& ctx, TGcodeData* data) : ctx_(ctx), s_(ctx.Settings), data_(data)
 {
-  // The parser starts at machine zero expressed in work coordinates.
-  Current = Osy{-s_.RefBodGlob.x, -s_.RefBodGlob.y, -s_.RefBodGlob.z};
-  LastEmitted = Current;
-  Target = Current;
-  ArcEnd = Current;
-  ArcCentre = Current;
-  Modal.CType = kCtG;
-  Modal.Code = 1;
-  ctx_.Aplane = 1;
+    // The parser starts at machine zero expressed in work coordinates.
+    Current = Osy{-s_.RefBodGlob.x, -s_.RefBodGlob.y, -s_.RefBodGlob.z};
+    LastEmitted = Current;
+    Target = Current;
+    ArcEnd = Current;
+    ArcCentre = Current;
+    Modal.CType = kCtG;
+    Modal.Code = 1;
+    ctx_.Aplane = 1;
 }
 
 int64_t ParseGcode(ParseContext& ctx, const NcText& text, TGcodeData* data)
 {
-  return ParserPass(ctx, data).Run(text);
+    return ParserPass(ctx, data).Run(text);
 }
 
 int64_t ParserPass::Run(const NcText& text)
 {
-  const bool counting = data_ == nullptr;
-  std::atomic<float>& progress = counting ? ctx_.Progress.LoadPrgAnalyze : ctx_.Progress.LoadPrgFile;
-  const float procento = static_cast<float>(static_cast<double>(text.LineCount()) / 100.0);
-  NcText::Reader reader(text);
-  std::string_view raw;
-  int64_t index = 0;
-  while (!failed_ && reader.Next(raw)) {
-    if (ctx_.Progress.Cancelled())
-      return 0;
-    if (index % kProgressEvery == 0 || index + 1 == static_cast<int64_t>(text.LineCount()))
-      SetProgress(progress, static_cast<double>(index), procento);
-    ++index;
-    if (ProgramEnded || ParseSimpleLine(raw) || !PrepareLine(raw, index))
-      continue;
-    while (true) {
-      const WorkRecord w = ParseGcodeStep();
-      if (failed_)
-        break;
-      line_.Trim();
-      if (line_.empty() || w.Empty())
-        break;
+    const bool counting = data_ == nullptr;
+    std::atomic<float>& progress = counting ? ctx_.Progress.LoadPrgAnalyze : ctx_.Progress.LoadPrgFile;
+    const float procento = static_cast<float>(static_cast<double>(text.LineCount()) / 100.0);
+    NcText::Reader reader(text);
+    std::string_view raw;
+    int64_t index = 0;
+    while (!failed_ && reader.Next(raw)) {
+        if (ctx_.Progress.Cancelled())
+            return 0;
+        if (index % kProgressEvery == 0 || index + 1 == static_cast<int64_t>(text.LineCount()))
+            SetProgress(progress, static_cast<double>(index), procento);
+        ++index;
+        if (ProgramEnded || ParseSimpleLine(raw) || !PrepareLine(raw, index))
+            continue;
+        while (true) {
+            const WorkRecord w = ParseGcodeStep();
+            if (failed_)
+                break;
+            line_.Trim();
+            if (line_.empty() || w.Empty())
+                break;
+        }
     }
-  }
-  if (failed_) {
-    TLog::Sys(counting ? "Err:analyze NC" : "Err:parse NC");
-    return -CurrentTool;
-  }
-  if (counting) {
-    TLog::Sys("Sys:GcodeFile Line Counter End lines=" + std::to_string(count_));
-    return count_;
-  }
-  TLog::Sys("Sys:GcodeFile Load End (lines=" + std::to_string(data_->size()) + ")");
-  return 0;
+    if (failed_) {
+        TLog::Sys(counting ? "Err:analyze NC" : "Err:parse NC");
+        return -CurrentTool;
+    }
+    if (counting) {
+        TLog::Sys("Sys:GcodeFile Line Counter End lines=" + std::to_string(count_));
+        return count_;
+    }
+    TLog::Sys("Sys:GcodeFile Load End (lines=" + std::to_string(data_->size()) + ")");
+    return 0;
 }
 
 bool ParserPass::PrepareLine(std::string_view raw, int64_t lineNumber)
 {
-  const int code = line_.Load(raw);
-  if (code < 0) {
-    const int32_t number = RoundToInt(static_cast<double>(lineNumber));
-    Fail(kErrLineTooLong, number, "Err:NC line too long " + std::to_string(number));
-    return false;
-  }
-  // A ";" comment runs to the end of the line, a "(" comment up to a ";" after it.
-  LineComment = {};
-  const size_t cut = static_cast<size_t>(code);
-  if (cut < raw.size()) {
-    const size_t after = cut + 1;
-    LineComment = raw[cut] == ';' ? raw.substr(after) : raw.substr(after, raw.find(';', after) - after);
-  }
-  if (const GWords g(line_); g.Find('3', '0') >= 0 || g.Find('3', '1') >= 0 || g.Find('2', '1') >= 0)
-    return false;
-  return !(line_.size() == 1 && line_[0] == ' ');
+    const int code = line_.Load(raw);
+    if (code < 0) {
+        const int32_t number = RoundToInt(static_cast<double>(lineNumber));
+        Fail(kErrLineTooLong, number, "Err:NC line too long " + std::to_string(number));
+        return false;
+    }
+    // A ";" comment runs to the end of the line, a "(" comment up to a ";" after it.
+    LineComment = {};
+    const size_t cut = static_cast<size_t>(code);
+    if (cut < raw.size()) {
+        const size_t after = cut + 1;
+        LineComment = raw[cut] == ';' ? raw.substr(after) : raw.substr(after, raw.find(';', after) - after);
+    }
+    if (const GWords g(line_); g.Find('3', '0') >= 0 || g.Find('3', '1') >= 0 || g.Find('2', '1') >= 0)
+        return false;
+    return !(line_.size() == 1 && line_[0] == ' ');
 }
 
 WorkRecord ParserPass::ParseGcodeStep()
 {
-  WorkRecord w;
-  StepText st;
-  FlushMergedMove();
-  bool taken = StepTool(w, st);
-  if (failed_)
-    return {};
-  taken = taken || StepFeed(w, st) || StepSpindle(w, st) || StepMCode(w, st);
-  if (!taken && StepGCode(w, st) != GResult::Continue)
-    return {};
-  if ((!st.Empty() || !LineComment.empty()) && !st.IsPlainG1()) {
-    if (st.Empty())
-      w = {};
-    w.Comment = TakeComment();
-    AddRecord(w.Line, w.Comment);
-  }
-  double ignored;
-  ReadWordValue('N', line_, ignored);
-  return w;
+    WorkRecord w;
+    StepText st;
+    FlushMergedMove();
+    bool taken = StepTool(w, st);
+    if (failed_)
+        return {};
+    taken = taken || StepFeed(w, st) || StepSpindle(w, st) || StepMCode(w, st);
+    if (!taken && StepGCode(w, st) != GResult::Continue)
+        return {};
+    if ((!st.Empty() || !LineComment.empty()) && !st.IsPlainG1()) {
+        if (st.Empty())
+            w = {};
+        w.Comment = TakeComment();
+        AddRecord(w.Line, w.Comment);
+    }
+    double ignored;
+    ReadWordValue('N', line_, ignored);
+    return w;
 }
 
 // A G1 end point skipped as too short is added once the merged run of short moves ends.
 void ParserPass::FlushMergedMove()
 {
-  if (LastEmitted == Current)
-    return;
-  FlushMergedMove(line_.Contains("G1") || line_.Contains("G01"),
-                  line_.Contains('X') || line_.Contains('Y') || line_.Contains('Z'));
+    if (LastEmitted == Current)
+        return;
+    FlushMergedMove(line_.Contains("G1") || line_.Contains("G01"),
+                    line_.Contains('X') || line_.Contains('Y') || line_.Contains('Z'));
 }
 
 void ParserPass::FlushMergedMove(bool feedWord, bool coordinates)
 {
-  if (Distance3(LastEmitted, Current) <= 0.000001 || feedWord || (Modal.Is(kCtG, 1) && coordinates))
-    return;
-  RGcodeLine r;
-  r.CType = kCtG;
-  r.Code = 1;
-  r.XYZ = Current;
-  AddRecord(r, {});
-  LastEmitted = Current;
+    if (Distance3(LastEmitted, Current) <= 0.000001 || feedWord || (Modal.Is(kCtG, 1) && coordinates))
+        return;
+    RGcodeLine r;
+    r.CType = kCtG;
+    r.Code = 1;
+    r.XYZ = Current;
+    AddRecord(r, {});
+    LastEmitted = Current;
 }
 
 bool ParserPass::StepTool(WorkRecord& w, StepText& st)
 {
-  double value;
-  if (!ReadWordValue('T', line_, value))
-    return false;
-  const int32_t n = RoundToInt(value);
-  if (value > 64 || value < 1) {
-    Fail(kErrToolRange, n, "Err:Max Tool Num exceeded " + std::to_string(n));
+    double value;
+    if (!ReadWordValue('T', line_, value))
+        return false;
+    const int32_t n = RoundToInt(value);
+    if (value > 64 || value < 1) {
+        Fail(kErrToolRange, n, "Err:Max Tool Num exceeded " + std::to_string(n));
+        return true;
+    }
+    w.Line.CType = kCtTool;
+    w.Line.Code = n;
+    st.SetCode("T");
+    FirstMoveAfterTool = true;
+    ToolSeen = true;
+    CurrentTool = n;
+    ctx_.Tools.Data[n] = true;
+    ctx_.Tools.Name[n] = std::string(LineComment);
     return true;
-  }
-  w.Line.CType = kCtTool;
-  w.Line.Code = n;
-  st.SetCode("T");
-  FirstMoveAfterTool = true;
-  ToolSeen = true;
-  CurrentTool = n;
-  ctx_.Tools.Data[n] = true;
-  ctx_.Tools.Name[n] = std::string(LineComment);
-  return true;
 }
 
 bool ParserPass::StepFeed(WorkRecord& w, StepText& st)
 {
-  double value;
-  if (!ReadScaled('F', s_.Config.NasobitelRychlosti, value))
-    return false;
-  w.Line.F = value;
-  st.SetCode("F");
-  return true;
+    double value;
+    if (!ReadScaled('F', s_.Config.NasobitelRychlosti, value))
+        return false;
+    w.Line.F = value;
+    st.SetCode("F");
+    return true;
 }
 
 bool ParserPass::StepSpindle(WorkRecord& w, StepText& st)
 {
-  double value;
-  if (!ReadScaled('S', s_.Config.NasobitelOtacek, value))
-    return false;
-  w.Line.CType = kCtSpindle;
-  w.Line.XYZ.x = static_cast<float>(value);
-  st.SetCode("S");
-  return true;
+    double value;
+    if (!ReadScaled('S', s_.Config.NasobitelOtacek, value))
+        return false;
+    w.Line.CType = kCtSpindle;
+    w.Line.XYZ.x = static_cast<float>(value);
+    st.SetCode("S");
+    return true;
 }
 
 bool ParserPass::StepMCode(WorkRecord& w, StepText& st)
 {
-  // "M03" is read as "M3 ": the digit moves over the zero.
-  if (const int p0 = line_.Find("M0"); p0 >= 0 && IsNumberChar(line_[p0 + 2])) {
-    line_.Set(p0 + 1, line_[p0 + 2]);
-    line_.Set(p0 + 2, ' ');
-  }
-  const int p = line_.Find('M');
-  if (p < 0)
-    return false;
-  const char d1 = line_[p + 1];
-  const char d2 = line_[p + 2];
-  int32_t code = -1;
-  if (IsNumberChar(d2)) {
-    if (IsDigitChar(d1) && IsDigitChar(d2)) {
-      const int32_t v = (d1 - '0') * 10 + (d2 - '0');
-      const RConfig& c = s_.Config;
-      if (v == 10 || v == 11 || v == 30 || v == c.LaserOn || v == c.LaserOff || v == c.OfukOn || v == c.OfukOff)
-        code = v;
+    // "M03" is read as "M3 ": the digit moves over the zero.
+    if (const int p0 = line_.Find("M0"); p0 >= 0 && IsNumberChar(line_[p0 + 2])) {
+        line_.Set(p0 + 1, line_[p0 + 2]);
+        line_.Set(p0 + 2, ' ');
     }
-  } else if (IsDigitChar(d1) && d1 != '2') {
-    code = d1 - '0';
-  }
-  if (code < 0)
-    return false;
-  w.Line.CType = kCtM;
-  w.Line.Code = code;
-  const std::string word = "M" + std::to_string(code);
-  st.SetCode(word);
-  line_.Erase(p, static_cast<int>(word.size()));
-  if (code == 30) {
-    ProgramEnded = true;
-    line_.EraseFrom(p);
-  }
-  return true;
+    const int p = line_.Find('M');
+    if (p < 0)
+        return false;
+    const char d1 = line_[p + 1];
+    const char d2 = line_[p + 2];
+    int32_t code = -1;
+    if (IsNumberChar(d2)) {
+        if (IsDigitChar(d1) && IsDigitChar(d2)) {
+            const int32_t v = (d1 - '0') * 10 + (d2 - '0');
+            const RConfig& c = s_.Config;
+            if (v == 10 || v == 11 || v == 30 || v == c.LaserOn || v == c.LaserOff || v == c.OfukOn || v == c.OfukOff)
+                code = v;
+        }
+    } else if (IsDigitChar(d1) && d1 != '2') {
+        code = d1 - '0';
+    }
+    if (code < 0)
+        return false;
+    w.Line.CType = kCtM;
+    w.Line.Code = code;
+    const std::string word = "M" + std::to_string(code);
+    st.SetCode(word);
+    line_.Erase(p, static_cast<int>(word.size()));
+    if (code == 30) {
+        ProgramEnded = true;
+        line_.EraseFrom(p);
+    }
+    return true;
 }
 
 ParserPass::GResult ParserPass::StepGCode(WorkRecord& w, StepText& st)
 {
-  const GWords g(line_);
-  // Working plane: the step ends here.
-  if (const int p = g.Find('1'); p >= 0 && line_[p + 2] >= '7' && line_[p + 2] <= '9') {
-    const int plane = line_[p + 2] - '6';
-    w.Line.CType = kCtG;
-    w.Line.Code = 16 + plane;
-    st.SetCode(line_.View().substr(static_cast<size_t>(p), 3));
-    line_.Erase(p, 3);
-    ctx_.Aplane = static_cast<uint8_t>(plane);
+    const GWords g(line_);
+    // Working plane: the step ends here.
+    if (const int p = g.Find('1'); p >= 0 && line_[p + 2] >= '7' && line_[p + 2] <= '9') {
+        const int plane = line_[p + 2] - '6';
+        w.Line.CType = kCtG;
+        w.Line.Code = 16 + plane;
+        st.SetCode(line_.View().substr(static_cast<size_t>(p), 3));
+        line_.Erase(p, 3);
+        ctx_.Aplane = static_cast<uint8_t>(plane);
+        return GResult::Continue;
+    }
+    int chosen = -1;
+    int chosenLength = 0;
+    auto choose = [&](int p, int length, int32_t code) {
+        chosen = p;
+        chosenLength = length;
+        w.Line.CType = kCtG;
+        w.Line.Code = code;
+        st.SetCode(line_.View().substr(static_cast<size_t>(p), static_cast<size_t>(length)));
+    };
+    if (const int p = g.Find('9'); p >= 0 && (line_[p + 2] == '0' || line_[p + 2] == '1'))
+        choose(p, 3, line_[p + 2] == '0' ? 90 : 91);
+    // G4 is always tried, so a dwell written before G90/G91 comes first; the moves only
+    // while nothing is chosen, G3 before G2 before G1 before G0.
+    for (int n = 4; n >= 0 && (n == 4 || chosen < 0); --n) {
+        const char digit = static_cast<char>('0' + n);
+        if (const int p = g.Find('0', digit); p >= 0 && (chosen < 0 || p < chosen))
+            choose(p, 3, n);
+        if (const int p = g.Find(digit); p >= 0 && !IsDigitChar(line_[p + 2]) && (chosen < 0 || p < chosen))
+            choose(p, 2, n);
+    }
+    if (chosen < 0) {
+        for (char n = '1'; n <= '9'; ++n) {
+            if (g.Find('8', n) < 0)
+                continue;
+            switch (line_[g.Find('8') + 2]) {
+                case '1':
+                    return Cycle(CycleKind::G81);
+                case '2':
+                    return Cycle(CycleKind::G82);
+                case '3':
+                    return Cycle(CycleKind::G83);
+                case '5':
+                    return Cycle(CycleKind::G85);
+                case '9':
+                    return Cycle(CycleKind::G89);
+                default:
+                    break;  // G84, G86, G87, G88 have no expander
+            }
+            break;
+        }
+    }
+    if (chosen >= 0)
+        line_.Erase(chosen, chosenLength);
+    // A line of coordinates only continues the modal motion.
+    if (w.Line.Code == -1 && (line_.Contains('X') || line_.Contains('Y') || line_.Contains('Z'))) {
+        w.Line.CType = Modal.CType;
+        w.Line.Code = Modal.Code;
+    }
+    if (w.Line.Code == -1)
+        return LineComment.empty() ? GResult::Done : GResult::Continue;
+    switch (w.Line.Code) {
+        case 0:
+        case 1:
+            return Motion(w, st) ? GResult::Continue : GResult::Failed;
+        case 2:
+        case 3:
+            return Arc(w, st);
+        case 90:
+            Incremental = false;
+            break;
+        case 91:
+            Incremental = true;
+            break;
+        case 4: {
+            double seconds;
+            if (ReadScaled('X', s_.Config.NasobitelProdlev, seconds))
+                w.Line.XYZ.x = static_cast<float>(seconds);
+            break;
+        }
+        default:
+            break;
+    }
     return GResult::Continue;
-  }
-  int chosen = -1;
-  int chosenLength = 0;
-  auto choose = [&](int p, int length, int32_t code) {
-    chosen = p;
-    chosenLength = length;
-    w.Line.CType = kCtG;
-    w.Line.Code = code;
-    st.SetCode(line_.View().substr(static_cast<size_t>(p), static_cast<size_t>(length)));
-  };
-  if (const int p = g.Find('9'); p >= 0 && (line_[p + 2] == '0' || line_[p + 2] == '1'))
-    choose(p, 3, line_[p + 2] == '0' ? 90 : 91);
-  // G4 is always tried, so a dwell written before G90/G91 comes first; the moves only
-  // while nothing is chosen, G3 before G2 before G1 before G0.
-  for (int n = 4; n >= 0 && (n == 4 || chosen < 0); --n) {
-    const char digit = static_cast<char>('0' + n);
-    if (const int p = g.Find('0', digit); p >= 0 && (chosen < 0 || p < chosen))
-      choose(p, 3, n);
-    if (const int p = g.Find(digit); p >= 0 && !IsDigitChar(line_[p + 2]) && (chosen < 0 || p < chosen))
-      choose(p, 2, n);
-  }
-  if (chosen < 0) {
-    for (char n = '1'; n <= '9'; ++n) {
-      if (g.Find('8', n) < 0)
-        continue;
-      switch (line_[g.Find('8') + 2]) {
-        case '1': return Cycle(CycleKind::G81);
-        case '2': return Cycle(CycleKind::G82);
-        case '3': return Cycle(CycleKind::G83);
-        case '5': return Cycle(CycleKind::G85);
-        case '9': return Cycle(CycleKind::G89);
-        default: break;  // G84, G86, G87, G88 have no expander
-      }
-      break;
-    }
-  }
-  if (chosen >= 0)
-    line_.Erase(chosen, chosenLength);
-  // A line of coordinates only continues the modal motion.
-  if (w.Line.Code == -1 && (line_.Contains('X') || line_.Contains('Y') || line_.Contains('Z'))) {
-    w.Line.CType = Modal.CType;
-    w.Line.Code = Modal.Code;
-  }
-  if (w.Line.Code == -1)
-    return LineComment.empty() ? GResult::Done : GResult::Continue;
-  switch (w.Line.Code) {
-    case 0:
-    case 1:
-      return Motion(w, st) ? GResult::Continue : GResult::Failed;
-    case 2:
-    case 3:
-      return Arc(w, st);
-    case 90:
-      Incremental = false;
-      break;
-    case 91:
-      Incremental = true;
-      break;
-    case 4: {
-      double seconds;
-      if (ReadScaled('X', s_.Config.NasobitelProdlev, seconds))
-        w.Line.XYZ.x = static_cast<float>(seconds);
-      break;
-    }
-    default:
-      break;
-  }
-  return GResult::Continue;
 }
 
 bool ParserPass::TakeWord(char letter, double& value)
 {
-  if (!simple_)
-    return ReadWordValue(letter, line_, value);
-  if (!simple_->Has(letter))
-    return false;
-  value = simple_->Value[letter - 'A'];
-  return true;
+    if (!simple_)
+        return ReadWordValue(letter, line_, value);
+    if (!simple_->Has(letter))
+        return false;
+    value = simple_->Value[letter - 'A'];
+    return true;
 }
 
 bool ParserPass::ReadScaled(char letter, double factor, double& value)
 {
-  if (!TakeWord(letter, value))
-    return false;
-  value *= factor;
-  return true;
+    if (!TakeWord(letter, value))
+        return false;
+    value *= factor;
+    return true;
 }
 
 bool ParserPass::ReadAxis(char letter, int axis, float& target)
 {
-  double v;
-  if (!ReadScaled(letter, s_.Config.NasobitelSouradnic, v))
-    return false;
-  target = static_cast<float>(Incremental ? static_cast<double>(Axis(Current, axis)) + v : v);
-  return true;
+    double v;
+    if (!ReadScaled(letter, s_.Config.NasobitelSouradnic, v))
+        return false;
+    target = static_cast<float>(Incremental ? static_cast<double>(Axis(Current, axis)) + v : v);
+    return true;
 }
 
 void ParserPass::Fail(int32_t code, int32_t tmp, const std::string& log)
 {
-  TLog::Sys(log);
-  ctx_.Fault.Set(code, tmp);
-  failed_ = true;
+    TLog::Sys(log);
+    ctx_.Fault.Set(code, tmp);
+    failed_ = true;
 }
 
 void ParserPass::FailMissingAxis(int axis)
 {
-  const char letter = static_cast<char>('X' + axis);
-  Fail(kErrMissingX + axis, CurrentTool,
-       std::string("Err:Missing coord ") + letter + " in first rapid after Toolchange");
+    const char letter = static_cast<char>('X' + axis);
+    Fail(kErrMissingX + axis, CurrentTool,
+         std::string("Err:Missing coord ") + letter + " in first rapid after Toolchange");
 }
 
 void ParserPass::AddRecord(const RGcodeLine& r, std::string_view comment)
 {
-  if (data_)
-    data_->Append(r, comment);
-  ++count_;
+    if (data_)
+        data_->Append(r, comment);
+    ++count_;
 }
 
 std::string_view ParserPass::TakeComment()
 {
-  const std::string_view comment = LineComment;
-  LineComment = {};
-  return comment;
+    const std::string_view comment = LineComment;
+    LineComment = {};
+    return comment;
 }
 
 }  // namespace mivora

@@ -18,34 +18,34 @@ namespace mivora {
 // What the parser takes from the machine model and the dialect settings, copied when a
 // load starts so that the loading thread never reads the live values.
 struct ParserSettings {
-  Osy RefBodGlob;
-  double InputFiltr = 0.001;
-  double AproachDist = 0;
-  RConfig Config;
-  // Cycle labels (CycleName 1..7): "Cyklus G81", "Konec cyklu", "Cyklus G82", "Prodleva",
-  // "Cyklus G83", "Cyklus G85", "Cyklus G89".
-  IndexedArray<std::string, 1, 7> CycleName;
-  // Plain motion lines take a shortcut that gives exactly the records of the full steps;
-  // tests switch it off to compare the two.
-  bool SimpleLineShortcut = true;
+    Osy RefBodGlob;
+    double InputFiltr = 0.001;
+    double AproachDist = 0;
+    RConfig Config;
+    // Cycle labels (CycleName 1..7): "Cyklus G81", "Konec cyklu", "Cyklus G82", "Prodleva",
+    // "Cyklus G83", "Cyklus G85", "Cyklus G89".
+    IndexedArray<std::string, 1, 7> CycleName;
+    // Plain motion lines take a shortcut that gives exactly the records of the full steps;
+    // tests switch it off to compare the two.
+    bool SimpleLineShortcut = true;
 
-  static ParserSettings FromMachine();
+    static ParserSettings FromMachine();
 };
 
 // Tools the program switches to (TabLayer[n].Data) and the name each T word gives its tool
 // (the comment of its line, Tool[n].JmNastroje).
 struct ProgramTools {
-  IndexedArray<bool, 1, 64> Data;
-  IndexedArray<std::string, 1, 64> Name;
+    IndexedArray<bool, 1, 64> Data;
+    IndexedArray<std::string, 1, 64> Name;
 };
 
 // What a pass shares with the loader.
 struct ParseContext {
-  const ParserSettings& Settings;
-  TLoadProgress& Progress;
-  LoadFault& Fault;
-  ProgramTools& Tools;
-  uint8_t Aplane = 1;  // working plane: 1 XY, 2 XZ, 3 YZ
+    const ParserSettings& Settings;
+    TLoadProgress& Progress;
+    LoadFault& Fault;
+    ProgramTools& Tools;
+    uint8_t Aplane = 1;  // working plane: 1 XY, 2 XZ, 3 YZ
 };
 
 // One pass over the text. Counting (data == nullptr): returns the number of records.

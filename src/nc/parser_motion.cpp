@@ -10,100 +10,103 @@ namespace {
 
 constexpr char kAxisLetter[3] = {'X', 'Y', 'Z'};
 
-bool Differs(float a, float b) { return std::fabs(static_cast<double>(a) - static_cast<double>(b)) > 0.000001; }
+bool Differs(float a, float b)
+{
+    return std::fabs(static_cast<double>(a) - static_cast<double>(b)) > 0.000001;
+}
 
 }  // namespace
 
 bool ParserPass::Motion(WorkRecord& w, StepText& st)
 {
-  if (!ToolSeen && s_.Config.FirstMoveCheck) {
-    Fail(kErrMotionBeforeTool, 0, "Err:Motion before Toolchange. ");
-    return false;
-  }
-  Modal = w.Line;
-  Target = Current;
-  for (int a = 0; a < 3; ++a) {
-    if (!ReadAxis(kAxisLetter[a], a, Axis(Target, a)) && FirstMoveAfterTool && s_.Config.FirstMoveCheck) {
-      FailMissingAxis(a);
-      return false;
+    if (!ToolSeen && s_.Config.FirstMoveCheck) {
+        Fail(kErrMotionBeforeTool, 0, "Err:Motion before Toolchange. ");
+        return false;
     }
-  }
-  double ignored;
-  TakeWord('A', ignored);
-  ZTravel = static_cast<float>(std::fabs(static_cast<double>(LastEmitted.z) - static_cast<double>(Target.z)));
-  const bool added = (w.Line.Code == 1 && Distance3(LastEmitted, Target) > s_.InputFiltr) || w.Line.Code == 0 ||
-                     FirstMoveAfterTool;
-  if (!added) {
-    // Too short to send on its own: merged into the next move (see FlushMergedMove).
-    w = {};
-    st.Clear();
+    Modal = w.Line;
+    Target = Current;
+    for (int a = 0; a < 3; ++a) {
+        if (!ReadAxis(kAxisLetter[a], a, Axis(Target, a)) && FirstMoveAfterTool && s_.Config.FirstMoveCheck) {
+            FailMissingAxis(a);
+            return false;
+        }
+    }
+    double ignored;
+    TakeWord('A', ignored);
+    ZTravel = static_cast<float>(std::fabs(static_cast<double>(LastEmitted.z) - static_cast<double>(Target.z)));
+    const bool added =
+        (w.Line.Code == 1 && Distance3(LastEmitted, Target) > s_.InputFiltr) || w.Line.Code == 0 || FirstMoveAfterTool;
+    if (!added) {
+        // Too short to send on its own: merged into the next move (see FlushMergedMove).
+        w = {};
+        st.Clear();
+        Current = Target;
+        return true;
+    }
+    for (int a = 0; a < 3; ++a) {
+        if (Differs(Axis(Target, a), Axis(Current, a)) || FirstMoveAfterTool) {
+            Axis(w.Line.XYZ, a) = Axis(Target, a);
+            st.Coordinates = true;
+        }
+    }
+    LastEmitted = Target;
+    FirstMoveAfterTool = false;
     Current = Target;
     return true;
-  }
-  for (int a = 0; a < 3; ++a) {
-    if (Differs(Axis(Target, a), Axis(Current, a)) || FirstMoveAfterTool) {
-      Axis(w.Line.XYZ, a) = Axis(Target, a);
-      st.Coordinates = true;
-    }
-  }
-  LastEmitted = Target;
-  FirstMoveAfterTool = false;
-  Current = Target;
-  return true;
 }
 
 ParserPass::GResult ParserPass::Arc(WorkRecord& w, StepText& st)
 {
-  Modal = w.Line;
-  ArcClockwise = w.Line.Code == 2;
-  ArcCentre = Current;
-  ArcEnd = Current;
-  w.Line.XYZ = Current;
-  w.Line.IJK = Current;
-  for (int a = 0; a < 3; ++a) {
-    if (ReadAxis(kAxisLetter[a], a, Axis(ArcEnd, a))) {
-      Axis(w.Line.XYZ, a) = Axis(ArcEnd, a);
-      st.Coordinates = true;
+    Modal = w.Line;
+    ArcClockwise = w.Line.Code == 2;
+    ArcCentre = Current;
+    ArcEnd = Current;
+    w.Line.XYZ = Current;
+    w.Line.IJK = Current;
+    for (int a = 0; a < 3; ++a) {
+        if (ReadAxis(kAxisLetter[a], a, Axis(ArcEnd, a))) {
+            Axis(w.Line.XYZ, a) = Axis(ArcEnd, a);
+            st.Coordinates = true;
+        }
     }
-  }
-  const int plane = ctx_.Aplane;
-  const PlaneAxes axes = AxesOf(plane);
-  double r;
-  if (ReadScaled('R', s_.Config.NasobitelSouradnic, r)) {
-    const double chord = PlaneDistance(plane, Current, ArcEnd);
-    double theta = PlaneAngle(plane, Current, ArcEnd);
-    const double q = chord / (2 * r);
-    if (q > -1 && q < 1) {
-      // The XZ plane's angles run from x toward z, which turns the sense of G2 around.
-      const bool clockwise = ArcClockwise != (plane == 2);
-      theta += clockwise ? -std::acos(q) : std::acos(q);
+    const int plane = ctx_.Aplane;
+    const PlaneAxes axes = AxesOf(plane);
+    double r;
+    if (ReadScaled('R', s_.Config.NasobitelSouradnic, r)) {
+        const double chord = PlaneDistance(plane, Current, ArcEnd);
+        double theta = PlaneAngle(plane, Current, ArcEnd);
+        const double q = chord / (2 * r);
+        if (q > -1 && q < 1) {
+            // The XZ plane's angles run from x toward z, which turns the sense of G2 around.
+            const bool clockwise = ArcClockwise != (plane == 2);
+            theta += clockwise ? -std::acos(q) : std::acos(q);
+        }
+        Axis(ArcCentre, axes.First) = static_cast<float>(Axis(Current, axes.First) + r * std::cos(theta));
+        Axis(ArcCentre, axes.Second) = static_cast<float>(Axis(Current, axes.Second) + r * std::sin(theta));
+    } else {
+        // I, J, K name the centre on the plane's axes: X by I, Y by J (or K in YZ), Z by K.
+        const char first = plane == 3 ? 'J' : 'I';
+        const char second = plane == 1 ? 'J' : 'K';
+        ReadAxis(first, axes.First, Axis(ArcCentre, axes.First));
+        ReadAxis(second, axes.Second, Axis(ArcCentre, axes.Second));
     }
-    Axis(ArcCentre, axes.First) = static_cast<float>(Axis(Current, axes.First) + r * std::cos(theta));
-    Axis(ArcCentre, axes.Second) = static_cast<float>(Axis(Current, axes.Second) + r * std::sin(theta));
-  } else {
-    // I, J, K name the centre on the plane's axes: X by I, Y by J (or K in YZ), Z by K.
-    const char first = plane == 3 ? 'J' : 'I';
-    const char second = plane == 1 ? 'J' : 'K';
-    ReadAxis(first, axes.First, Axis(ArcCentre, axes.First));
-    ReadAxis(second, axes.Second, Axis(ArcCentre, axes.Second));
-  }
-  if (SamePoint(ArcEnd, Current)) {
-    // A full circle goes as two half circles, through the point opposite the start.
-    RGcodeLine half;
-    half.CType = kCtG;
-    half.Code = ArcClockwise ? 2 : 3;
-    half.IJK = ArcCentre;
-    for (int a = 0; a < 3; ++a)
-      Axis(half.XYZ, a) = static_cast<float>(2.0 * Axis(ArcCentre, a) - Axis(Current, a));
-    AddRecord(half, {});
-    half.XYZ = Current;
-    AddRecord(half, {});
-    return GResult::Done;
-  }
-  w.Line.IJK = ArcCentre;
-  Current = ArcEnd;
-  LastEmitted = ArcEnd;
-  return GResult::Continue;
+    if (SamePoint(ArcEnd, Current)) {
+        // A full circle goes as two half circles, through the point opposite the start.
+        RGcodeLine half;
+        half.CType = kCtG;
+        half.Code = ArcClockwise ? 2 : 3;
+        half.IJK = ArcCentre;
+        for (int a = 0; a < 3; ++a)
+            Axis(half.XYZ, a) = static_cast<float>(2.0 * Axis(ArcCentre, a) - Axis(Current, a));
+        AddRecord(half, {});
+        half.XYZ = Current;
+        AddRecord(half, {});
+        return GResult::Done;
+    }
+    w.Line.IJK = ArcCentre;
+    Current = ArcEnd;
+    LastEmitted = ArcEnd;
+    return GResult::Continue;
 }
 
 }  // namespace mivora

@@ -12,105 +12,105 @@ namespace mivora {
 // The code word a step recognised ("G1", "M3", "T2", ...) and whether coordinates were
 // appended to it. Only its emptiness and whether it is exactly "G1" decide anything.
 struct StepText {
-  char Code[4] = {};
-  int Length = 0;
-  bool Coordinates = false;
+    char Code[4] = {};
+    int Length = 0;
+    bool Coordinates = false;
 
-  void SetCode(std::string_view code);
-  bool Empty() const { return Length == 0 && !Coordinates; }
-  bool IsPlainG1() const { return !Coordinates && std::string_view(Code, Length) == "G1"; }
-  void Clear() { *this = StepText{}; }
+    void SetCode(std::string_view code);
+    bool Empty() const { return Length == 0 && !Coordinates; }
+    bool IsPlainG1() const { return !Coordinates && std::string_view(Code, Length) == "G1"; }
+    void Clear() { *this = StepText{}; }
 };
 
 // A record on its way into the data, with the comment it takes.
 struct WorkRecord {
-  RGcodeLine Line;
-  std::string_view Comment;
+    RGcodeLine Line;
+    std::string_view Comment;
 
-  bool Empty() const { return IsEmptyRecord(Line) && Comment.empty(); }
+    bool Empty() const { return IsEmptyRecord(Line) && Comment.empty(); }
 };
 
 // The words of a simple line (see ParseSimpleLine), split once.
 struct SimpleLine {
-  uint32_t Present = 0;  // bit n: a word with letter 'A' + n
-  double Value[26];
-  int32_t GCode = -1;  // its motion G word: 0..3, -1 when it has none
-  char GWord[3] = {};  // that word in upper case as written ("G1", "G01")
-  int GLength = 0;
+    uint32_t Present = 0;  // bit n: a word with letter 'A' + n
+    double Value[26];
+    int32_t GCode = -1;  // its motion G word: 0..3, -1 when it has none
+    char GWord[3] = {};  // that word in upper case as written ("G1", "G01")
+    int GLength = 0;
 
-  std::string_view GText() const { return {GWord, static_cast<size_t>(GLength)}; }
+    std::string_view GText() const { return {GWord, static_cast<size_t>(GLength)}; }
 
-  bool Has(char letter) const { return Present >> (letter - 'A') & 1u; }
+    bool Has(char letter) const { return Present >> (letter - 'A') & 1u; }
 };
 
 class ParserPass {
- public:
-  ParserPass(ParseContext& ctx, TGcodeData* data);
-  int64_t Run(const NcText& text);
+public:
+    ParserPass(ParseContext& ctx, TGcodeData* data);
+    int64_t Run(const NcText& text);
 
- private:
-  enum class GResult { Continue, Done, Failed };
-  enum class CycleKind { G81, G82, G83, G85, G89 };
+private:
+    enum class GResult { Continue, Done, Failed };
+    enum class CycleKind { G81, G82, G83, G85, G89 };
 
-  bool PrepareLine(std::string_view raw, int64_t lineNumber);
-  bool ParseSimpleLine(std::string_view raw);
-  WorkRecord ParseGcodeStep();
-  void FlushMergedMove();
-  // feedWord: the line holds "G1" or "G01"; coordinates: it holds X, Y or Z.
-  void FlushMergedMove(bool feedWord, bool coordinates);
-  bool StepTool(WorkRecord& w, StepText& st);
-  bool StepFeed(WorkRecord& w, StepText& st);
-  bool StepSpindle(WorkRecord& w, StepText& st);
-  bool StepMCode(WorkRecord& w, StepText& st);
-  GResult StepGCode(WorkRecord& w, StepText& st);
-  bool Motion(WorkRecord& w, StepText& st);
-  GResult Arc(WorkRecord& w, StepText& st);
-  GResult Cycle(CycleKind kind);
+    bool PrepareLine(std::string_view raw, int64_t lineNumber);
+    bool ParseSimpleLine(std::string_view raw);
+    WorkRecord ParseGcodeStep();
+    void FlushMergedMove();
+    // feedWord: the line holds "G1" or "G01"; coordinates: it holds X, Y or Z.
+    void FlushMergedMove(bool feedWord, bool coordinates);
+    bool StepTool(WorkRecord& w, StepText& st);
+    bool StepFeed(WorkRecord& w, StepText& st);
+    bool StepSpindle(WorkRecord& w, StepText& st);
+    bool StepMCode(WorkRecord& w, StepText& st);
+    GResult StepGCode(WorkRecord& w, StepText& st);
+    bool Motion(WorkRecord& w, StepText& st);
+    GResult Arc(WorkRecord& w, StepText& st);
+    GResult Cycle(CycleKind kind);
 
-  // Cycle parts.
-  bool CycleStart(CycleKind kind, RGcodeLine& positioning);
-  void CycleDrill(CycleKind kind, RGcodeLine w);
-  void CycleBore(CycleKind kind);
-  void CyclePeck();
-  void CycleEnd(RGcodeLine retract, int32_t modalCode);
-  bool DepthDiffers() const;
+    // Cycle parts.
+    bool CycleStart(CycleKind kind, RGcodeLine& positioning);
+    void CycleDrill(CycleKind kind, RGcodeLine w);
+    void CycleBore(CycleKind kind);
+    void CyclePeck();
+    void CycleEnd(RGcodeLine retract, int32_t modalCode);
+    bool DepthDiffers() const;
 
-  // A word of a motion or an arc: from the line, or from the simple line's words.
-  bool TakeWord(char letter, double& value);
-  // A coordinate word of axis (0 x, 1 y, 2 z) scaled, relative to Current when incremental.
-  bool ReadAxis(char letter, int axis, float& target);
-  bool ReadScaled(char letter, double factor, double& value);
-  void Fail(int32_t code, int32_t tmp, const std::string& log);
-  void FailMissingAxis(int axis);
-  void AddRecord(const RGcodeLine& r, std::string_view comment);
-  std::string_view TakeComment();
+    // A word of a motion or an arc: from the line, or from the simple line's words.
+    bool TakeWord(char letter, double& value);
+    // A coordinate word of axis (0 x, 1 y, 2 z) scaled, relative to Current when incremental.
+    bool ReadAxis(char letter, int axis, float& target);
+    bool ReadScaled(char letter, double factor, double& value);
+    void Fail(int32_t code, int32_t tmp, const std::string& log);
+    void FailMissingAxis(int axis);
+    void AddRecord(const RGcodeLine& r, std::string_view comment);
+    std::string_view TakeComment();
 
-  ParseContext& ctx_;
-  const ParserSettings& s_;
-  TGcodeData* data_;
-  WordLine line_;
-  const SimpleLine* simple_ = nullptr;  // set while a simple line is parsed
-  bool failed_ = false;
+    ParseContext& ctx_;
+    const ParserSettings& s_;
+    TGcodeData* data_;
+    WordLine line_;
+    const SimpleLine* simple_ = nullptr;  // set while a simple line is parsed
+    bool failed_ = false;
 
-  Osy Current;
-  Osy LastEmitted;
-  Osy Target;
-  Osy ArcEnd;
-  Osy ArcCentre;
-  RGcodeLine Modal;
-  bool Incremental = false;
-  bool ArcClockwise = false;
-  bool FirstMoveAfterTool = true;
-  bool ToolSeen = false;
-  int32_t CurrentTool = 0;
-  bool ProgramEnded = false;
-  double DepthMemory = 0;
-  double PeckStep = 0;
-  bool PeckStepSet = false;
-  double DwellTime = 0;
-  std::string_view LineComment;
-  float ZTravel = 0;
-  int64_t count_ = 0;
+    Osy Current;
+    Osy LastEmitted;
+    Osy Target;
+    Osy ArcEnd;
+    Osy ArcCentre;
+    RGcodeLine Modal;
+    bool Incremental = false;
+    bool ArcClockwise = false;
+    bool FirstMoveAfterTool = true;
+    bool ToolSeen = false;
+    int32_t CurrentTool = 0;
+    bool ProgramEnded = false;
+    double DepthMemory = 0;
+    double PeckStep = 0;
+    bool PeckStepSet = false;
+    double DwellTime = 0;
+    std::string_view LineComment;
+    float ZTravel = 0;
+    int64_t count_ = 0;
 };
 
 }  // namespace mivora

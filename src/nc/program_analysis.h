@@ -13,25 +13,25 @@ namespace mivora {
 
 // What the analysis takes from the machine model, copied when a load starts.
 struct AnalysisSettings {
-  bool MinMaxVisibleOnly = false;
-  IndexedArray<bool, 0, 64> Show;  // TabLayer[t].Show
+    bool MinMaxVisibleOnly = false;
+    IndexedArray<bool, 0, 64> Show;  // TabLayer[t].Show
 
-  static AnalysisSettings FromMachine();
+    static AnalysisSettings FromMachine();
 };
 
 struct ProgramExtents {
-  Osy MinWCS;
-  Osy MaxWCS;
-  bool MinMaxValid = false;  // the extents were computed
-  IndexedArray<double, 1, 64> ToolWorkLength;  // mm of G1, G2, G3 path per tool
+    Osy MinWCS;
+    Osy MaxWCS;
+    bool MinMaxValid = false;                    // the extents were computed
+    IndexedArray<double, 1, 64> ToolWorkLength;  // mm of G1, G2, G3 path per tool
 };
 
 // Finds the start point (the first complete G0), then walks every record for the extents
 // and the path lengths. False when no extents were computed: with code 7 (an arc before
 // the first G0) or 8 (no G0 at all) in fault, or without a code when the first G0 lacks
 // a coordinate.
-bool AnalyseProgram(const TGcodeData& data, const AnalysisSettings& settings, ProgramExtents& result,
-                    LoadFault& fault, TLoadProgress& progress);
+bool AnalyseProgram(const TGcodeData& data, const AnalysisSettings& settings, ProgramExtents& result, LoadFault& fault,
+                    TLoadProgress& progress);
 
 // The box of an arc from start to end around centre (only its in-plane components count)
 // with the given sweep; along the plane's normal the range of the end points.

@@ -15,13 +15,13 @@
 namespace mivora {
 
 struct NcProgram {
-  std::string FileName;
-  TGcodeData GcodeData;
-  ProgramExtents Extents;  // MinWCS, MaxWCS, MinMaxValid, ToolWorkLength
-  ProgramTools Tools;      // TabLayer[n].Data and the tool names the program gives
-  TToolpath Toolpath;      // ToolSegmentTable, ToolOrder
+    std::string FileName;
+    TGcodeData GcodeData;
+    ProgramExtents Extents;  // MinWCS, MaxWCS, MinMaxValid, ToolWorkLength
+    ProgramTools Tools;      // TabLayer[n].Data and the tool names the program gives
+    TToolpath Toolpath;      // ToolSegmentTable, ToolOrder
 
-  size_t MemoryBytes() const { return sizeof *this + GcodeData.MemoryBytes() + Toolpath.MemoryBytes(); }
+    size_t MemoryBytes() const { return sizeof *this + GcodeData.MemoryBytes() + Toolpath.MemoryBytes(); }
 };
 
 // The NC file the operator chose and its time when its load started; the main window

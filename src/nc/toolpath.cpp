@@ -21,164 +21,164 @@ constexpr double kMaxChords = 10000;
 // and every switch of the tool: Tool(newTool, oldTool).
 template <typename Sink>
 class ToolpathWalker {
- public:
-  ToolpathWalker(const ToolpathSettings& settings, Sink& sink)
-      : settings_(settings), sink_(sink), position_(settings.RefBodGlob)
-  {
-  }
-
-  void Step(const RGcodeLine& r)
-  {
-    if (r.CType == kCtTool) {
-      if (r.Code != tool_)
-        sink_.Tool(r.Code, tool_);
-      tool_ = r.Code;
-      return;
+public:
+    ToolpathWalker(const ToolpathSettings& settings, Sink& sink)
+        : settings_(settings), sink_(sink), position_(settings.RefBodGlob)
+    {
     }
-    if (r.CType != kCtG)
-      return;
-    switch (r.Code) {
-      case 17:
-      case 18:
-      case 19:
-        plane_ = r.Code - 16;
-        break;
-      case 1: {
-        const Osy end = WithGiven(position_, r.XYZ);
-        Draw(kWorkFeed, position_, end);
+
+    void Step(const RGcodeLine& r)
+    {
+        if (r.CType == kCtTool) {
+            if (r.Code != tool_)
+                sink_.Tool(r.Code, tool_);
+            tool_ = r.Code;
+            return;
+        }
+        if (r.CType != kCtG)
+            return;
+        switch (r.Code) {
+            case 17:
+            case 18:
+            case 19:
+                plane_ = r.Code - 16;
+                break;
+            case 1: {
+                const Osy end = WithGiven(position_, r.XYZ);
+                Draw(kWorkFeed, position_, end);
+                position_ = end;
+                break;
+            }
+            case 2:
+            case 3:
+                Arc(r);
+                break;
+            case 0:
+                Rapid(WithGiven(position_, r.XYZ));
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    // Moves before the first tool belong to no layer the view draws.
+    void Draw(FeedKind kind, const Osy& a, const Osy& b)
+    {
+        if (tool_ >= 1 && tool_ <= 64)
+            sink_.Line(kind, tool_, a, b);
+    }
+
+    void Arc(const RGcodeLine& r)
+    {
+        const PlaneAxes axes = AxesOf(plane_);
+        const Osy start = position_;
+        const Osy end = WithGiven(start, r.XYZ);
+        Osy centre = start;
+        if (IsGiven(Axis(r.IJK, axes.First)))
+            Axis(centre, axes.First) = Axis(r.IJK, axes.First);
+        if (IsGiven(Axis(r.IJK, axes.Second)))
+            Axis(centre, axes.Second) = Axis(r.IJK, axes.Second);
+        const double radius = PlaneDistance(plane_, start, centre);
+        const double sweep = ArcSweep(plane_, r.Code, centre, start, end);
+        const int64_t chords = ChordCount(radius, sweep, settings_.ViewOsOut);
+        const double startAngle = PlaneAngle(plane_, centre, start);
+        const double normalStart = Axis(start, axes.Normal);
+        const double normalRise = static_cast<double>(Axis(end, axes.Normal)) - normalStart;
+        // Equal angle steps, turned by a rotation instead of a sine and cosine per point.
+        const double step = sweep / static_cast<double>(chords);
+        const double stepCos = std::cos(step);
+        const double stepSin = std::sin(step);
+        double cosine = std::cos(startAngle);
+        double sine = std::sin(startAngle);
+        Osy previous = start;
+        for (int64_t k = 1; k < chords; ++k) {
+            const double turned = cosine * stepCos - sine * stepSin;
+            sine = sine * stepCos + cosine * stepSin;
+            cosine = turned;
+            Osy p;
+            Axis(p, axes.First) = static_cast<float>(Axis(centre, axes.First) + radius * cosine);
+            Axis(p, axes.Second) = static_cast<float>(Axis(centre, axes.Second) + radius * sine);
+            Axis(p, axes.Normal) = static_cast<float>(normalStart + normalRise * static_cast<double>(k) / chords);
+            Draw(kWorkFeed, previous, p);
+            previous = p;
+        }
+        // The last chord ends exactly where the record ends.
+        Draw(kWorkFeed, previous, end);
         position_ = end;
-        break;
-      }
-      case 2:
-      case 3:
-        Arc(r);
-        break;
-      case 0:
-        Rapid(WithGiven(position_, r.XYZ));
-        break;
-      default:
-        break;
     }
-  }
 
- private:
-  // Moves before the first tool belong to no layer the view draws.
-  void Draw(FeedKind kind, const Osy& a, const Osy& b)
-  {
-    if (tool_ >= 1 && tool_ <= 64)
-      sink_.Line(kind, tool_, a, b);
-  }
-
-  void Arc(const RGcodeLine& r)
-  {
-    const PlaneAxes axes = AxesOf(plane_);
-    const Osy start = position_;
-    const Osy end = WithGiven(start, r.XYZ);
-    Osy centre = start;
-    if (IsGiven(Axis(r.IJK, axes.First)))
-      Axis(centre, axes.First) = Axis(r.IJK, axes.First);
-    if (IsGiven(Axis(r.IJK, axes.Second)))
-      Axis(centre, axes.Second) = Axis(r.IJK, axes.Second);
-    const double radius = PlaneDistance(plane_, start, centre);
-    const double sweep = ArcSweep(plane_, r.Code, centre, start, end);
-    const int64_t chords = ChordCount(radius, sweep, settings_.ViewOsOut);
-    const double startAngle = PlaneAngle(plane_, centre, start);
-    const double normalStart = Axis(start, axes.Normal);
-    const double normalRise = static_cast<double>(Axis(end, axes.Normal)) - normalStart;
-    // Equal angle steps, turned by a rotation instead of a sine and cosine per point.
-    const double step = sweep / static_cast<double>(chords);
-    const double stepCos = std::cos(step);
-    const double stepSin = std::sin(step);
-    double cosine = std::cos(startAngle);
-    double sine = std::sin(startAngle);
-    Osy previous = start;
-    for (int64_t k = 1; k < chords; ++k) {
-      const double turned = cosine * stepCos - sine * stepSin;
-      sine = sine * stepCos + cosine * stepSin;
-      cosine = turned;
-      Osy p;
-      Axis(p, axes.First) = static_cast<float>(Axis(centre, axes.First) + radius * cosine);
-      Axis(p, axes.Second) = static_cast<float>(Axis(centre, axes.Second) + radius * sine);
-      Axis(p, axes.Normal) = static_cast<float>(normalStart + normalRise * static_cast<double>(k) / chords);
-      Draw(kWorkFeed, previous, p);
-      previous = p;
+    // As the machine moves: across at the start height then down when the end is lower,
+    // otherwise up (or along Z) first and then across. The first rapid only gives the start.
+    void Rapid(const Osy& end)
+    {
+        if (!firstRapidDone_) {
+            firstRapidDone_ = true;
+            position_ = end;
+            return;
+        }
+        const Osy start = position_;
+        const Osy corner = end.z < start.z ? Osy{end.x, end.y, start.z} : Osy{start.x, start.y, end.z};
+        Leg(start, corner);
+        Leg(corner, end);
+        position_ = end;
     }
-    // The last chord ends exactly where the record ends.
-    Draw(kWorkFeed, previous, end);
-    position_ = end;
-  }
 
-  // As the machine moves: across at the start height then down when the end is lower,
-  // otherwise up (or along Z) first and then across. The first rapid only gives the start.
-  void Rapid(const Osy& end)
-  {
-    if (!firstRapidDone_) {
-      firstRapidDone_ = true;
-      position_ = end;
-      return;
+    void Leg(const Osy& a, const Osy& b)
+    {
+        if (!(a == b))
+            Draw(kRapidFeed, a, b);
     }
-    const Osy start = position_;
-    const Osy corner = end.z < start.z ? Osy{end.x, end.y, start.z} : Osy{start.x, start.y, end.z};
-    Leg(start, corner);
-    Leg(corner, end);
-    position_ = end;
-  }
 
-  void Leg(const Osy& a, const Osy& b)
-  {
-    if (!(a == b))
-      Draw(kRapidFeed, a, b);
-  }
-
-  const ToolpathSettings& settings_;
-  Sink& sink_;
-  Osy position_;
-  int32_t tool_ = 0;
-  int plane_ = 1;
-  bool firstRapidDone_ = false;
+    const ToolpathSettings& settings_;
+    Sink& sink_;
+    Osy position_;
+    int32_t tool_ = 0;
+    int plane_ = 1;
+    bool firstRapidDone_ = false;
 };
 
 using PointCounts = IndexedArray<std::array<int64_t, 2>, 1, 64>;
 
 struct CountingSink {
-  PointCounts Counts;
-  void Line(FeedKind kind, int32_t tool, const Osy&, const Osy&) { Counts[tool][kind] += 2; }
-  void Tool(int32_t, int32_t) {}
+    PointCounts Counts;
+    void Line(FeedKind kind, int32_t tool, const Osy&, const Osy&) { Counts[tool][kind] += 2; }
+    void Tool(int32_t, int32_t) {}
 };
 
 // The two tool-change rules: no motion after the first rapid until a tool is chosen, and
 // a first rapid that gives every coordinate.
 class ToolChangeChecks {
- public:
-  bool Check(const RGcodeLine& r, LoadFault& fault)
-  {
-    if (r.CType == kCtTool) {
-      tool_ = r.Code;
-      toolSeen_ = true;
-      return true;
+public:
+    bool Check(const RGcodeLine& r, LoadFault& fault)
+    {
+        if (r.CType == kCtTool) {
+            tool_ = r.Code;
+            toolSeen_ = true;
+            return true;
+        }
+        if (r.CType != kCtG || r.Code < 0 || r.Code > 3)
+            return true;
+        if (firstRapidSeen_ && !toolSeen_) {
+            TLog::Sys("Err:Motion before Toolchange");
+            fault.Set(kErrMotionBeforeTool, 0);
+            return false;
+        }
+        if (r.Code == 0 && !firstRapidSeen_) {
+            firstRapidSeen_ = true;
+            if (!AllGiven(r.XYZ)) {
+                TLog::Sys("Err:Uncomplete first rapid after Toolchange");
+                fault.Set(kErrIncompleteFirstRapid, tool_);
+                return false;
+            }
+        }
+        return true;
     }
-    if (r.CType != kCtG || r.Code < 0 || r.Code > 3)
-      return true;
-    if (firstRapidSeen_ && !toolSeen_) {
-      TLog::Sys("Err:Motion before Toolchange");
-      fault.Set(kErrMotionBeforeTool, 0);
-      return false;
-    }
-    if (r.Code == 0 && !firstRapidSeen_) {
-      firstRapidSeen_ = true;
-      if (!AllGiven(r.XYZ)) {
-        TLog::Sys("Err:Uncomplete first rapid after Toolchange");
-        fault.Set(kErrIncompleteFirstRapid, tool_);
-        return false;
-      }
-    }
-    return true;
-  }
 
- private:
-  int32_t tool_ = 0;
-  bool toolSeen_ = false;
-  bool firstRapidSeen_ = false;
+private:
+    int32_t tool_ = 0;
+    bool toolSeen_ = false;
+    bool firstRapidSeen_ = false;
 };
 
 // Counting pass with CheckToolChanges over every record; vertices only up to the first
@@ -186,169 +186,169 @@ class ToolChangeChecks {
 bool CountVertices(const TGcodeData& data, const ToolpathSettings& settings, PointCounts& counts, LoadFault& fault,
                    TLoadProgress& progress)
 {
-  CountingSink sink;
-  ToolpathWalker walker(settings, sink);
-  ToolChangeChecks checks;
-  bool ended = false;
-  for (const RGcodeLine& r : data) {
-    if (progress.Cancelled() || !checks.Check(r, fault))
-      return false;
-    ended = ended || r.Is(kCtM, 30);
-    if (!ended)
-      walker.Step(r);
-  }
-  counts = sink.Counts;
-  return true;
+    CountingSink sink;
+    ToolpathWalker walker(settings, sink);
+    ToolChangeChecks checks;
+    bool ended = false;
+    for (const RGcodeLine& r : data) {
+        if (progress.Cancelled() || !checks.Check(r, fault))
+            return false;
+        ended = ended || r.Is(kCtM, 30);
+        if (!ended)
+            walker.Step(r);
+    }
+    counts = sink.Counts;
+    return true;
 }
 
 void WriteDumpCalc(const DumpTarget& dumps, const PointCounts& counts)
 {
-  DumpFile dump(dumps, "DumpCalc.txt");
-  for (int t = 1; t <= 64; ++t)
-    dump << "T" << t << " WorkPtCnt=" << counts[t][kWorkFeed] << " RapidPtCnt=" << counts[t][kRapidFeed] << "\n";
+    DumpFile dump(dumps, "DumpCalc.txt");
+    for (int t = 1; t <= 64; ++t)
+        dump << "T" << t << " WorkPtCnt=" << counts[t][kWorkFeed] << " RapidPtCnt=" << counts[t][kRapidFeed] << "\n";
 }
 
 // A line never straddles two buffers: the usable length is even and at least one line.
 int64_t UsableSegmentLength(int32_t viewSegmentLength)
 {
-  return std::max<int64_t>(2, viewSegmentLength - viewSegmentLength % 2);
+    return std::max<int64_t>(2, viewSegmentLength - viewSegmentLength % 2);
 }
 
 void LayOut(TLineList& list, int64_t points, int64_t segmentLength)
 {
-  list.PtCnt = points;
-  list.Vertices.reserve(static_cast<size_t>(points) * 3);
-  for (int64_t first = 0; first < points; first += segmentLength)
-    list.Segment.push_back({first, static_cast<int32_t>(std::min(segmentLength, points - first)), 0});
+    list.PtCnt = points;
+    list.Vertices.reserve(static_cast<size_t>(points) * 3);
+    for (int64_t first = 0; first < points; first += segmentLength)
+        list.Segment.push_back({first, static_cast<int32_t>(std::min(segmentLength, points - first)), 0});
 }
 
 void LayOutSegments(const DumpTarget& dumps, const ToolpathSettings& settings, const PointCounts& counts,
                     TToolpath& toolpath)
 {
-  const int64_t length = UsableSegmentLength(settings.ViewSegmentLength);
-  DumpFile dump(dumps, "DumpSegments.txt");
-  for (int t = 1; t <= 64; ++t) {
-    TToolSegments& tool = toolpath.ToolSegmentTable[t];
-    tool.ToolMaterial = ColorToAlpha(settings.LayerColor[t]);
-    for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
-      TLineList& list = tool.Lines[kind];
-      LayOut(list, counts[t][kind], length);
-      for (size_t k = 0; k < list.Segment.size(); ++k)
-        dump << "T=" << t << (kind == kWorkFeed ? " WorkSegment-" : " RapidSegment-") << static_cast<int64_t>(k)
-             << "=" << list.Segment[k].PtsInSegment << "\n";
+    const int64_t length = UsableSegmentLength(settings.ViewSegmentLength);
+    DumpFile dump(dumps, "DumpSegments.txt");
+    for (int t = 1; t <= 64; ++t) {
+        TToolSegments& tool = toolpath.ToolSegmentTable[t];
+        tool.ToolMaterial = ColorToAlpha(settings.LayerColor[t]);
+        for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
+            TLineList& list = tool.Lines[kind];
+            LayOut(list, counts[t][kind], length);
+            for (size_t k = 0; k < list.Segment.size(); ++k)
+                dump << "T=" << t << (kind == kWorkFeed ? " WorkSegment-" : " RapidSegment-") << static_cast<int64_t>(k)
+                     << "=" << list.Segment[k].PtsInSegment << "\n";
+        }
     }
-  }
 }
 
 // The filling pass writes every vertex into the next slot of its tool's list.
 class FillingSink {
- public:
-  FillingSink(TToolpath& toolpath, const DumpTarget& dumps) : toolpath_(toolpath), dump_(dumps, "DumpView.txt") {}
+public:
+    FillingSink(TToolpath& toolpath, const DumpTarget& dumps) : toolpath_(toolpath), dump_(dumps, "DumpView.txt") {}
 
-  void Tool(int32_t tool, int32_t old)
-  {
-    if (tool >= 1 && tool <= 64 &&
-        std::find(toolpath_.ToolOrder.begin(), toolpath_.ToolOrder.end(), tool) == toolpath_.ToolOrder.end())
-      toolpath_.ToolOrder.push_back(static_cast<uint8_t>(tool));
-    dump_ << "NewTool=" << tool << " OldTool=" << old << "\n";
-  }
-
-  void Line(FeedKind kind, int32_t tool, const Osy& a, const Osy& b)
-  {
-    TLineList& list = toolpath_.ToolSegmentTable[tool].Lines[kind];
-    Vertex(list, kind, tool, a);
-    Vertex(list, kind, tool, b);
-  }
-
- private:
-  void Vertex(TLineList& list, FeedKind kind, int32_t tool, const Osy& p)
-  {
-    size_t& current = segment_[tool][kind];
-    if (current >= list.Segment.size())
-      return;  // cannot happen: both passes walk alike
-    TSegment& segment = list.Segment[current];
-    const int32_t slot = segment.Count++;
-    list.Vertices.push_back(p.x);
-    list.Vertices.push_back(p.y);
-    list.Vertices.push_back(p.z);
-    if (dump_.On()) {
-      const bool work = kind == kWorkFeed;
-      dump_ << "T=" << tool << (work ? " WorkSegId=" : " RapidSegId=") << static_cast<int64_t>(current)
-            << (work ? " WF Id=" : " RF Id=") << slot << (work ? " WF=" : " RF=");
-      dump_.Coord(p.x) << ",";
-      dump_.Coord(p.y) << ",";
-      dump_.Coord(p.z) << "\n";
+    void Tool(int32_t tool, int32_t old)
+    {
+        if (tool >= 1 && tool <= 64 &&
+            std::find(toolpath_.ToolOrder.begin(), toolpath_.ToolOrder.end(), tool) == toolpath_.ToolOrder.end())
+            toolpath_.ToolOrder.push_back(static_cast<uint8_t>(tool));
+        dump_ << "NewTool=" << tool << " OldTool=" << old << "\n";
     }
-    if (segment.Count == segment.PtsInSegment)
-      ++current;
-  }
 
-  TToolpath& toolpath_;
-  DumpFile dump_;
-  IndexedArray<std::array<size_t, 2>, 1, 64> segment_{};  // segment being filled per tool and kind
+    void Line(FeedKind kind, int32_t tool, const Osy& a, const Osy& b)
+    {
+        TLineList& list = toolpath_.ToolSegmentTable[tool].Lines[kind];
+        Vertex(list, kind, tool, a);
+        Vertex(list, kind, tool, b);
+    }
+
+private:
+    void Vertex(TLineList& list, FeedKind kind, int32_t tool, const Osy& p)
+    {
+        size_t& current = segment_[tool][kind];
+        if (current >= list.Segment.size())
+            return;  // cannot happen: both passes walk alike
+        TSegment& segment = list.Segment[current];
+        const int32_t slot = segment.Count++;
+        list.Vertices.push_back(p.x);
+        list.Vertices.push_back(p.y);
+        list.Vertices.push_back(p.z);
+        if (dump_.On()) {
+            const bool work = kind == kWorkFeed;
+            dump_ << "T=" << tool << (work ? " WorkSegId=" : " RapidSegId=") << static_cast<int64_t>(current)
+                  << (work ? " WF Id=" : " RF Id=") << slot << (work ? " WF=" : " RF=");
+            dump_.Coord(p.x) << ",";
+            dump_.Coord(p.y) << ",";
+            dump_.Coord(p.z) << "\n";
+        }
+        if (segment.Count == segment.PtsInSegment)
+            ++current;
+    }
+
+    TToolpath& toolpath_;
+    DumpFile dump_;
+    IndexedArray<std::array<size_t, 2>, 1, 64> segment_{};  // segment being filled per tool and kind
 };
 
 bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath,
                   TLoadProgress& progress, const DumpTarget& dumps)
 {
-  FillingSink sink(toolpath, dumps);
-  ToolpathWalker walker(settings, sink);
-  const double step = std::max(static_cast<double>(data.size()) / 100.0, 0.01);
-  for (size_t i = 0; i < data.size(); ++i) {
-    if (progress.Cancelled())
-      return false;
-    if (i % 4096 == 0)
-      SetProgress(progress.LoadPrgView, static_cast<double>(i + 1), step);
-    if (data[i].Is(kCtM, 30))
-      break;
-    walker.Step(data[i]);
-  }
-  return true;
+    FillingSink sink(toolpath, dumps);
+    ToolpathWalker walker(settings, sink);
+    const double step = std::max(static_cast<double>(data.size()) / 100.0, 0.01);
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (progress.Cancelled())
+            return false;
+        if (i % 4096 == 0)
+            SetProgress(progress.LoadPrgView, static_cast<double>(i + 1), step);
+        if (data[i].Is(kCtM, 30))
+            break;
+        walker.Step(data[i]);
+    }
+    return true;
 }
 
 }  // namespace
 
 ToolpathSettings ToolpathSettings::FromMachine()
 {
-  ToolpathSettings s;
-  s.RefBodGlob = RGlob.RefBodGlob;
-  s.ViewOsOut = RGlob.ViewOsOut;
-  s.ViewSegmentLength = RGlob.ViewSegmentLength;
-  for (int t = 1; t <= 64; ++t)
-    s.LayerColor[t] = RGlob.TabLayer[t].Color;
-  return s;
+    ToolpathSettings s;
+    s.RefBodGlob = RGlob.RefBodGlob;
+    s.ViewOsOut = RGlob.ViewOsOut;
+    s.ViewSegmentLength = RGlob.ViewSegmentLength;
+    for (int t = 1; t <= 64; ++t)
+        s.LayerColor[t] = RGlob.TabLayer[t].Color;
+    return s;
 }
 
 size_t TToolpath::MemoryBytes() const
 {
-  size_t bytes = ToolOrder.capacity();
-  for (const TToolSegments& tool : ToolSegmentTable)
-    for (const TLineList& list : tool.Lines)
-      bytes += list.Vertices.capacity() * sizeof(float) + list.Segment.capacity() * sizeof(TSegment);
-  return bytes;
+    size_t bytes = ToolOrder.capacity();
+    for (const TToolSegments& tool : ToolSegmentTable)
+        for (const TLineList& list : tool.Lines)
+            bytes += list.Vertices.capacity() * sizeof(float) + list.Segment.capacity() * sizeof(TSegment);
+    return bytes;
 }
 
 int64_t ChordCount(double radius, double sweep, double tolerance)
 {
-  if (!(radius > tolerance))
-    return 1;
-  const double h = (radius - tolerance) / radius;
-  const double halfAngle = std::atan(std::sqrt(1 - h * h) / h);
-  const double count = std::nearbyint(std::fabs(sweep) / (2 * halfAngle) + 1);
-  if (std::isnan(count))
-    return 1;
-  return static_cast<int64_t>(std::clamp(count, 1.0, kMaxChords));
+    if (!(radius > tolerance))
+        return 1;
+    const double h = (radius - tolerance) / radius;
+    const double halfAngle = std::atan(std::sqrt(1 - h * h) / h);
+    const double count = std::nearbyint(std::fabs(sweep) / (2 * halfAngle) + 1);
+    if (std::isnan(count))
+        return 1;
+    return static_cast<int64_t>(std::clamp(count, 1.0, kMaxChords));
 }
 
 bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,
                    TLoadProgress& progress, const DumpTarget& dumps)
 {
-  PointCounts counts{};
-  if (!CountVertices(data, settings, counts, fault, progress))
-    return false;
-  WriteDumpCalc(dumps, counts);
-  LayOutSegments(dumps, settings, counts, toolpath);
-  return FillVertices(data, settings, toolpath, progress, dumps);
+    PointCounts counts{};
+    if (!CountVertices(data, settings, counts, fault, progress))
+        return false;
+    WriteDumpCalc(dumps, counts);
+    LayOutSegments(dumps, settings, counts, toolpath);
+    return FillVertices(data, settings, toolpath, progress, dumps);
 }
 
 }  // namespace mivora

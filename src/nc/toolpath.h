@@ -22,46 +22,46 @@ namespace mivora {
 
 // What the display preparation takes from the machine model, copied when a load starts.
 struct ToolpathSettings {
-  Osy RefBodGlob;             // where the display's path starts
-  double ViewOsOut = 0.01;    // largest sagitta of an arc's chord, mm
-  int32_t ViewSegmentLength = 10000;
-  IndexedArray<TColor, 1, 64> LayerColor;  // TabLayer[t].Color
+    Osy RefBodGlob;           // where the display's path starts
+    double ViewOsOut = 0.01;  // largest sagitta of an arc's chord, mm
+    int32_t ViewSegmentLength = 10000;
+    IndexedArray<TColor, 1, 64> LayerColor;  // TabLayer[t].Color
 
-  static ToolpathSettings FromMachine();
+    static ToolpathSettings FromMachine();
 };
 
 enum FeedKind { kWorkFeed = 0, kRapidFeed = 1 };
 
 // One buffer of the 3D view: PtsInSegment vertices from vertex First of its line list.
 struct TSegment {
-  int64_t First = 0;
-  int32_t PtsInSegment = 0;
-  int32_t Count = 0;  // vertices filled (WFCount / RFCount)
+    int64_t First = 0;
+    int32_t PtsInSegment = 0;
+    int32_t Count = 0;  // vertices filled (WFCount / RFCount)
 };
 
 // The lines of one tool and kind.
 struct TLineList {
-  std::vector<float> Vertices;    // x, y, z per vertex (vpWorkFeed / vpRapidFeed), PtCnt of them once filled
-  std::vector<TSegment> Segment;  // WorkSegment / RapidSegment
-  int64_t PtCnt = 0;              // WorkPtCnt / RapidPtCnt
+    std::vector<float> Vertices;    // x, y, z per vertex (vpWorkFeed / vpRapidFeed), PtCnt of them once filled
+    std::vector<TSegment> Segment;  // WorkSegment / RapidSegment
+    int64_t PtCnt = 0;              // WorkPtCnt / RapidPtCnt
 
-  int32_t SegCnt() const { return static_cast<int32_t>(Segment.size()); }  // WorkSegCnt / RapidSegCnt
-  // The vertices of segment k, ready to upload.
-  const float* SegmentData(size_t k) const { return Vertices.data() + Segment[k].First * 3; }
+    int32_t SegCnt() const { return static_cast<int32_t>(Segment.size()); }  // WorkSegCnt / RapidSegCnt
+    // The vertices of segment k, ready to upload.
+    const float* SegmentData(size_t k) const { return Vertices.data() + Segment[k].First * 3; }
 };
 
 struct TToolSegments {
-  std::array<TLineList, 2> Lines;  // [kWorkFeed], [kRapidFeed]
-  uint32_t ToolMaterial = 0;       // ARGB colour of the tool's lines
+    std::array<TLineList, 2> Lines;  // [kWorkFeed], [kRapidFeed]
+    uint32_t ToolMaterial = 0;       // ARGB colour of the tool's lines
 };
 
 struct TToolpath {
-  IndexedArray<TToolSegments, 1, 64> ToolSegmentTable;
-  // Tools in the order the program first switches to them; the view draws in this order.
-  std::vector<uint8_t> ToolOrder;
+    IndexedArray<TToolSegments, 1, 64> ToolSegmentTable;
+    // Tools in the order the program first switches to them; the view draws in this order.
+    std::vector<uint8_t> ToolOrder;
 
-  size_t ToolOrderCount() const { return ToolOrder.size(); }
-  size_t MemoryBytes() const;
+    size_t ToolOrderCount() const { return ToolOrder.size(); }
+    size_t MemoryBytes() const;
 };
 
 // Number of chords an arc of radius r and the given sweep is cut into, so that no chord

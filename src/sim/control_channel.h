@@ -21,8 +21,8 @@
 namespace mivora::sim {
 
 struct ControlAnswer {
-  std::string text;  // one or more lines, each ending in '\n'
-  bool quit = false;
+    std::string text;  // one or more lines, each ending in '\n'
+    bool quit = false;
 };
 
 ControlAnswer RunControlCommand(Unit& unit, std::string_view line);

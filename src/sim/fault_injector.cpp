@@ -2,33 +2,39 @@
 
 namespace mivora::sim {
 
-void FaultInjector::Configure(const FaultOptions& options) {
-  options_ = options;
-  random_.seed(options.seed);
+void FaultInjector::Configure(const FaultOptions& options)
+{
+    options_ = options;
+    random_.seed(options.seed);
 }
 
-double FaultInjector::Uniform() {
-  // From the raw generator output, which is the same on every platform.
-  return static_cast<double>(random_() >> 8) / 16777216.0;
+double FaultInjector::Uniform()
+{
+    // From the raw generator output, which is the same on every platform.
+    return static_cast<double>(random_() >> 8) / 16777216.0;
 }
 
-FaultDraw FaultInjector::Draw() {
-  FaultDraw draw;
-  draw.lostRequest = Uniform() < options_.lostRequestRate;
-  draw.lostReply = Uniform() < options_.lostReplyRate;
-  draw.corruptReply = Uniform() < options_.corruptReplyRate;
-  draw.busy = Uniform() < options_.busyRate;
-  draw.where = random_();
-  draw.what = random_();
-  return draw;
+FaultDraw FaultInjector::Draw()
+{
+    FaultDraw draw;
+    draw.lostRequest = Uniform() < options_.lostRequestRate;
+    draw.lostReply = Uniform() < options_.lostReplyRate;
+    draw.corruptReply = Uniform() < options_.corruptReplyRate;
+    draw.busy = Uniform() < options_.busyRate;
+    draw.where = random_();
+    draw.what = random_();
+    return draw;
 }
 
-void FaultInjector::Corrupt(std::string& reply, const FaultDraw& draw) {
-  if (reply.empty()) return;
-  char& victim = reply[draw.where % reply.size()];
-  char replacement = static_cast<char>(' ' + draw.what % 95);
-  if (replacement == victim) replacement = replacement == '~' ? '!' : static_cast<char>(replacement + 1);
-  victim = replacement;
+void FaultInjector::Corrupt(std::string& reply, const FaultDraw& draw)
+{
+    if (reply.empty())
+        return;
+    char& victim = reply[draw.where % reply.size()];
+    char replacement = static_cast<char>(' ' + draw.what % 95);
+    if (replacement == victim)
+        replacement = replacement == '~' ? '!' : static_cast<char>(replacement + 1);
+    victim = replacement;
 }
 
 }  // namespace mivora::sim

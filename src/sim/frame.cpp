@@ -2,10 +2,11 @@
 
 namespace mivora::sim {
 
-std::string RequestFrame(std::string_view command, bool checksum) {
-  std::string frame = "!";
-  frame += command;
-  return checksum ? WithChecksum(frame) : frame;
+std::string RequestFrame(std::string_view command, bool checksum)
+{
+    std::string frame = "!";
+    frame += command;
+    return checksum ? WithChecksum(frame) : frame;
 }
 
 }  // namespace mivora::sim

@@ -18,81 +18,80 @@
 namespace mivora::sim {
 
 class Interpolator {
- public:
-  Interpolator(MachineBody& body, InterruptRegisters& intr, int maxStepRate,
-               size_t capacity);
+public:
+    Interpolator(MachineBody& body, InterruptRegisters& intr, int maxStepRate, size_t capacity);
 
-  // Registers set by their commands; a vector takes "V", "B" and the mode with it
-  // when it is queued, "XM" and "A" act on the running motion at once.
-  int speed = 1000;       // "V": steps/s (dominant axis, or along the path in VK mode)
-  int overridePct = 100;  // "XM"
-  int accel = 40;         // "A": thousands of steps/s²
-  int braking = 100;      // "B": speed through the junction at the start of a "C"
-  int shortVector = 20;   // "$": kept, no effect on the profile
-  int delayMs = 0;        // "T": pause before a vector that starts from standstill
-  bool pathMode = true;   // "VK" (true) or "VN"
+    // Registers set by their commands; a vector takes "V", "B" and the mode with it
+    // when it is queued, "XM" and "A" act on the running motion at once.
+    int speed = 1000;       // "V": steps/s (dominant axis, or along the path in VK mode)
+    int overridePct = 100;  // "XM"
+    int accel = 40;         // "A": thousands of steps/s²
+    int braking = 100;      // "B": speed through the junction at the start of a "C"
+    int shortVector = 20;   // "$": kept, no effect on the profile
+    int delayMs = 0;        // "T": pause before a vector that starts from standstill
+    bool pathMode = true;   // "VK" (true) or "VN"
 
-  // True while the unit cannot take vectors: a stop is under way or a path waits.
-  bool Halted() const { return stopping_ || halted_; }
-  size_t FreeSlots() const { return capacity_ - queue_.size(); }
-  // Queues a non-zero vector (machine sense, Z up); the caller checks Halted/FreeSlots.
-  void Enqueue(const Steps& delta, bool continuous);
-  bool Finished() const { return queue_.empty(); }
+    // True while the unit cannot take vectors: a stop is under way or a path waits.
+    bool Halted() const { return stopping_ || halted_; }
+    size_t FreeSlots() const { return capacity_ - queue_.size(); }
+    // Queues a non-zero vector (machine sense, Z up); the caller checks Halted/FreeSlots.
+    void Enqueue(const Steps& delta, bool continuous);
+    bool Finished() const { return queue_.empty(); }
 
-  void Stop();       // "H"
-  void Drop();       // "D" (also "@")
-  bool SetAside();   // "K"; false while motion runs
-  bool Restore();    // "R"; false while other motion runs
-  void Resume();     // "G"
+    void Stop();      // "H"
+    void Drop();      // "D" (also "@")
+    bool SetAside();  // "K"; false while motion runs
+    bool Restore();   // "R"; false while other motion runs
+    void Resume();    // "G"
 
-  bool Pending() const { return pending_; }
-  // "SR6": bit 4 software stop, bit 6 motion in progress (queued, stopping or halted).
-  uint8_t Sr6() const;
-  void AcknowledgePending() { pending_ = false; }
-  bool SetAsideHeld() const { return !setAside_.empty(); }
-  size_t Queued() const { return queue_.size(); }
+    bool Pending() const { return pending_; }
+    // "SR6": bit 4 software stop, bit 6 motion in progress (queued, stopping or halted).
+    uint8_t Sr6() const;
+    void AcknowledgePending() { pending_ = false; }
+    bool SetAsideHeld() const { return !setAside_.empty(); }
+    size_t Queued() const { return queue_.size(); }
 
-  int64_t NowUs() const { return nowUs_; }
-  // Runs the machine up to a point in simulated time.
-  void RunTo(int64_t us);
-  // Runs until the motion has ended or halted, at most until limitUs; true at rest.
-  bool RunUntilRest(int64_t limitUs);
-  bool AtRest() const { return queue_.empty() || (halted_ && !stopping_); }
+    int64_t NowUs() const { return nowUs_; }
+    // Runs the machine up to a point in simulated time.
+    void RunTo(int64_t us);
+    // Runs until the motion has ended or halted, at most until limitUs; true at rest.
+    bool RunUntilRest(int64_t limitUs);
+    bool AtRest() const { return queue_.empty() || (halted_ && !stopping_); }
 
- private:
-  struct Vector {
-    Steps delta{};
-    int64_t length = 0;   // steps of the dominant axis
-    double pathRatio = 1; // length / euclidean length
-    bool continuous = false;
-    int speed = 0;
-    bool pathMode = true;
-    int braking = 0;
-    double progress = 0;  // dominant steps done
-    Steps done{};         // steps issued per axis
-  };
+private:
+    struct Vector {
+        Steps delta{};
+        int64_t length = 0;    // steps of the dominant axis
+        double pathRatio = 1;  // length / euclidean length
+        bool continuous = false;
+        int speed = 0;
+        bool pathMode = true;
+        int braking = 0;
+        double progress = 0;  // dominant steps done
+        Steps done{};         // steps issued per axis
+    };
 
-  void Tick(double dt);
-  double Cruise(const Vector& v) const;
-  double EndSpeed(double cruise) const;
-  void StepTo(Vector& v, double target);
-  void FinishVector();
-  bool FireIfArmed();
-  void BeginStop(bool software, uint16_t cause);
+    void Tick(double dt);
+    double Cruise(const Vector& v) const;
+    double EndSpeed(double cruise) const;
+    void StepTo(Vector& v, double target);
+    void FinishVector();
+    bool FireIfArmed();
+    void BeginStop(bool software, uint16_t cause);
 
-  MachineBody& body_;
-  InterruptRegisters& intr_;
-  int maxStepRate_;
-  size_t capacity_;
-  std::deque<Vector> queue_;
-  std::deque<Vector> setAside_;
-  double rate_ = 0;         // current dominant-axis rate, steps/s
-  double delayLeft_ = 0;    // seconds
-  bool stopping_ = false;
-  bool halted_ = false;
-  bool pending_ = false;
-  bool softwareStop_ = false;
-  int64_t nowUs_ = 0;
+    MachineBody& body_;
+    InterruptRegisters& intr_;
+    int maxStepRate_;
+    size_t capacity_;
+    std::deque<Vector> queue_;
+    std::deque<Vector> setAside_;
+    double rate_ = 0;       // current dominant-axis rate, steps/s
+    double delayLeft_ = 0;  // seconds
+    bool stopping_ = false;
+    bool halted_ = false;
+    bool pending_ = false;
+    bool softwareStop_ = false;
+    int64_t nowUs_ = 0;
 };
 
 }  // namespace mivora::sim

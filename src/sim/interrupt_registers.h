@@ -8,14 +8,12 @@
 namespace mivora::sim {
 
 struct InterruptRegisters {
-  uint16_t enable = 0;
-  uint16_t polarity = 0;
-  uint16_t cause = 0;
+    uint16_t enable = 0;
+    uint16_t polarity = 0;
+    uint16_t cause = 0;
 
-  // The enabled inputs whose level equals their polarity bit.
-  uint16_t Firing(uint16_t inputs) const {
-    return static_cast<uint16_t>(enable & ~(inputs ^ polarity));
-  }
+    // The enabled inputs whose level equals their polarity bit.
+    uint16_t Firing(uint16_t inputs) const { return static_cast<uint16_t>(enable & ~(inputs ^ polarity)); }
 };
 
 }  // namespace mivora::sim

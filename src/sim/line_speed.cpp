@@ -7,10 +7,12 @@
 
 namespace mivora::sim {
 
-int LineSpeed(int fd) {
-  termios2 settings{};
-  if (ioctl(fd, TCGETS2, &settings) != 0) return 0;
-  return static_cast<int>(settings.c_ispeed);
+int LineSpeed(int fd)
+{
+    termios2 settings{};
+    if (ioctl(fd, TCGETS2, &settings) != 0)
+        return 0;
+    return static_cast<int>(settings.c_ispeed);
 }
 
 }  // namespace mivora::sim

@@ -16,24 +16,24 @@
 namespace mivora::sim {
 
 struct Reply {
-  int status = 0;    // result code; the caller adds the pending bit
-  std::string data;  // reply data after the status and a blank
+    int status = 0;    // result code; the caller adds the pending bit
+    std::string data;  // reply data after the status and a blank
 };
 
 // What the unit switches outside its motion.
 struct Peripherals {
-  uint8_t outputs = 0xFF;     // "O0,"
-  int converterPermille = 0;  // converter "V"
-  bool sequenceOpen = false;  // "MU" .. "MD"
+    uint8_t outputs = 0xFF;     // "O0,"
+    int converterPermille = 0;  // converter "V"
+    bool sequenceOpen = false;  // "MU" .. "MD"
 };
 
 struct UnitParts {
-  const UnitOptions& options;
-  std::string ipVersion;
-  MachineBody& body;
-  Interpolator& ip;
-  InterruptRegisters& intr;
-  Peripherals& io;
+    const UnitOptions& options;
+    std::string ipVersion;
+    MachineBody& body;
+    Interpolator& ip;
+    InterruptRegisters& intr;
+    Peripherals& io;
 };
 
 std::optional<Reply> InterpolatorCommand(std::string_view cmd, UnitParts& unit);
@@ -43,10 +43,10 @@ std::optional<Reply> ConverterCommand(std::string_view cmd, UnitParts& unit);
 // The interpolator commands a packet may carry ("L", "C", "V", "B", "XM"), parsed
 // ahead of execution so that a packet is taken whole or not at all.
 struct MotionCommand {
-  enum class Kind { Vector, Speed, Braking, Override } kind = Kind::Vector;
-  Steps delta{};  // machine sense (Z up)
-  bool continuous = false;
-  int value = 0;
+    enum class Kind { Vector, Speed, Braking, Override } kind = Kind::Vector;
+    Steps delta{};  // machine sense (Z up)
+    bool continuous = false;
+    int value = 0;
 };
 
 // 0 and the parsed command, or the status that refuses the text (3 unknown, 4 syntax,

@@ -66,8 +66,10 @@ TEST_F(EventLog, EntriesCarryTheTimeAndFirstEntryTheRunSeparator)
     TLog::Sys("Sys:System init Start");
     const auto lines = TLog::SysLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[\d\d:\d\d:\d\d\.\d{3}\] -----\[\d\d\.\d\d\.\d{4}\]-----)"))) << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\[\d\d:\d\d:\d\d\.\d{3}\] Sys:System init Start)"))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[\d\d:\d\d:\d\d\.\d{3}\] -----\[\d\d\.\d\d\.\d{4}\]-----)")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\[\d\d:\d\d:\d\d\.\d{3}\] Sys:System init Start)")))
+        << lines[1];
 }
 
 TEST_F(EventLog, EachEventStaysOneLine)
@@ -119,7 +121,8 @@ TEST_F(EventLog, ResizingKeepsEntriesAndOrder)
 
     TLog::SysResize(5);  // shrinking keeps the newest
     events = Events(TLog::SysLines());
-    EXPECT_EQ(events, (std::vector<std::string>{"Sys:event 156", "Sys:event 157", "Sys:event 158", "Sys:event 159", "Sys:event 160"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"Sys:event 156", "Sys:event 157", "Sys:event 158", "Sys:event 159",
+                                                "Sys:event 160"}));
     TLog::Sys("Sys:event 161");
     EXPECT_EQ(Event(TLog::SysLines().front()), "Sys:event 157");
 
@@ -218,7 +221,8 @@ TEST(EventLogPolicy, SavesAfterTheEventsOfItsRow)
         {4, 3, "Sys:CycleStart End", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SysLogPolicySaves(c.save, c.flush, c.event), c.saves) << int(c.save) << "/" << int(c.flush) << " " << c.event;
+        EXPECT_EQ(SysLogPolicySaves(c.save, c.flush, c.event), c.saves)
+            << int(c.save) << "/" << int(c.flush) << " " << c.event;
 }
 
 TEST_F(EventLog, SaveSysLogEventsNeverTriggerAPolicySave)
@@ -274,8 +278,9 @@ TEST_F(EventLog, CommandListRingWrapsAndResizes)
 TEST_F(EventLog, HostileUnitIdentificationsNeverWriteOutsideLogs)
 {
     // The identification arrives over the serial line and becomes part of file names.
-    const std::string ids[] = {"../../x", "a/b", "..", "/etc/x", "C:\\x", std::string("\x01\x02\r\n\x7f", 5),
-                               std::string(300, 'A'), "....//....//y"};
+    const std::string ids[] = {
+        "../../x",      "a/b", "..", "/etc/x", "C:\\x", std::string("\x01\x02\r\n\x7f", 5), std::string(300, 'A'),
+        "....//....//y"};
     fs::create_directory(dir.Path() / "inner");
     SetProgramDir((dir.Path() / "inner").string());
     for (const std::string& id : ids) {

@@ -44,11 +44,31 @@ TEST(Format, CoordinateAndTrimmedTexts)
 // FormatCoord3 byte for byte, also where the fast integer rounding meets its limits.
 TEST(Format, AppendedCoordinateIsTheFormattedOne)
 {
-    const double values[] = {
-        0.0005,  -0.0005, 0.0015,  -0.0015, 0.0025,  1.0005,    -1.0005,      2.0625,     -2.0625,
-        0.0004999999999999999, -0.0004999999999999999, 4.9e-324, -4.9e-324, -0.0, 1e-300,
-        9999.9995, -99999.9995, 0x1p52 - 0.5, -(0x1p52 - 0.5), 0x1p52, 0x1p53 + 2, 1e20, -1.7976931348623157e308,
-        static_cast<double>(12.3456f), static_cast<double>(-0.0005f)};
+    const double values[] = {0.0005,
+                             -0.0005,
+                             0.0015,
+                             -0.0015,
+                             0.0025,
+                             1.0005,
+                             -1.0005,
+                             2.0625,
+                             -2.0625,
+                             0.0004999999999999999,
+                             -0.0004999999999999999,
+                             4.9e-324,
+                             -4.9e-324,
+                             -0.0,
+                             1e-300,
+                             9999.9995,
+                             -99999.9995,
+                             0x1p52 - 0.5,
+                             -(0x1p52 - 0.5),
+                             0x1p52,
+                             0x1p53 + 2,
+                             1e20,
+                             -1.7976931348623157e308,
+                             static_cast<double>(12.3456f),
+                             static_cast<double>(-0.0005f)};
     for (const double value : values) {
         std::string text = "X=";
         AppendCoord3(text, value);

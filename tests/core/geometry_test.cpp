@@ -36,8 +36,8 @@ TEST(Geometry, PlaneAngleByQuadrantAndPlane)
         {1, {0, -1, 0}, 3 * kPi / 2},
         {1, {1, 1e-7f, 0}, 1e-7},
         {1, {0.0000005f, 0.0000005f, 0}, 0},  // both below the noise threshold
-        {2, {0, 5, -1}, 3 * kPi / 2},          // XZ: x, then z
-        {3, {5, -1, 0}, kPi},                  // YZ: y, then z
+        {2, {0, 5, -1}, 3 * kPi / 2},         // XZ: x, then z
+        {3, {5, -1, 0}, kPi},                 // YZ: y, then z
         {0, {1, 1, 1}, 0},
         {4, {1, 1, 1}, 0},
     };
@@ -147,11 +147,11 @@ TEST(Geometry, ArcBoxOfTheOtherPlanesAndDegenerateArcs)
 TEST(Geometry, CornerCosine)
 {
     const OsyInt v{0, 0, 0};
-    EXPECT_DOUBLE_EQ(CornerCosine({-10, 0, 0}, v, {10, 0, 0}), -1);  // straight on
+    EXPECT_DOUBLE_EQ(CornerCosine({-10, 0, 0}, v, {10, 0, 0}), -1);   // straight on
     EXPECT_NEAR(CornerCosine({-10, 0, 0}, v, {0, 10, 0}), 0, 1e-12);  // right angle
-    EXPECT_DOUBLE_EQ(CornerCosine({10, 0, 0}, v, {10, 0, 0}), 1);    // turning back
-    EXPECT_EQ(CornerCosine(v, v, {10, 0, 0}), 0);                    // no leg before
-    EXPECT_EQ(CornerCosine({10, 0, 0}, v, v), 0);                    // no leg after
+    EXPECT_DOUBLE_EQ(CornerCosine({10, 0, 0}, v, {10, 0, 0}), 1);     // turning back
+    EXPECT_EQ(CornerCosine(v, v, {10, 0, 0}), 0);                     // no leg before
+    EXPECT_EQ(CornerCosine({10, 0, 0}, v, v), 0);                     // no leg after
     // Far apart counts do not overflow.
     EXPECT_DOUBLE_EQ(CornerCosine({-2000000000, 0, 0}, {2000000000, 0, 0}, {2000000000, 2000000000, 0}), 0);
 }

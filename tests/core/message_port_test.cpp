@@ -18,7 +18,8 @@ namespace {
 bool Logged(const std::string& event)
 {
     const auto lines = TLog::SysLines();
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.ends_with("] " + event); });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.ends_with("] " + event); });
 }
 
 class MessagePort : public ::testing::Test {

@@ -40,7 +40,8 @@ TEST(MessageTexts, CzechInitialisationFillsHelpAndCycleNames)
     EXPECT_EQ(HelpText(34), "");
     EXPECT_EQ(HelpText(11), MsgHelp[11]);
 
-    const char* cycles[] = {"Cyklus G81", "Konec cyklu", "Cyklus G82", "Prodleva", "Cyklus G83", "Cyklus G85", "Cyklus G89"};
+    const char* cycles[] = {"Cyklus G81", "Konec cyklu", "Cyklus G82", "Prodleva",
+                            "Cyklus G83", "Cyklus G85",  "Cyklus G89"};
     for (int i = 1; i <= 7; ++i)
         EXPECT_EQ(CycleName[i], cycles[i - 1]);
     EXPECT_EQ(MsgText.size(), 328u);

@@ -71,7 +71,12 @@ TEST(SyncCallQueue, WorkerWaitsUntilTheOwnerHasRunTheCall)
     const std::thread::id owner = std::this_thread::get_id();
     std::thread::id ranOn;
     std::optional<int> result;
-    std::thread worker([&] { result = CallSync(queue, [&] { ranOn = std::this_thread::get_id(); return 42; }); });
+    std::thread worker([&] {
+        result = CallSync(queue, [&] {
+            ranOn = std::this_thread::get_id();
+            return 42;
+        });
+    });
     while (queue.RunPending() == 0)
         std::this_thread::yield();
     worker.join();

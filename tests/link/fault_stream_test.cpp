@@ -19,91 +19,98 @@ using Lines = std::vector<std::string>;
 // Vectors of a toolpath with now and then a speed, a junction speed or a command that
 // closes the packet. Neighbours differ: a unit's repeat request cannot tell two equal
 // commands apart.
-Lines MotionStream(size_t count, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> step(-400, 400);
-  Lines stream;
-  while (stream.size() < count) {
-    const unsigned kind = random() % 20;
-    if (kind == 0) {
-      stream.push_back("0V" + std::to_string(800 + random() % 400));
-    } else if (kind == 1) {
-      stream.push_back("0B" + std::to_string(100 + random() % 300));
-    } else if (kind == 2) {
-      stream.push_back("0XM" + std::to_string(90 + random() % 20));
-    } else {
-      stream.push_back("0C" + std::to_string(step(random)) + "," + std::to_string(step(random)) +
-                       "," + std::to_string(step(random) / 8));
+Lines MotionStream(size_t count, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> step(-400, 400);
+    Lines stream;
+    while (stream.size() < count) {
+        const unsigned kind = random() % 20;
+        if (kind == 0) {
+            stream.push_back("0V" + std::to_string(800 + random() % 400));
+        } else if (kind == 1) {
+            stream.push_back("0B" + std::to_string(100 + random() % 300));
+        } else if (kind == 2) {
+            stream.push_back("0XM" + std::to_string(90 + random() % 20));
+        } else {
+            stream.push_back("0C" + std::to_string(step(random)) + "," + std::to_string(step(random)) + "," +
+                             std::to_string(step(random) / 8));
+        }
+        if (stream.size() > 1 && stream.back() == stream[stream.size() - 2])
+            stream.pop_back();
     }
-    if (stream.size() > 1 && stream.back() == stream[stream.size() - 2]) stream.pop_back();
-  }
-  return stream;
+    return stream;
 }
 
 // What the unit executed of the stream: its log without the commands it answered "not
 // now" (status 1) and without the link's own requests (repeat requests, packet ends,
 // position reads while a packet waited).
-Lines ExecutedMotion(const sim::Unit& unit) {
-  Lines executed;
-  for (const sim::LogEntry& e : unit.Log()) {
-    const bool refused = !e.reply.empty() && (e.reply[0] == '1' || e.reply[0] == '9');
-    const bool own = e.command == "0>" || e.command == "0P4" ||
-                     e.command.find('*') != std::string::npos;
-    if (!refused && !own) executed.push_back(e.command);
-  }
-  return executed;
+Lines ExecutedMotion(const sim::Unit& unit)
+{
+    Lines executed;
+    for (const sim::LogEntry& e : unit.Log()) {
+        const bool refused = !e.reply.empty() && (e.reply[0] == '1' || e.reply[0] == '9');
+        const bool own = e.command == "0>" || e.command == "0P4" || e.command.find('*') != std::string::npos;
+        if (!refused && !own)
+            executed.push_back(e.command);
+    }
+    return executed;
 }
 
 struct StreamCase {
-  const char* name;
-  bool packets;
-  double rate;             // of lost replies, damaged replies and "busy" answers
-  double lostRequestRate;
+    const char* name;
+    bool packets;
+    double rate;  // of lost replies, damaged replies and "busy" answers
+    double lostRequestRate;
 };
 // Names the case in test listings instead of a byte dump of the struct.
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FaultStreamTest : public LinkTest, public ::testing::WithParamInterface<StreamCase> {};
 
-TEST_P(FaultStreamTest, EveryCommandIsExecutedExactlyOnceInOrder) {
-  CheckSum = true;  // without it a damaged status digit cannot be told from a real one
-  RGlob.ErrAtempts = 6;
-  sim::UnitOptions options = test::InstantUnit();
-  options.queueCapacity = 1000;
-  sim::Unit& unit = ServeSim(options);
-  OpenLink();
-  ASSERT_TRUE(SetCheckSumMode(true));
-  sim::FaultOptions faults;
-  faults.seed = 4242;
-  faults.lostRequestRate = GetParam().lostRequestRate;
-  faults.lostReplyRate = GetParam().rate;
-  faults.corruptReplyRate = GetParam().rate;
-  faults.busyRate = GetParam().rate;
-  unit.SetFaults(faults);
-  unit.ClearLog();
+TEST_P(FaultStreamTest, EveryCommandIsExecutedExactlyOnceInOrder)
+{
+    CheckSum = true;  // without it a damaged status digit cannot be told from a real one
+    RGlob.ErrAtempts = 6;
+    sim::UnitOptions options = test::InstantUnit();
+    options.queueCapacity = 1000;
+    sim::Unit& unit = ServeSim(options);
+    OpenLink();
+    ASSERT_TRUE(SetCheckSumMode(true));
+    sim::FaultOptions faults;
+    faults.seed = 4242;
+    faults.lostRequestRate = GetParam().lostRequestRate;
+    faults.lostReplyRate = GetParam().rate;
+    faults.corruptReplyRate = GetParam().rate;
+    faults.busyRate = GetParam().rate;
+    unit.SetFaults(faults);
+    unit.ClearLog();
 
-  SetPacketMode(GetParam().packets);
-  const Lines stream = MotionStream(2000, 7);
-  for (const std::string& cmd : stream) {
-    uint8_t r;
-    while ((r = SendQueued(cmd)) == kCmdBusy) {  // the unit's "not now": offered again
+    SetPacketMode(GetParam().packets);
+    const Lines stream = MotionStream(2000, 7);
+    for (const std::string& cmd : stream) {
+        uint8_t r;
+        while ((r = SendQueued(cmd)) == kCmdBusy) {  // the unit's "not now": offered again
+        }
+        ASSERT_EQ(r, kCmdDone) << cmd;
+        ASSERT_FALSE(CommFailure) << cmd;
     }
-    ASSERT_EQ(r, kCmdDone) << cmd;
-    ASSERT_FALSE(CommFailure) << cmd;
-  }
-  ASSERT_EQ(FlushPacket(), kCmdDone);
-  EXPECT_EQ(PacketQueueSize(), 0u);
+    ASSERT_EQ(FlushPacket(), kCmdDone);
+    EXPECT_EQ(PacketQueueSize(), 0u);
 
-  const Lines executed = ExecutedMotion(unit);
-  EXPECT_EQ(executed.size(), stream.size());
-  EXPECT_TRUE(executed == stream) << "first difference at "
-                                  << std::mismatch(executed.begin(), executed.end(), stream.begin(),
-                                                   stream.end()).first - executed.begin();
-  const sim::FaultStats stats = unit.Stats();
-  EXPECT_EQ(stats.lostRequests > 10u, GetParam().lostRequestRate > 0);
-  EXPECT_GT(stats.lostReplies, 10u);
-  EXPECT_GT(stats.corruptedReplies, 10u);
-  EXPECT_GT(stats.spuriousBusy, 10u);
+    const Lines executed = ExecutedMotion(unit);
+    EXPECT_EQ(executed.size(), stream.size());
+    EXPECT_TRUE(executed == stream)
+        << "first difference at "
+        << std::mismatch(executed.begin(), executed.end(), stream.begin(), stream.end()).first - executed.begin();
+    const sim::FaultStats stats = unit.Stats();
+    EXPECT_EQ(stats.lostRequests > 10u, GetParam().lostRequestRate > 0);
+    EXPECT_GT(stats.lostReplies, 10u);
+    EXPECT_GT(stats.corruptedReplies, 10u);
+    EXPECT_GT(stats.spuriousBusy, 10u);
 }
 
 // Requests lost on the way only one by one: a packet whose start marker is lost falls

@@ -16,190 +16,216 @@
 
 namespace mivora::test {
 
-ScriptedPeer::ScriptedPeer(const std::string& linkPath, Handler handler)
-    : handler_(std::move(handler)), link_(linkPath) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  EXPECT_GE(master_, 0);
-  char name[128];
-  EXPECT_EQ(grantpt(master_), 0);
-  EXPECT_EQ(unlockpt(master_), 0);
-  EXPECT_EQ(ptsname_r(master_, name, sizeof name), 0);
-  slaveHold_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  termios tio{};
-  tcgetattr(slaveHold_, &tio);
-  cfmakeraw(&tio);
-  tcsetattr(slaveHold_, TCSANOW, &tio);
-  EXPECT_EQ(pipe2(wake_, O_CLOEXEC | O_NONBLOCK), 0);
-  std::filesystem::create_directories(std::filesystem::path(linkPath).parent_path());
-  std::filesystem::remove(linkPath);
-  std::filesystem::create_symlink(name, linkPath);
-  thread_ = std::thread([this] { Serve(); });
+ScriptedPeer::ScriptedPeer(const std::string& linkPath, Handler handler) : handler_(std::move(handler)), link_(linkPath)
+{
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(master_, 0);
+    char name[128];
+    EXPECT_EQ(grantpt(master_), 0);
+    EXPECT_EQ(unlockpt(master_), 0);
+    EXPECT_EQ(ptsname_r(master_, name, sizeof name), 0);
+    slaveHold_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    tcgetattr(slaveHold_, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slaveHold_, TCSANOW, &tio);
+    EXPECT_EQ(pipe2(wake_, O_CLOEXEC | O_NONBLOCK), 0);
+    std::filesystem::create_directories(std::filesystem::path(linkPath).parent_path());
+    std::filesystem::remove(linkPath);
+    std::filesystem::create_symlink(name, linkPath);
+    thread_ = std::thread([this] { Serve(); });
 }
 
-ScriptedPeer::~ScriptedPeer() {
-  const char byte = 0;
-  (void)!write(wake_[1], &byte, 1);
-  thread_.join();
-  std::error_code ec;
-  std::filesystem::remove(link_, ec);
-  for (int fd : {master_, slaveHold_, wake_[0], wake_[1]}) close(fd);
+ScriptedPeer::~ScriptedPeer()
+{
+    const char byte = 0;
+    (void)!write(wake_[1], &byte, 1);
+    thread_.join();
+    std::error_code ec;
+    std::filesystem::remove(link_, ec);
+    for (int fd : {master_, slaveHold_, wake_[0], wake_[1]})
+        close(fd);
 }
 
-void ScriptedPeer::Serve() {
-  std::string partial;
-  char buffer[4096];
-  for (;;) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) return;
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) continue;
-    std::string replies;
-    for (ssize_t i = 0; i < n; ++i) {
-      if (buffer[i] != '\r') {
-        partial += buffer[i];
-        continue;
-      }
-      {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(partial);
-      }
-      const std::string reply = handler_(partial);
-      if (!reply.empty()) replies += reply + "\r";
-      partial.clear();
+void ScriptedPeer::Serve()
+{
+    std::string partial;
+    char buffer[4096];
+    for (;;) {
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents)
+            return;
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        std::string replies;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\r') {
+                partial += buffer[i];
+                continue;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                lines_.push_back(partial);
+            }
+            const std::string reply = handler_(partial);
+            if (!reply.empty())
+                replies += reply + "\r";
+            partial.clear();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            raw_.append(buffer, static_cast<size_t>(n));
+        }
+        if (!replies.empty())
+            (void)!write(master_, replies.data(), replies.size());
     }
-    {
-      std::lock_guard lock(mutex_);
-      raw_.append(buffer, static_cast<size_t>(n));
+}
+
+std::vector<std::string> ScriptedPeer::Lines() const
+{
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+std::string ScriptedPeer::Raw() const
+{
+    std::lock_guard lock(mutex_);
+    return raw_;
+}
+
+LineState ScriptedPeer::SlaveLineState() const
+{
+    LineState state;
+    EXPECT_TRUE(ReadLineState(master_, state));  // on a master it reads the slave's settings
+    return state;
+}
+
+void LinkTest::SetUp()
+{
+    char pattern[] = "/tmp/mivora-link-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ComClose();
+    ResetMachineState();
+    TLog::Reset();
+    ResetMsgPort();
+    SetProgramDir(dir_.string());
+    RGlob.IpIdKpx = "00000000";
+    RGlob.MaxPortNum = 100;
+    RGlob.MaxSysLogCount = 9999;
+    RGlob.ErrSleep = 1;
+    RGlob.ErrAtempts = 3;
+    RGlob.TimeLimitH = kShortLimitMs;
+    RGlob.TimeLimitX = kShortLimitMs;
+    RGlob.TimeLimitP = kShortLimitMs;
+    RGlob.TimeLimitCmd = kShortLimitMs;
+    RGlob.PosSleep = 0;
+    ComType = 0;
+    ComPort = 1;
+    Baud = 4;
+    PackEn = true;
+    PackLen = 12;
+    CheckSum = false;
+    AutoConnect = true;
+    AutoSearch = true;
+    IpAdr = '0';
+    CntAdr = '0';
+    FrekvAdr = '7';
+    KrNaMm = Osy{200, 200, 200};
+    LinkTiming timing;
+    timing.packetReplyLimit = 2 * kShortLimitMs;
+    timing.discardLimit = 2;
+    timing.errorPause = 1;
+    timing.packetErrorPause = 1;
+    timing.packetRetryPause = 1;
+    timing.checkSumModeLimit = kShortLimitMs;
+    SetLinkTiming(timing);
+    ResetPackets();
+    RefreshLinkSettings();
+}
+
+void LinkTest::TearDown()
+{
+    ComClose();
+    SetPacketMode(false);
+    LinkReady = false;
+    ExchangeBusy = false;
+    peer_.reset();
+    if (server_)
+        server_->Stop();
+    server_.reset();
+    unit_.reset();
+    SetProgramDir({});
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::string LinkTest::ComLink(int com) const
+{
+    return ComLinkPath(dir_.string(), com);
+}
+
+void LinkTest::LinkToNothing(int com) const
+{
+    std::filesystem::create_directories(dir_ / "ports");
+    std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLink(com));
+}
+
+sim::Unit& LinkTest::ServeSim(sim::UnitOptions options, int com, int baud)
+{
+    unit_ = std::make_unique<sim::Unit>(std::move(options));
+    server_ = std::make_unique<sim::PtyServer>(*unit_, sim::PtyServerOptions{ComLink(com), baud});
+    EXPECT_TRUE(server_->Ok()) << server_->Error();
+    return *unit_;
+}
+
+sim::Unit& LinkTest::MakeUnit(sim::UnitOptions options)
+{
+    unit_ = std::make_unique<sim::Unit>(std::move(options));
+    return *unit_;
+}
+
+ScriptedPeer& LinkTest::ServeScript(ScriptedPeer::Handler handler, int com)
+{
+    peer_ = std::make_unique<ScriptedPeer>(ComLink(com), std::move(handler));
+    return *peer_;
+}
+
+void LinkTest::OpenLink(int com)
+{
+    ASSERT_TRUE(ComOpen(static_cast<uint8_t>(com), 4, 'n', 8, 1, false));
+    RefreshLinkSettings();
+    LinkReady = true;
+}
+
+sim::UnitOptions InstantUnit()
+{
+    sim::UnitOptions options;
+    options.clock = sim::ClockMode::Instant;
+    return options;
+}
+
+std::vector<std::string> LogLines(const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : TLog::SysLines()) {
+        const size_t start = line.find("] ");
+        if (start != std::string::npos && line.compare(start + 2, prefix.size(), prefix) == 0)
+            lines.push_back(line.substr(start + 2));
     }
-    if (!replies.empty()) (void)!write(master_, replies.data(), replies.size());
-  }
+    return lines;
 }
 
-std::vector<std::string> ScriptedPeer::Lines() const {
-  std::lock_guard lock(mutex_);
-  return lines_;
-}
-
-std::string ScriptedPeer::Raw() const {
-  std::lock_guard lock(mutex_);
-  return raw_;
-}
-
-LineState ScriptedPeer::SlaveLineState() const {
-  LineState state;
-  EXPECT_TRUE(ReadLineState(master_, state));  // on a master it reads the slave's settings
-  return state;
-}
-
-void LinkTest::SetUp() {
-  char pattern[] = "/tmp/mivora-link-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  dir_ = pattern;
-  ComClose();
-  ResetMachineState();
-  TLog::Reset();
-  ResetMsgPort();
-  SetProgramDir(dir_.string());
-  RGlob.IpIdKpx = "00000000";
-  RGlob.MaxPortNum = 100;
-  RGlob.MaxSysLogCount = 9999;
-  RGlob.ErrSleep = 1;
-  RGlob.ErrAtempts = 3;
-  RGlob.TimeLimitH = kShortLimitMs;
-  RGlob.TimeLimitX = kShortLimitMs;
-  RGlob.TimeLimitP = kShortLimitMs;
-  RGlob.TimeLimitCmd = kShortLimitMs;
-  RGlob.PosSleep = 0;
-  ComType = 0;
-  ComPort = 1;
-  Baud = 4;
-  PackEn = true;
-  PackLen = 12;
-  CheckSum = false;
-  AutoConnect = true;
-  AutoSearch = true;
-  IpAdr = '0';
-  CntAdr = '0';
-  FrekvAdr = '7';
-  KrNaMm = Osy{200, 200, 200};
-  LinkTiming timing;
-  timing.packetReplyLimit = 2 * kShortLimitMs;
-  timing.discardLimit = 2;
-  timing.errorPause = 1;
-  timing.packetErrorPause = 1;
-  timing.packetRetryPause = 1;
-  timing.checkSumModeLimit = kShortLimitMs;
-  SetLinkTiming(timing);
-  ResetPackets();
-  RefreshLinkSettings();
-}
-
-void LinkTest::TearDown() {
-  ComClose();
-  SetPacketMode(false);
-  LinkReady = false;
-  ExchangeBusy = false;
-  peer_.reset();
-  if (server_) server_->Stop();
-  server_.reset();
-  unit_.reset();
-  SetProgramDir({});
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-}
-
-std::string LinkTest::ComLink(int com) const { return ComLinkPath(dir_.string(), com); }
-
-void LinkTest::LinkToNothing(int com) const {
-  std::filesystem::create_directories(dir_ / "ports");
-  std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLink(com));
-}
-
-sim::Unit& LinkTest::ServeSim(sim::UnitOptions options, int com, int baud) {
-  unit_ = std::make_unique<sim::Unit>(std::move(options));
-  server_ = std::make_unique<sim::PtyServer>(*unit_, sim::PtyServerOptions{ComLink(com), baud});
-  EXPECT_TRUE(server_->Ok()) << server_->Error();
-  return *unit_;
-}
-
-sim::Unit& LinkTest::MakeUnit(sim::UnitOptions options) {
-  unit_ = std::make_unique<sim::Unit>(std::move(options));
-  return *unit_;
-}
-
-ScriptedPeer& LinkTest::ServeScript(ScriptedPeer::Handler handler, int com) {
-  peer_ = std::make_unique<ScriptedPeer>(ComLink(com), std::move(handler));
-  return *peer_;
-}
-
-void LinkTest::OpenLink(int com) {
-  ASSERT_TRUE(ComOpen(static_cast<uint8_t>(com), 4, 'n', 8, 1, false));
-  RefreshLinkSettings();
-  LinkReady = true;
-}
-
-sim::UnitOptions InstantUnit() {
-  sim::UnitOptions options;
-  options.clock = sim::ClockMode::Instant;
-  return options;
-}
-
-std::vector<std::string> LogLines(const std::string& prefix) {
-  std::vector<std::string> lines;
-  for (const std::string& line : TLog::SysLines()) {
-    const size_t start = line.find("] ");
-    if (start != std::string::npos && line.compare(start + 2, prefix.size(), prefix) == 0)
-      lines.push_back(line.substr(start + 2));
-  }
-  return lines;
-}
-
-std::vector<std::string> ExecutedCommands(const sim::Unit& unit) {
-  std::vector<std::string> commands;
-  for (const sim::LogEntry& entry : unit.Log())
-    if (entry.command.size() < 2 || entry.command[1] != '>') commands.push_back(entry.command);
-  return commands;
+std::vector<std::string> ExecutedCommands(const sim::Unit& unit)
+{
+    std::vector<std::string> commands;
+    for (const sim::LogEntry& entry : unit.Log())
+        if (entry.command.size() < 2 || entry.command[1] != '>')
+            commands.push_back(entry.command);
+    return commands;
 }
 
 }  // namespace mivora::test

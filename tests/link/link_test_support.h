@@ -26,56 +26,56 @@ inline constexpr int kShortLimitMs = 25;
 // A pseudo-terminal served by the test: every request line (CR removed) goes to the
 // handler, whose non-empty answer goes back as one line (CR added).
 class ScriptedPeer {
- public:
-  using Handler = std::function<std::string(const std::string& line)>;
-  ScriptedPeer(const std::string& linkPath, Handler handler);
-  ~ScriptedPeer();
-  ScriptedPeer(const ScriptedPeer&) = delete;
-  ScriptedPeer& operator=(const ScriptedPeer&) = delete;
-  // Every request line received so far.
-  std::vector<std::string> Lines() const;
-  // Bytes as they arrived, CRs included.
-  std::string Raw() const;
-  // How the program set up its side of the terminal.
-  LineState SlaveLineState() const;
+public:
+    using Handler = std::function<std::string(const std::string& line)>;
+    ScriptedPeer(const std::string& linkPath, Handler handler);
+    ~ScriptedPeer();
+    ScriptedPeer(const ScriptedPeer&) = delete;
+    ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+    // Every request line received so far.
+    std::vector<std::string> Lines() const;
+    // Bytes as they arrived, CRs included.
+    std::string Raw() const;
+    // How the program set up its side of the terminal.
+    LineState SlaveLineState() const;
 
- private:
-  void Serve();
-  Handler handler_;
-  int master_ = -1;
-  int slaveHold_ = -1;
-  int wake_[2] = {-1, -1};
-  std::string link_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  std::string raw_;
-  std::thread thread_;
+private:
+    void Serve();
+    Handler handler_;
+    int master_ = -1;
+    int slaveHold_ = -1;
+    int wake_[2] = {-1, -1};
+    std::string link_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+    std::string raw_;
+    std::thread thread_;
 };
 
 // A fixture with a temporary program folder (RGlob.ProgramDir) and a reset link:
 // default station settings with short time limits, port closed, link not ready.
 class LinkTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
-  std::string ComLink(int com) const;
-  // COM `com` set up in the ports folder but leading to no device.
-  void LinkToNothing(int com) const;
-  // Serves the simulator at COM `com`.
-  sim::Unit& ServeSim(sim::UnitOptions options = {}, int com = 1, int baud = 0);
-  // A simulator for a scripted peer to pass lines to (sim::Unit::Request).
-  sim::Unit& MakeUnit(sim::UnitOptions options = {});
-  // Serves a scripted peer at COM `com`.
-  ScriptedPeer& ServeScript(ScriptedPeer::Handler handler, int com = 1);
-  // Opens COM `com` at 115200 Bd, refreshes the transport's settings and marks the
-  // link ready, as a connection would.
-  void OpenLink(int com = 1);
+    std::string ComLink(int com) const;
+    // COM `com` set up in the ports folder but leading to no device.
+    void LinkToNothing(int com) const;
+    // Serves the simulator at COM `com`.
+    sim::Unit& ServeSim(sim::UnitOptions options = {}, int com = 1, int baud = 0);
+    // A simulator for a scripted peer to pass lines to (sim::Unit::Request).
+    sim::Unit& MakeUnit(sim::UnitOptions options = {});
+    // Serves a scripted peer at COM `com`.
+    ScriptedPeer& ServeScript(ScriptedPeer::Handler handler, int com = 1);
+    // Opens COM `com` at 115200 Bd, refreshes the transport's settings and marks the
+    // link ready, as a connection would.
+    void OpenLink(int com = 1);
 
-  std::filesystem::path dir_;
-  std::unique_ptr<sim::Unit> unit_;
-  std::unique_ptr<sim::PtyServer> server_;
-  std::unique_ptr<ScriptedPeer> peer_;
+    std::filesystem::path dir_;
+    std::unique_ptr<sim::Unit> unit_;
+    std::unique_ptr<sim::PtyServer> server_;
+    std::unique_ptr<ScriptedPeer> peer_;
 };
 
 // Unit options for link tests: motion finishes before the next request.

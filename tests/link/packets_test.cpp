@@ -22,209 +22,235 @@ using Lines = std::vector<std::string>;
 
 // The simulator behind a scripted peer that loses chosen requests or replies.
 class PacketTest : public LinkTest {
- protected:
-  // Starts the peer; a test sets its interference first, the peer's thread only reads it.
-  void Start() {
-    sim::Unit& unit = MakeUnit(test::InstantUnit());
-    ServeScript([this, &unit](const std::string& line) {
-      const int seen = ++seen_[line];
-      if (const auto answer = intercept_(line, seen)) return *answer;
-      const std::string reply = unit.Request(line);
-      return loseReply_(line, seen) ? std::string() : reply;
-    });
-    OpenLink();
-  }
+protected:
+    // Starts the peer; a test sets its interference first, the peer's thread only reads it.
+    void Start()
+    {
+        sim::Unit& unit = MakeUnit(test::InstantUnit());
+        ServeScript([this, &unit](const std::string& line) {
+            const int seen = ++seen_[line];
+            if (const auto answer = intercept_(line, seen))
+                return *answer;
+            const std::string reply = unit.Request(line);
+            return loseReply_(line, seen) ? std::string() : reply;
+        });
+        OpenLink();
+    }
 
-  // Entries of the simulator's log: packet number and command, ">" left out.
-  std::vector<std::pair<int, std::string>> Executed() const {
-    std::vector<std::pair<int, std::string>> out;
-    for (const sim::LogEntry& e : unit_->Log())
-      if (e.command.size() < 2 || e.command[1] != '>') out.emplace_back(e.packet, e.command);
-    return out;
-  }
+    // Entries of the simulator's log: packet number and command, ">" left out.
+    std::vector<std::pair<int, std::string>> Executed() const
+    {
+        std::vector<std::pair<int, std::string>> out;
+        for (const sim::LogEntry& e : unit_->Log())
+            if (e.command.size() < 2 || e.command[1] != '>')
+                out.emplace_back(e.packet, e.command);
+        return out;
+    }
 
-  // Set before Start(). An answer here replaces the unit: it never sees the line ("" = lost on the way).
-  std::function<std::optional<std::string>(const std::string&, int)> intercept_ =
-      [](const std::string&, int) { return std::optional<std::string>(); };
-  std::function<bool(const std::string&, int)> loseReply_ = [](const std::string&, int) {
-    return false;
-  };
-  std::map<std::string, int> seen_;
+    // Set before Start(). An answer here replaces the unit: it never sees the line ("" = lost on the way).
+    std::function<std::optional<std::string>(const std::string&, int)> intercept_ = [](const std::string&, int) {
+        return std::optional<std::string>();
+    };
+    std::function<bool(const std::string&, int)> loseReply_ = [](const std::string&, int) { return false; };
+    std::map<std::string, int> seen_;
 };
 
-std::string Vector(int i) { return "0C" + std::to_string(i + 1) + ",-" + std::to_string(i % 7); }
-
-TEST_F(PacketTest, OutsideACycleEveryCommandGoesOutAtOnce) {
-  Start();
-  EXPECT_EQ(SendQueued("0C100"), 0);
-  EXPECT_EQ(Executed(), (std::vector<std::pair<int, std::string>>{{0, "0C100"}}));
+std::string Vector(int i)
+{
+    return "0C" + std::to_string(i + 1) + ",-" + std::to_string(i % 7);
 }
 
-TEST_F(PacketTest, TwelveMotionCommandsGoOutAsOnePacket) {
-  Start();
-  SetPacketMode(true);
-  const Lines cmds = {Vector(0), "0B300", "0V900", Vector(1), Vector(2), Vector(3),
-                      Vector(4), Vector(5), "0V950", Vector(6), Vector(7), Vector(8)};
-  for (size_t i = 0; i + 1 < cmds.size(); ++i) {
-    EXPECT_EQ(SendQueued(cmds[i]), 0);
-    EXPECT_TRUE(Executed().empty());
-  }
-  EXPECT_EQ(PacketQueueSize(), 11u);
-  EXPECT_EQ(SendQueued(cmds.back()), 0);
-  const auto log = Executed();
-  ASSERT_EQ(log.size(), 13u);
-  for (size_t i = 0; i < cmds.size(); ++i) EXPECT_EQ(log[i], std::make_pair(1, cmds[i]));
-  EXPECT_EQ(log.back(), std::make_pair(1, std::string("0*E12")));
-  EXPECT_EQ(PacketQueueSize(), 0u);
+TEST_F(PacketTest, OutsideACycleEveryCommandGoesOutAtOnce)
+{
+    Start();
+    EXPECT_EQ(SendQueued("0C100"), 0);
+    EXPECT_EQ(Executed(), (std::vector<std::pair<int, std::string>>{{0, "0C100"}}));
 }
 
-TEST_F(PacketTest, OnlyAVectorOpensAPacket) {
-  Start();
-  SetPacketMode(true);
-  EXPECT_EQ(SendQueued("0B100"), 0);
-  EXPECT_EQ(SendQueued("0V500"), 0);
-  EXPECT_EQ(SendQueued("0VK"), 0);  // a mode switch, not a speed value
-  EXPECT_EQ(PacketQueueSize(), 0u);
-  EXPECT_EQ(Executed().size(), 3u);
+TEST_F(PacketTest, TwelveMotionCommandsGoOutAsOnePacket)
+{
+    Start();
+    SetPacketMode(true);
+    const Lines cmds = {Vector(0), "0B300",   "0V900", Vector(1), Vector(2), Vector(3),
+                        Vector(4), Vector(5), "0V950", Vector(6), Vector(7), Vector(8)};
+    for (size_t i = 0; i + 1 < cmds.size(); ++i) {
+        EXPECT_EQ(SendQueued(cmds[i]), 0);
+        EXPECT_TRUE(Executed().empty());
+    }
+    EXPECT_EQ(PacketQueueSize(), 11u);
+    EXPECT_EQ(SendQueued(cmds.back()), 0);
+    const auto log = Executed();
+    ASSERT_EQ(log.size(), 13u);
+    for (size_t i = 0; i < cmds.size(); ++i)
+        EXPECT_EQ(log[i], std::make_pair(1, cmds[i]));
+    EXPECT_EQ(log.back(), std::make_pair(1, std::string("0*E12")));
+    EXPECT_EQ(PacketQueueSize(), 0u);
 }
 
-TEST_F(PacketTest, FewQueuedCommandsGoOneByOneBeforeTheCommandThatFlushedThem) {
-  Start();
-  SetPacketMode(true);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(SendQueued(Vector(i)), 0);
-  EXPECT_EQ(SendQueued("0XM100"), 0);
-  EXPECT_EQ(Executed(), (std::vector<std::pair<int, std::string>>{{0, Vector(0)},
-                                                                   {0, Vector(1)},
-                                                                   {0, Vector(2)},
-                                                                   {0, Vector(3)},
-                                                                   {0, "0XM100"}}));
+TEST_F(PacketTest, OnlyAVectorOpensAPacket)
+{
+    Start();
+    SetPacketMode(true);
+    EXPECT_EQ(SendQueued("0B100"), 0);
+    EXPECT_EQ(SendQueued("0V500"), 0);
+    EXPECT_EQ(SendQueued("0VK"), 0);  // a mode switch, not a speed value
+    EXPECT_EQ(PacketQueueSize(), 0u);
+    EXPECT_EQ(Executed().size(), 3u);
+}
+
+TEST_F(PacketTest, FewQueuedCommandsGoOneByOneBeforeTheCommandThatFlushedThem)
+{
+    Start();
+    SetPacketMode(true);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(SendQueued(Vector(i)), 0);
+    EXPECT_EQ(SendQueued("0XM100"), 0);
+    EXPECT_EQ(Executed(), (std::vector<std::pair<int, std::string>>{
+                              {0, Vector(0)}, {0, Vector(1)}, {0, Vector(2)}, {0, Vector(3)}, {0, "0XM100"}}));
 }
 
 // A packet whose reply was lost was taken by the unit: it is settled by the repeat
 // request and never sent again, and the command that flushed it still goes out.
-TEST_F(PacketTest, LostPacketReplyIsSettledWithoutSendingThePacketAgain) {
-  loseReply_ = [](const std::string& line, int seen) { return line == "!0*E6" && seen == 1; };
-  Start();
-  SetPacketMode(true);
-  for (int i = 0; i < 6; ++i) SendQueued(Vector(i));
-  EXPECT_EQ(SendQueued("0D"), 0);
-  const auto log = Executed();
-  ASSERT_EQ(log.size(), 8u);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(log[i], std::make_pair(1, Vector(i)));
-  EXPECT_EQ(log[6], std::make_pair(1, std::string("0*E6")));
-  EXPECT_EQ(log[7], std::make_pair(0, std::string("0D")));
-  EXPECT_EQ(test::LogLines("Com: ===Opraveno=== ").size(), 1u);
+TEST_F(PacketTest, LostPacketReplyIsSettledWithoutSendingThePacketAgain)
+{
+    loseReply_ = [](const std::string& line, int seen) { return line == "!0*E6" && seen == 1; };
+    Start();
+    SetPacketMode(true);
+    for (int i = 0; i < 6; ++i)
+        SendQueued(Vector(i));
+    EXPECT_EQ(SendQueued("0D"), 0);
+    const auto log = Executed();
+    ASSERT_EQ(log.size(), 8u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(log[i], std::make_pair(1, Vector(i)));
+    EXPECT_EQ(log[6], std::make_pair(1, std::string("0*E6")));
+    EXPECT_EQ(log[7], std::make_pair(0, std::string("0D")));
+    EXPECT_EQ(test::LogLines("Com: ===Opraveno=== ").size(), 1u);
 }
 
 // The end of a packet lost on the way: the unit never took it, so it goes again, once.
-TEST_F(PacketTest, PacketLostOnTheWayIsSentAgain) {
-  intercept_ = [](const std::string& line, int seen) {
-    return line == "!0*E7" && seen == 1 ? std::optional<std::string>("") : std::nullopt;
-  };
-  Start();
-  SetPacketMode(true);
-  for (int i = 0; i < 7; ++i) SendQueued(Vector(i));
-  EXPECT_EQ(SendQueued("0L0"), 0);
-  const auto log = Executed();
-  ASSERT_EQ(log.size(), 9u);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(log[i].second, Vector(i));
-  EXPECT_EQ(log[8].second, "0L0");
+TEST_F(PacketTest, PacketLostOnTheWayIsSentAgain)
+{
+    intercept_ = [](const std::string& line, int seen) {
+        return line == "!0*E7" && seen == 1 ? std::optional<std::string>("") : std::nullopt;
+    };
+    Start();
+    SetPacketMode(true);
+    for (int i = 0; i < 7; ++i)
+        SendQueued(Vector(i));
+    EXPECT_EQ(SendQueued("0L0"), 0);
+    const auto log = Executed();
+    ASSERT_EQ(log.size(), 9u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(log[i].second, Vector(i));
+    EXPECT_EQ(log[8].second, "0L0");
 }
 
 // Two full packets in a row would end alike; the second is cut by one so that a lost
 // second packet is never taken for the first.
-TEST_F(PacketTest, ConsecutivePacketsNeverEndAlike) {
-  intercept_ = [](const std::string& line, int seen) {
-    return line == "!0*E11" && seen == 1 ? std::optional<std::string>("") : std::nullopt;
-  };
-  Start();
-  SetPacketMode(true);
-  for (int i = 0; i < 24; ++i) EXPECT_EQ(SendQueued(Vector(i)), 0);
-  EXPECT_EQ(SendQueued("0D"), 0);
-  Lines commands, ends;
-  for (const auto& entry : Executed())
-    (entry.second.find('*') != std::string::npos ? ends : commands).push_back(entry.second);
-  EXPECT_EQ(ends, (Lines{"0*E12", "0*E11"}));
-  ASSERT_EQ(commands.size(), 25u);
-  for (int i = 0; i < 24; ++i) EXPECT_EQ(commands[i], Vector(i));  // each once, in order
-  EXPECT_EQ(commands[24], "0D");
+TEST_F(PacketTest, ConsecutivePacketsNeverEndAlike)
+{
+    intercept_ = [](const std::string& line, int seen) {
+        return line == "!0*E11" && seen == 1 ? std::optional<std::string>("") : std::nullopt;
+    };
+    Start();
+    SetPacketMode(true);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(SendQueued(Vector(i)), 0);
+    EXPECT_EQ(SendQueued("0D"), 0);
+    Lines commands, ends;
+    for (const auto& entry : Executed())
+        (entry.second.find('*') != std::string::npos ? ends : commands).push_back(entry.second);
+    EXPECT_EQ(ends, (Lines{"0*E12", "0*E11"}));
+    ASSERT_EQ(commands.size(), 25u);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(commands[i], Vector(i));  // each once, in order
+    EXPECT_EQ(commands[24], "0D");
 }
 
 // The unit refuses the packet as with a full queue: the position is read (the unit
 // drops the unfinished packet on that frame) and the packet goes again.
-TEST_F(PacketTest, BusyPacketIsSentAgainAfterAPositionRead) {
-  intercept_ = [](const std::string& line, int seen) {
-    return line == "!0*E5" && seen == 1 ? std::optional<std::string>("1") : std::nullopt;
-  };
-  Start();
-  SetPacketMode(true);
-  for (int i = 0; i < 5; ++i) SendQueued(Vector(i));
-  EXPECT_EQ(FlushPacket(), 0);
-  Lines commands;
-  for (const auto& entry : Executed()) commands.push_back(entry.second);
-  EXPECT_EQ(commands, (Lines{"0P4", Vector(0), Vector(1), Vector(2), Vector(3), Vector(4), "0*E5"}));
+TEST_F(PacketTest, BusyPacketIsSentAgainAfterAPositionRead)
+{
+    intercept_ = [](const std::string& line, int seen) {
+        return line == "!0*E5" && seen == 1 ? std::optional<std::string>("1") : std::nullopt;
+    };
+    Start();
+    SetPacketMode(true);
+    for (int i = 0; i < 5; ++i)
+        SendQueued(Vector(i));
+    EXPECT_EQ(FlushPacket(), 0);
+    Lines commands;
+    for (const auto& entry : Executed())
+        commands.push_back(entry.second);
+    EXPECT_EQ(commands, (Lines{"0P4", Vector(0), Vector(1), Vector(2), Vector(3), Vector(4), "0*E5"}));
 }
 
 // Refused while the unit signals an interruption: the packet waits, the interruption
 // handling talks to the unit directly, and an empty call sends the packet.
-TEST_F(LinkTest, PacketRefusedDuringAnInterruptionWaitsForTheResend) {
-  int packets = 0;
-  bool inPacket = false;
-  test::ScriptedPeer& peer = ServeScript([&](const std::string& line) {
-    if (line == "!0*S") inPacket = true;
-    if (line.rfind("!0*E", 0) == 0) {
-      inPacket = false;
-      return std::string(++packets == 1 ? "9" : "0");
-    }
-    return std::string(inPacket ? "" : "0");
-  });
-  OpenLink();
-  SetPacketMode(true);
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(SendQueued(Vector(i)), 0);
-  EXPECT_EQ(SendQueued(Vector(11)), 0);  // taken into the queue: never offered twice
-  EXPECT_TRUE(ReplyFlag);
-  EXPECT_TRUE(PacketResumePending());
-  EXPECT_EQ(PacketQueueSize(), 12u);
-  EXPECT_EQ(SendQueued("0K"), 0);
-  EXPECT_EQ(SendQueued(Vector(20)), 0);  // goes out alone while the packet waits
-  EXPECT_EQ(PacketQueueSize(), 12u);
-  EXPECT_EQ(SendQueued(""), 0);
-  EXPECT_FALSE(PacketResumePending());
-  EXPECT_EQ(PacketQueueSize(), 0u);
-  const Lines lines = peer.Lines();
-  ASSERT_EQ(std::count(lines.begin(), lines.end(), "!0*E12"), 2);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "!" + Vector(11)), 2);  // in both packets only
+TEST_F(LinkTest, PacketRefusedDuringAnInterruptionWaitsForTheResend)
+{
+    int packets = 0;
+    bool inPacket = false;
+    test::ScriptedPeer& peer = ServeScript([&](const std::string& line) {
+        if (line == "!0*S")
+            inPacket = true;
+        if (line.rfind("!0*E", 0) == 0) {
+            inPacket = false;
+            return std::string(++packets == 1 ? "9" : "0");
+        }
+        return std::string(inPacket ? "" : "0");
+    });
+    OpenLink();
+    SetPacketMode(true);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(SendQueued(Vector(i)), 0);
+    EXPECT_EQ(SendQueued(Vector(11)), 0);  // taken into the queue: never offered twice
+    EXPECT_TRUE(ReplyFlag);
+    EXPECT_TRUE(PacketResumePending());
+    EXPECT_EQ(PacketQueueSize(), 12u);
+    EXPECT_EQ(SendQueued("0K"), 0);
+    EXPECT_EQ(SendQueued(Vector(20)), 0);  // goes out alone while the packet waits
+    EXPECT_EQ(PacketQueueSize(), 12u);
+    EXPECT_EQ(SendQueued(""), 0);
+    EXPECT_FALSE(PacketResumePending());
+    EXPECT_EQ(PacketQueueSize(), 0u);
+    const Lines lines = peer.Lines();
+    ASSERT_EQ(std::count(lines.begin(), lines.end(), "!0*E12"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "!" + Vector(11)), 2);  // in both packets only
 }
 
-TEST_F(LinkTest, FailedPacketIsDroppedAndRecordedInTheErrorLog) {
-  CheckSum = true;
-  SetIpIdKpx("A1B2/../x");
-  // Every packet reply is nonsense; the unit's last command is never the packet.
-  test::ScriptedPeer& peer = ServeScript([](const std::string& line) {
-    if (line.rfind("!0>", 0) == 0) return std::string("0 >0T5=0,E0");
-    return std::string(line.rfind("!0*E", 0) == 0 ? "G?" : "");
-  });
-  OpenLink();
-  SetPacketMode(true);
-  for (int i = 0; i < 5; ++i) SendQueued(Vector(i));
-  EXPECT_EQ(SendQueued("0D"), 16);
-  EXPECT_TRUE(CommFailure);
-  EXPECT_EQ(PacketQueueSize(), 0u);
-  const Lines lines = peer.Lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "!0D"), 0);  // the cycle stops here
+TEST_F(LinkTest, FailedPacketIsDroppedAndRecordedInTheErrorLog)
+{
+    CheckSum = true;
+    SetIpIdKpx("A1B2/../x");
+    // Every packet reply is nonsense; the unit's last command is never the packet.
+    test::ScriptedPeer& peer = ServeScript([](const std::string& line) {
+        if (line.rfind("!0>", 0) == 0)
+            return std::string("0 >0T5=0,E0");
+        return std::string(line.rfind("!0*E", 0) == 0 ? "G?" : "");
+    });
+    OpenLink();
+    SetPacketMode(true);
+    for (int i = 0; i < 5; ++i)
+        SendQueued(Vector(i));
+    EXPECT_EQ(SendQueued("0D"), 16);
+    EXPECT_TRUE(CommFailure);
+    EXPECT_EQ(PacketQueueSize(), 0u);
+    const Lines lines = peer.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "!0D"), 0);  // the cycle stops here
 
-  // The identification came from the line: it names a file in the program folder only.
-  std::ifstream file(dir_ / SafeFileName("Error-A1B2/../x.log"), std::ios::binary);
-  ASSERT_TRUE(file);
-  std::stringstream content;
-  content << file.rdbuf();
-  const std::string text = content.str();
-  EXPECT_NE(text.find("  "), std::string::npos);
-  EXPECT_NE(text.find("\r\nPovel= Paket err\r\nOdpoved=G?\r\nTypChyby=$10\r\nSum=$00\r\n!0*S,"),
-            std::string::npos);
-  EXPECT_NE(text.find("\r\n!" + Vector(4) + ","), std::string::npos);
-  EXPECT_NE(text.find("!0*E5,"), std::string::npos);
-  EXPECT_EQ(test::LogLines("Com: ===PacketSendError=== ").size(), 4u);  // first try + 3 resends
+    // The identification came from the line: it names a file in the program folder only.
+    std::ifstream file(dir_ / SafeFileName("Error-A1B2/../x.log"), std::ios::binary);
+    ASSERT_TRUE(file);
+    std::stringstream content;
+    content << file.rdbuf();
+    const std::string text = content.str();
+    EXPECT_NE(text.find("  "), std::string::npos);
+    EXPECT_NE(text.find("\r\nPovel= Paket err\r\nOdpoved=G?\r\nTypChyby=$10\r\nSum=$00\r\n!0*S,"), std::string::npos);
+    EXPECT_NE(text.find("\r\n!" + Vector(4) + ","), std::string::npos);
+    EXPECT_NE(text.find("!0*E5,"), std::string::npos);
+    EXPECT_EQ(test::LogLines("Com: ===PacketSendError=== ").size(), 4u);  // first try + 3 resends
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The serial port over a real pseudo-terminal: line settings as the device sees them,
 // line assembly, time-outs, and what the operator is told when a port cannot be opened.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,29 +20,30 @@ namespace {
 using test::LinkTest;
 
 struct RateCase {
-  uint8_t baud;
-  float stopBits;
-  int rate;
-  int stopBitsOnLine;  // Linux has no 1.5: the longer two
+    uint8_t baud;
+    float stopBits;
+    int rate;
+    int stopBitsOnLine;  // Linux has no 1.5: the longer two
 };
 
 class LineSettingsTest : public LinkTest, public ::testing::WithParamInterface<RateCase> {};
 
 // A pseudo-terminal keeps 8 bits without parity whatever is asked (the frame flags are
 // checked below); rates, stop bits, raw mode and flow control it keeps as set.
-TEST_P(LineSettingsTest, DeviceGetsRateStopBitsAndRawModeWithoutFlowControl) {
-  const RateCase& c = GetParam();
-  test::ScriptedPeer& peer = ServeScript([](const std::string&) { return std::string(); });
-  ASSERT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));  // a rate from before
-  ASSERT_TRUE(ComOpen(1, c.baud, 'n', 8, c.stopBits, false));
-  const LineState s = peer.SlaveLineState();
-  EXPECT_EQ(s.inputRate, c.rate);
-  EXPECT_EQ(s.outputRate, c.rate);
-  EXPECT_EQ(s.stopBits, c.stopBitsOnLine);
-  EXPECT_FALSE(s.hardwareFlow);
-  EXPECT_FALSE(s.softwareFlow);
-  EXPECT_TRUE(s.raw);
-  EXPECT_TRUE(s.readReturnsAtOnce);
+TEST_P(LineSettingsTest, DeviceGetsRateStopBitsAndRawModeWithoutFlowControl)
+{
+    const RateCase& c = GetParam();
+    test::ScriptedPeer& peer = ServeScript([](const std::string&) { return std::string(); });
+    ASSERT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));  // a rate from before
+    ASSERT_TRUE(ComOpen(1, c.baud, 'n', 8, c.stopBits, false));
+    const LineState s = peer.SlaveLineState();
+    EXPECT_EQ(s.inputRate, c.rate);
+    EXPECT_EQ(s.outputRate, c.rate);
+    EXPECT_EQ(s.stopBits, c.stopBitsOnLine);
+    EXPECT_FALSE(s.hardwareFlow);
+    EXPECT_FALSE(s.softwareFlow);
+    EXPECT_TRUE(s.raw);
+    EXPECT_TRUE(s.readReturnsAtOnce);
 }
 
 // Index 9 has no rate: the line keeps the one it had.
@@ -52,128 +53,135 @@ INSTANTIATE_TEST_SUITE_P(Table, LineSettingsTest,
                                            RateCase{3, 1.5f, 57600, 2}, RateCase{9, 1, 115200, 1}));
 
 struct FrameCase {
-  char parity;
-  uint8_t dataBits;
-  float stopBits;
-  tcflag_t expected;  // of PARENB | PARODD | CMSPAR | CSIZE | CSTOPB
+    char parity;
+    uint8_t dataBits;
+    float stopBits;
+    tcflag_t expected;  // of PARENB | PARODD | CMSPAR | CSIZE | CSTOPB
 };
 
-TEST(LineSettings, FrameFlagsFollowParityLetterDataAndStopBits) {
-  const tcflag_t mask = PARENB | PARODD | CMSPAR | CSIZE | CSTOPB;
-  const FrameCase cases[] = {
-      {'n', 8, 1, CS8},
-      {'o', 7, 2, PARENB | PARODD | CS7 | CSTOPB},
-      {'e', 8, 1, PARENB | CS8},
-      {'m', 8, 1, PARENB | PARODD | CMSPAR | CS8},
-      {'s', 5, 1.5f, PARENB | CMSPAR | CS5 | CSTOPB},
-      {'x', 6, 1, PARENB | CS6},  // unknown letter: the parity given before stays
-      {'N', 8, 0, PARENB | CS8},  // only lower case letters count
-      {'n', 9, 1, CS7},           // no such size: the size given before stays
-  };
-  for (const FrameCase& c : cases) {
-    const tcflag_t before = PARENB | CS7 | CSTOPB;
-    EXPECT_EQ(FrameControlFlags(before, c.parity, c.dataBits, c.stopBits) & mask, c.expected)
-        << c.parity << int(c.dataBits) << c.stopBits;
-  }
+TEST(LineSettings, FrameFlagsFollowParityLetterDataAndStopBits)
+{
+    const tcflag_t mask = PARENB | PARODD | CMSPAR | CSIZE | CSTOPB;
+    const FrameCase cases[] = {
+        {'n', 8, 1, CS8},
+        {'o', 7, 2, PARENB | PARODD | CS7 | CSTOPB},
+        {'e', 8, 1, PARENB | CS8},
+        {'m', 8, 1, PARENB | PARODD | CMSPAR | CS8},
+        {'s', 5, 1.5f, PARENB | CMSPAR | CS5 | CSTOPB},
+        {'x', 6, 1, PARENB | CS6},  // unknown letter: the parity given before stays
+        {'N', 8, 0, PARENB | CS8},  // only lower case letters count
+        {'n', 9, 1, CS7},           // no such size: the size given before stays
+    };
+    for (const FrameCase& c : cases) {
+        const tcflag_t before = PARENB | CS7 | CSTOPB;
+        EXPECT_EQ(FrameControlFlags(before, c.parity, c.dataBits, c.stopBits) & mask, c.expected)
+            << c.parity << int(c.dataBits) << c.stopBits;
+    }
 }
 
-TEST_F(LinkTest, BytesAfterTheCrWaitForTheNextReadUnlessAWriteDiscardsThem) {
-  ServeScript([](const std::string& line) {
-    return line == "!A" ? std::string("0abc\r0de") : std::string("1");
-  });
-  ASSERT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));
-  std::string line;
-  ComWrite("!A\r");
-  ASSERT_TRUE(ComReadLine(1000, line));
-  EXPECT_EQ(line, "0abc");
-  ASSERT_TRUE(ComReadLine(1000, line));
-  EXPECT_EQ(line, "0de");
+TEST_F(LinkTest, BytesAfterTheCrWaitForTheNextReadUnlessAWriteDiscardsThem)
+{
+    ServeScript([](const std::string& line) { return line == "!A" ? std::string("0abc\r0de") : std::string("1"); });
+    ASSERT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));
+    std::string line;
+    ComWrite("!A\r");
+    ASSERT_TRUE(ComReadLine(1000, line));
+    EXPECT_EQ(line, "0abc");
+    ASSERT_TRUE(ComReadLine(1000, line));
+    EXPECT_EQ(line, "0de");
 
-  ComWrite("!A\r");
-  ASSERT_TRUE(ComReadLine(1000, line));
-  EXPECT_EQ(line, "0abc");
-  usleep(20000);  // "0de" has arrived by now
-  ComWrite("!B\r");
-  ASSERT_TRUE(ComReadLine(1000, line));
-  EXPECT_EQ(line, "1");
+    ComWrite("!A\r");
+    ASSERT_TRUE(ComReadLine(1000, line));
+    EXPECT_EQ(line, "0abc");
+    usleep(20000);  // "0de" has arrived by now
+    ComWrite("!B\r");
+    ASSERT_TRUE(ComReadLine(1000, line));
+    EXPECT_EQ(line, "1");
 }
 
-TEST_F(LinkTest, ReadWithoutReplyTimesOutAndLeavesTheLine) {
-  ServeScript([](const std::string&) { return std::string(); });
-  ASSERT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));
-  std::string line = "before";
-  ComWrite("!0?\r");
-  EXPECT_FALSE(ComReadLine(20, line));
-  EXPECT_EQ(line, "before");
-  ComClose();
-  EXPECT_FALSE(ComReadLine(5, line));  // a closed port gets no bytes
-  EXPECT_EQ(line, "before");
+TEST_F(LinkTest, ReadWithoutReplyTimesOutAndLeavesTheLine)
+{
+    ServeScript([](const std::string&) { return std::string(); });
+    ASSERT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));
+    std::string line = "before";
+    ComWrite("!0?\r");
+    EXPECT_FALSE(ComReadLine(20, line));
+    EXPECT_EQ(line, "before");
+    ComClose();
+    EXPECT_FALSE(ComReadLine(5, line));  // a closed port gets no bytes
+    EXPECT_EQ(line, "before");
 }
 
-TEST_F(LinkTest, OpenCloseSetPortStatusAndPortOpen) {
-  ServeScript([](const std::string&) { return std::string(); });
-  ASSERT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));
-  EXPECT_TRUE(PortOpen);
-  EXPECT_EQ(RStatus.PortStatus, 2);
-  EXPECT_EQ(ComDeviceName(), ComLink(1));
-  ComClose();
-  EXPECT_FALSE(PortOpen);
-  EXPECT_EQ(RStatus.PortStatus, 1);
+TEST_F(LinkTest, OpenCloseSetPortStatusAndPortOpen)
+{
+    ServeScript([](const std::string&) { return std::string(); });
+    ASSERT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));
+    EXPECT_TRUE(PortOpen);
+    EXPECT_EQ(RStatus.PortStatus, 2);
+    EXPECT_EQ(ComDeviceName(), ComLink(1));
+    ComClose();
+    EXPECT_FALSE(PortOpen);
+    EXPECT_EQ(RStatus.PortStatus, 1);
 }
 
-TEST_F(LinkTest, FailedOpenNamesTheDeviceTheUserSetUp) {
-  auto messages = test::MessageRecorder::Install();
-  LinkToNothing(12);
-  EXPECT_FALSE(ComOpen(12, 4, 'n', 8, 1, true));
-  EXPECT_FALSE(PortOpen);
-  EXPECT_EQ(RStatus.PortStatus, 0);
-  ASSERT_EQ(messages->Shown().size(), 1u);
-  EXPECT_EQ(messages->Shown()[0].Text, "Com port " + ComLink(12) + " není možné otevřít");
-  EXPECT_EQ(messages->Shown()[0].Type, TMsgType::mtError);
-  EXPECT_EQ(messages->Shown()[0].HelpIndex, 22);
+TEST_F(LinkTest, FailedOpenNamesTheDeviceTheUserSetUp)
+{
+    auto messages = test::MessageRecorder::Install();
+    LinkToNothing(12);
+    EXPECT_FALSE(ComOpen(12, 4, 'n', 8, 1, true));
+    EXPECT_FALSE(PortOpen);
+    EXPECT_EQ(RStatus.PortStatus, 0);
+    ASSERT_EQ(messages->Shown().size(), 1u);
+    EXPECT_EQ(messages->Shown()[0].Text, "Com port " + ComLink(12) + " není možné otevřít");
+    EXPECT_EQ(messages->Shown()[0].Type, TMsgType::mtError);
+    EXPECT_EQ(messages->Shown()[0].HelpIndex, 22);
 
-  EXPECT_FALSE(ComOpen(12, 4, 'n', 8, 1, false));
-  EXPECT_EQ(messages->Shown().size(), 1u);  // silent without the flag
+    EXPECT_FALSE(ComOpen(12, 4, 'n', 8, 1, false));
+    EXPECT_EQ(messages->Shown().size(), 1u);  // silent without the flag
 }
 
-TEST_F(LinkTest, AFileThatIsNoTerminalIsNoPort) {
-  std::filesystem::create_directories(dir_ / "ports");
-  std::ofstream(ComLink(3)) << "not a device";
-  EXPECT_FALSE(ComOpen(3, 4, 'n', 8, 1, false));
-  EXPECT_EQ(RStatus.PortStatus, 0);
+TEST_F(LinkTest, AFileThatIsNoTerminalIsNoPort)
+{
+    std::filesystem::create_directories(dir_ / "ports");
+    std::ofstream(ComLink(3)) << "not a device";
+    EXPECT_FALSE(ComOpen(3, 4, 'n', 8, 1, false));
+    EXPECT_EQ(RStatus.PortStatus, 0);
 }
 
-TEST_F(LinkTest, APortHeldByAnotherProgramDoesNotOpen) {
-  ServeScript([](const std::string&) { return std::string(); });
-  const int other = open(ComLink(1).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_FALSE(ComOpen(1, 4, 'n', 8, 1, false));
-  close(other);
-  EXPECT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));
+TEST_F(LinkTest, APortHeldByAnotherProgramDoesNotOpen)
+{
+    ServeScript([](const std::string&) { return std::string(); });
+    const int other = open(ComLink(1).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(ComOpen(1, 4, 'n', 8, 1, false));
+    close(other);
+    EXPECT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));
 }
 
-TEST(ComPorts, NumberResolvesToTheLinkElseToTheUsbAdapter) {
-  char pattern[] = "/tmp/mivora-com-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  EXPECT_EQ(ComLinkPath(dir, 12), dir + "/ports/COM12");
-  EXPECT_EQ(ComDevicePath(dir, 12), "/dev/ttyUSB11");
-  EXPECT_EQ(ComDevicePath(dir, 1), "/dev/ttyUSB0");
-  EXPECT_EQ(ComDevicePath(dir, 0), "");
-  std::filesystem::create_directories(dir + "/ports");
-  std::filesystem::create_symlink("/dev/missing-target", dir + "/ports/COM12");
-  EXPECT_EQ(ComDevicePath(dir, 12), dir + "/ports/COM12");  // even when it leads nowhere
-  EXPECT_EQ(ComDevicePath("", 12), "/dev/ttyUSB11");
-  std::filesystem::remove_all(dir);
+TEST(ComPorts, NumberResolvesToTheLinkElseToTheUsbAdapter)
+{
+    char pattern[] = "/tmp/mivora-com-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    EXPECT_EQ(ComLinkPath(dir, 12), dir + "/ports/COM12");
+    EXPECT_EQ(ComDevicePath(dir, 12), "/dev/ttyUSB11");
+    EXPECT_EQ(ComDevicePath(dir, 1), "/dev/ttyUSB0");
+    EXPECT_EQ(ComDevicePath(dir, 0), "");
+    std::filesystem::create_directories(dir + "/ports");
+    std::filesystem::create_symlink("/dev/missing-target", dir + "/ports/COM12");
+    EXPECT_EQ(ComDevicePath(dir, 12), dir + "/ports/COM12");  // even when it leads nowhere
+    EXPECT_EQ(ComDevicePath("", 12), "/dev/ttyUSB11");
+    std::filesystem::remove_all(dir);
 }
 
-TEST(BaudTable, NineRatesAndNoneOutside) {
-  EXPECT_EQ(BaudRate(0), 9600);
-  EXPECT_EQ(BaudRate(4), 115200);
-  EXPECT_EQ(BaudRate(8), 6000000);
-  EXPECT_EQ(BaudRate(9), 0);
-  EXPECT_EQ(BaudRate(-1), 0);
+TEST(BaudTable, NineRatesAndNoneOutside)
+{
+    EXPECT_EQ(BaudRate(0), 9600);
+    EXPECT_EQ(BaudRate(4), 115200);
+    EXPECT_EQ(BaudRate(8), 6000000);
+    EXPECT_EQ(BaudRate(9), 0);
+    EXPECT_EQ(BaudRate(-1), 0);
 }
 
 }  // namespace

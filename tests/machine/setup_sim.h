@@ -18,31 +18,31 @@
 namespace mivora::test {
 
 class SetupSimTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
-  // Starts the unit with the station's defaults for the machine (travel, steps per mm,
-  // reference switches) and connects. `adjust` changes the options first.
-  void Connect(const std::function<void(sim::UnitOptions&)>& adjust = {});
+    // Starts the unit with the station's defaults for the machine (travel, steps per mm,
+    // reference switches) and connects. `adjust` changes the options first.
+    void Connect(const std::function<void(sim::UnitOptions&)>& adjust = {});
 
-  // Runs `tick` every few milliseconds until `done` holds; false after `limit`.
-  static bool TickUntil(const std::function<void()>& tick, const std::function<bool()>& done,
-                        std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Runs `tick` every few milliseconds until `done` holds; false after `limit`.
+    static bool TickUntil(const std::function<void()>& tick, const std::function<bool()>& done,
+                          std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-  // True machine position of the simulator compared with the station's counter reading:
-  // each axis within one step.
-  void ExpectCountersMatchTruePosition();
+    // True machine position of the simulator compared with the station's counter reading:
+    // each axis within one step.
+    void ExpectCountersMatchTruePosition();
 
-  // The commands the unit executed (address + text), in order, without ">" requests.
-  std::vector<std::string> Executed() const;
-  // Event-log lines (without time stamps) that start with `prefix`.
-  static std::vector<std::string> LogLines(const std::string& prefix);
+    // The commands the unit executed (address + text), in order, without ">" requests.
+    std::vector<std::string> Executed() const;
+    // Event-log lines (without time stamps) that start with `prefix`.
+    static std::vector<std::string> LogLines(const std::string& prefix);
 
-  std::filesystem::path dir_;
-  std::unique_ptr<sim::Unit> unit_;
-  std::unique_ptr<sim::PtyServer> server_;
-  RecordingBridge bridge_;
+    std::filesystem::path dir_;
+    std::unique_ptr<sim::Unit> unit_;
+    std::unique_ptr<sim::PtyServer> server_;
+    RecordingBridge bridge_;
 };
 
 }  // namespace mivora::test

@@ -8,10 +8,10 @@
 #include <memory>
 #include <sstream>
 
+#include "config/default_config.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_texts.h"
-#include "config/default_config.h"
 #include "core/recording_presenter.h"
 #include "nc/loader.h"
 
@@ -20,64 +20,65 @@ namespace {
 
 std::string ReadFile(const std::filesystem::path& path)
 {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 bool LogHas(const std::string& text)
 {
-  for (const std::string& line : TLog::SysLines())
-    if (line.find(text) != std::string::npos)
-      return true;
-  return false;
+    for (const std::string& line : TLog::SysLines())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
 }
 
 class LoaderTest : public ::testing::Test {
- protected:
-  void SetUp() override
-  {
-    ResetMachineState();
-    TLog::Reset();
-    ResetMsgPort();
-    InitCzech();
-    SetMsgPresenter(presenter_);
-    SetLoadedProgram(std::make_shared<const NcProgram>());
-    dir_ = std::filesystem::temp_directory_path() /
-           ("mivora-loader-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    settings_.Parser.CycleName = CycleName;
-    settings_.Dumps = {true, dir_.string()};
-    for (int t = 0; t <= 64; ++t)
-      settings_.Analysis.Show[t] = true;
-  }
+protected:
+    void SetUp() override
+    {
+        ResetMachineState();
+        TLog::Reset();
+        ResetMsgPort();
+        InitCzech();
+        SetMsgPresenter(presenter_);
+        SetLoadedProgram(std::make_shared<const NcProgram>());
+        dir_ = std::filesystem::temp_directory_path() /
+               ("mivora-loader-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        settings_.Parser.CycleName = CycleName;
+        settings_.Dumps = {true, dir_.string()};
+        for (int t = 0; t <= 64; ++t)
+            settings_.Analysis.Show[t] = true;
+    }
 
-  void TearDown() override
-  {
-    ResetMsgPort();
-    std::filesystem::remove_all(dir_);
-  }
+    void TearDown() override
+    {
+        ResetMsgPort();
+        std::filesystem::remove_all(dir_);
+    }
 
-  std::string Write(const std::string& name, const std::string& text)
-  {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
 
-  // Starts, waits for the threads and lets the timer tick once.
-  LoadTick Load(TLoadData& loader, const std::string& path)
-  {
-    EXPECT_TRUE(loader.Start(path, settings_));
-    loader.Wait();
-    return loader.OnTimer();
-  }
+    // Starts, waits for the threads and lets the timer tick once.
+    LoadTick Load(TLoadData& loader, const std::string& path)
+    {
+        EXPECT_TRUE(loader.Start(path, settings_));
+        loader.Wait();
+        return loader.OnTimer();
+    }
 
-  std::shared_ptr<RecordingPresenter> presenter_ = std::make_shared<RecordingPresenter>();
-  std::filesystem::path dir_;
-  LoaderSettings settings_;
+    std::shared_ptr<RecordingPresenter> presenter_ = std::make_shared<RecordingPresenter>();
+    std::filesystem::path dir_;
+    LoaderSettings settings_;
 };
 
 constexpr const char* kProgram =
@@ -86,290 +87,290 @@ constexpr const char* kProgram =
 
 TEST_F(LoaderTest, SuccessHandsTheProgramOver)
 {
-  RGlob.TabLayer[9].Data = true;  // from a previous program
-  TLoadData loader;
-  const std::string path = Write("part.NC", kProgram);
-  const LoadTick tick = Load(loader, path);
-  EXPECT_EQ(loader.LoadText(), "Nahrávání souboru: " + path);
-  EXPECT_EQ(loader.ErrCode(), kLoadOk);
-  EXPECT_EQ(tick.Phase, LoadTick::State::Success);
-  EXPECT_EQ(tick.InfoText, "- soubor načten OK -");
-  EXPECT_EQ(tick.InfoColor, 0xFF00FF00u);
-  EXPECT_EQ(tick.CompleteText, "Hotovo celkem: 100 %");
-  EXPECT_TRUE(tick.CheckLimits);
-  EXPECT_FALSE(tick.CloseDialog);
+    RGlob.TabLayer[9].Data = true;  // from a previous program
+    TLoadData loader;
+    const std::string path = Write("part.NC", kProgram);
+    const LoadTick tick = Load(loader, path);
+    EXPECT_EQ(loader.LoadText(), "Nahrávání souboru: " + path);
+    EXPECT_EQ(loader.ErrCode(), kLoadOk);
+    EXPECT_EQ(tick.Phase, LoadTick::State::Success);
+    EXPECT_EQ(tick.InfoText, "- soubor načten OK -");
+    EXPECT_EQ(tick.InfoColor, 0xFF00FF00u);
+    EXPECT_EQ(tick.CompleteText, "Hotovo celkem: 100 %");
+    EXPECT_TRUE(tick.CheckLimits);
+    EXPECT_FALSE(tick.CloseDialog);
 
-  const auto program = LoadedProgram();
-  EXPECT_EQ(program, loader.Result());
-  EXPECT_EQ(program->GcodeData.size(), static_cast<size_t>(loader.LineCnt()));
-  EXPECT_EQ(RStatus.DataStatus, 2);
-  EXPECT_TRUE(program->Extents.MinMaxValid);
-  EXPECT_EQ(RGlob.MinWCS, (Osy{0, 0, -2}));
-  EXPECT_EQ(RGlob.MaxWCS, (Osy{20, 5, 5}));
-  EXPECT_TRUE(RGlob.TabLayer[1].Data);
-  EXPECT_TRUE(RGlob.TabLayer[2].Data);
-  EXPECT_FALSE(RGlob.TabLayer[9].Data);
-  EXPECT_EQ(RGlob.Tool[1].JmNastroje, "fréza 3)");
-  EXPECT_EQ(program->Toolpath.ToolOrder, (std::vector<uint8_t>{1, 2}));
-  EXPECT_TRUE(presenter_->Messages().empty());
-  for (const char* line : {"Sys:GcodeFile Load Start=", "dbg:Thread.Load Create", "dbg:Thread.Load Start",
-                           "Sys:NC file lines=13", "Sys:NC file space=0", "Sys:GcodeFile Line Counter End lines=",
-                           "dbg:errCode=-1", "dbg:Thread.Load End", "Sys:GcodeFile Load End (lines="})
-    EXPECT_TRUE(LogHas(line)) << line;
+    const auto program = LoadedProgram();
+    EXPECT_EQ(program, loader.Result());
+    EXPECT_EQ(program->GcodeData.size(), static_cast<size_t>(loader.LineCnt()));
+    EXPECT_EQ(RStatus.DataStatus, 2);
+    EXPECT_TRUE(program->Extents.MinMaxValid);
+    EXPECT_EQ(RGlob.MinWCS, (Osy{0, 0, -2}));
+    EXPECT_EQ(RGlob.MaxWCS, (Osy{20, 5, 5}));
+    EXPECT_TRUE(RGlob.TabLayer[1].Data);
+    EXPECT_TRUE(RGlob.TabLayer[2].Data);
+    EXPECT_FALSE(RGlob.TabLayer[9].Data);
+    EXPECT_EQ(RGlob.Tool[1].JmNastroje, "fréza 3)");
+    EXPECT_EQ(program->Toolpath.ToolOrder, (std::vector<uint8_t>{1, 2}));
+    EXPECT_TRUE(presenter_->Messages().empty());
+    for (const char* line : {"Sys:GcodeFile Load Start=", "dbg:Thread.Load Create", "dbg:Thread.Load Start",
+                             "Sys:NC file lines=13", "Sys:NC file space=0", "Sys:GcodeFile Line Counter End lines=",
+                             "dbg:errCode=-1", "dbg:Thread.Load End", "Sys:GcodeFile Load End (lines="})
+        EXPECT_TRUE(LogHas(line)) << line;
 }
 
 TEST_F(LoaderTest, ProgressMeanAndItsText)
 {
-  const LoadTick tick = TLoadData::LoadingTick({100, 40, 0, 0});
-  EXPECT_EQ(tick.Phase, LoadTick::State::Loading);
-  EXPECT_EQ(tick.Bars[4], 35.0f);
-  EXPECT_EQ(tick.CompleteText, "Hotovo celkem: 35 %");
-  EXPECT_EQ(tick.InfoText, "- nahravám soubor -");
-  EXPECT_EQ(TLoadData::LoadingTick({33, 33, 33, 34}).CompleteText, "Hotovo celkem: 33 %");
+    const LoadTick tick = TLoadData::LoadingTick({100, 40, 0, 0});
+    EXPECT_EQ(tick.Phase, LoadTick::State::Loading);
+    EXPECT_EQ(tick.Bars[4], 35.0f);
+    EXPECT_EQ(tick.CompleteText, "Hotovo celkem: 35 %");
+    EXPECT_EQ(tick.InfoText, "- nahravám soubor -");
+    EXPECT_EQ(TLoadData::LoadingTick({33, 33, 33, 34}).CompleteText, "Hotovo celkem: 33 %");
 }
 
 TEST_F(LoaderTest, AutoCloseCountsTimerTicks)
 {
-  settings_.AutoClose = true;
-  settings_.AutoCloseDelay = 1.0;
-  settings_.StatTimInterval = 50;
-  TLoadData loader;
-  LoadTick tick = Load(loader, Write("part.nc", kProgram));
-  EXPECT_EQ(loader.CountToClose(), 20);
-  int ticks = 1;
-  while (!tick.CloseDialog && ticks < 100) {
-    tick = loader.OnTimer();
-    ++ticks;
-  }
-  EXPECT_EQ(ticks, 21);
-  EXPECT_TRUE(tick.StopTimer);
-  EXPECT_TRUE(LogHas("Sys:LoadDataDg Close (auto)"));
+    settings_.AutoClose = true;
+    settings_.AutoCloseDelay = 1.0;
+    settings_.StatTimInterval = 50;
+    TLoadData loader;
+    LoadTick tick = Load(loader, Write("part.nc", kProgram));
+    EXPECT_EQ(loader.CountToClose(), 20);
+    int ticks = 1;
+    while (!tick.CloseDialog && ticks < 100) {
+        tick = loader.OnTimer();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 21);
+    EXPECT_TRUE(tick.StopTimer);
+    EXPECT_TRUE(LogHas("Sys:LoadDataDg Close (auto)"));
 }
 
 TEST_F(LoaderTest, EveryExtensionLoadsLikeNc)
 {
-  for (const char* name : {"a.nc", "b.ngc", "c.tap", "d.gcode", "noextension"}) {
-    TLoadData loader;
-    Load(loader, Write(name, kProgram));
-    EXPECT_EQ(loader.ErrCode(), kLoadOk) << name;
-    EXPECT_FALSE(LoadedProgram()->GcodeData.empty()) << name;
-  }
+    for (const char* name : {"a.nc", "b.ngc", "c.tap", "d.gcode", "noextension"}) {
+        TLoadData loader;
+        Load(loader, Write(name, kProgram));
+        EXPECT_EQ(loader.ErrCode(), kLoadOk) << name;
+        EXPECT_FALSE(LoadedProgram()->GcodeData.empty()) << name;
+    }
 }
 
 TEST_F(LoaderTest, ToolCheckErrorFailsTheLoadEvenWithoutTheParserCheck)
 {
-  settings_.Parser.Config.FirstMoveCheck = false;
-  TLoadData loader;
-  const LoadTick tick = Load(loader, Write("bad.nc", "G0 X0 Y0 Z0\nG1 X5\nT1\n"));
-  EXPECT_EQ(loader.ErrCode(), kErrMotionBeforeTool);
-  EXPECT_EQ(tick.Phase, LoadTick::State::Error);
-  EXPECT_EQ(tick.InfoText, "- chyba při načítání -");
-  EXPECT_EQ(tick.InfoColor, 0xFFFF0000u);
-  EXPECT_TRUE(tick.StopTimer);
-  EXPECT_EQ(RStatus.DataStatus, 0);
-  const auto messages = presenter_->Messages();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].Text, "Chyba při načítání G-kódu\r\nPohyb před výměnou nástroje");
-  EXPECT_EQ(messages[0].Type, TMsgType::mtError);
-  EXPECT_EQ(messages[0].HelpIndex, 4);
-  loader.OnTimer();
-  EXPECT_EQ(presenter_->Messages().size(), 1u);  // shown once
+    settings_.Parser.Config.FirstMoveCheck = false;
+    TLoadData loader;
+    const LoadTick tick = Load(loader, Write("bad.nc", "G0 X0 Y0 Z0\nG1 X5\nT1\n"));
+    EXPECT_EQ(loader.ErrCode(), kErrMotionBeforeTool);
+    EXPECT_EQ(tick.Phase, LoadTick::State::Error);
+    EXPECT_EQ(tick.InfoText, "- chyba při načítání -");
+    EXPECT_EQ(tick.InfoColor, 0xFFFF0000u);
+    EXPECT_TRUE(tick.StopTimer);
+    EXPECT_EQ(RStatus.DataStatus, 0);
+    const auto messages = presenter_->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, "Chyba při načítání G-kódu\r\nPohyb před výměnou nástroje");
+    EXPECT_EQ(messages[0].Type, TMsgType::mtError);
+    EXPECT_EQ(messages[0].HelpIndex, 4);
+    loader.OnTimer();
+    EXPECT_EQ(presenter_->Messages().size(), 1u);  // shown once
 }
 
 struct ErrorCase {
-  const char* program;
-  int32_t code;
-  int32_t tmp;
-  const char* message;  // after the first line
-  int help;
+    const char* program;
+    int32_t code;
+    int32_t tmp;
+    const char* message;  // after the first line
+    int help;
 };
 
 TEST_F(LoaderTest, ErrorCodesAndTheirMessages)
 {
-  const ErrorCase cases[] = {
-      {"T3\nG0 Y0 Z0\n", 1, 3,
-       "Neúplně definovaný první pojezd po výměně nástroje T3\r\n\r\nMá být např: G0 X30 Y20 Z10\r\n"
-       "Nějaká souřadnice chybí.\r\n\r\nChybí souřadnice X",
-       1},
-      {"T1\nG0 X0 Y0\n", 3, 1,
-       "Neúplně definovaný první pojezd po výměně nástroje T1\r\n\r\nMá být např: G0 X30 Y20 Z10\r\n"
-       "Nějaká souřadnice chybí.\r\n\r\nChybí souřadnice Z",
-       3},
-      {"T70\n", 6, 70, "Nástroj T70 mimo povolený rozsah 1-64", 6},
-      {"T1\nG1 X0 Y0 Z0\nG2 X1 Y1 I1 J0\nG0 X0 Y0 Z0\n", 7, 0, "Oblouk (G2/G3) před polohou XYZ", 0},
-      {"T1\nM3\n", 8, 0, "Nenalezen žádný pohyb stroje", 8},
-      {"T4\nG0 X0 Y0 Z0\nG83 X1 Y1 Z-5\n", 9, 4,
-       "Cyklus G83 bez platného kroku Q u nástroje T4\r\n\r\nMá být např: G83 X10 Y10 Z-5 Q1\r\n"
-       "Krok Q musí být zadán, větší než 0 a ne příliš malý vůči hloubce.",
-       0},
-      {"", 8, 0, "Nenalezen žádný pohyb stroje", 8},
-  };
-  for (const ErrorCase& c : cases) {
-    TLoadData loader;
-    Load(loader, Write("e.nc", c.program));
-    EXPECT_EQ(loader.ErrCode(), c.code) << c.program;
-    EXPECT_EQ(loader.ErrTmp(), c.tmp) << c.program;
-    const auto messages = presenter_->Messages();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back().Text, std::string("Chyba při načítání G-kódu\r\n") + c.message) << c.program;
-    EXPECT_EQ(messages.back().HelpIndex, c.help) << c.program;
-  }
+    const ErrorCase cases[] = {
+        {"T3\nG0 Y0 Z0\n", 1, 3,
+         "Neúplně definovaný první pojezd po výměně nástroje T3\r\n\r\nMá být např: G0 X30 Y20 Z10\r\n"
+         "Nějaká souřadnice chybí.\r\n\r\nChybí souřadnice X",
+         1},
+        {"T1\nG0 X0 Y0\n", 3, 1,
+         "Neúplně definovaný první pojezd po výměně nástroje T1\r\n\r\nMá být např: G0 X30 Y20 Z10\r\n"
+         "Nějaká souřadnice chybí.\r\n\r\nChybí souřadnice Z",
+         3},
+        {"T70\n", 6, 70, "Nástroj T70 mimo povolený rozsah 1-64", 6},
+        {"T1\nG1 X0 Y0 Z0\nG2 X1 Y1 I1 J0\nG0 X0 Y0 Z0\n", 7, 0, "Oblouk (G2/G3) před polohou XYZ", 0},
+        {"T1\nM3\n", 8, 0, "Nenalezen žádný pohyb stroje", 8},
+        {"T4\nG0 X0 Y0 Z0\nG83 X1 Y1 Z-5\n", 9, 4,
+         "Cyklus G83 bez platného kroku Q u nástroje T4\r\n\r\nMá být např: G83 X10 Y10 Z-5 Q1\r\n"
+         "Krok Q musí být zadán, větší než 0 a ne příliš malý vůči hloubce.",
+         0},
+        {"", 8, 0, "Nenalezen žádný pohyb stroje", 8},
+    };
+    for (const ErrorCase& c : cases) {
+        TLoadData loader;
+        Load(loader, Write("e.nc", c.program));
+        EXPECT_EQ(loader.ErrCode(), c.code) << c.program;
+        EXPECT_EQ(loader.ErrTmp(), c.tmp) << c.program;
+        const auto messages = presenter_->Messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().Text, std::string("Chyba při načítání G-kódu\r\n") + c.message) << c.program;
+        EXPECT_EQ(messages.back().HelpIndex, c.help) << c.program;
+    }
 }
 
 TEST_F(LoaderTest, CountingErrorKeepsThePreviousProgram)
 {
-  TLoadData loader;
-  Load(loader, Write("good.nc", kProgram));
-  const auto previous = LoadedProgram();
-  Load(loader, Write("bad.nc", "T99\n"));
-  EXPECT_EQ(loader.ErrCode(), kErrToolRange);
-  EXPECT_EQ(LoadedProgram(), previous);
-  EXPECT_EQ(RStatus.DataStatus, 0);
-  EXPECT_TRUE(RGlob.TabLayer[1].Data);
+    TLoadData loader;
+    Load(loader, Write("good.nc", kProgram));
+    const auto previous = LoadedProgram();
+    Load(loader, Write("bad.nc", "T99\n"));
+    EXPECT_EQ(loader.ErrCode(), kErrToolRange);
+    EXPECT_EQ(LoadedProgram(), previous);
+    EXPECT_EQ(RStatus.DataStatus, 0);
+    EXPECT_TRUE(RGlob.TabLayer[1].Data);
 }
 
 TEST_F(LoaderTest, LaterErrorReplacesTheProgramButNotTheRunnableState)
 {
-  TLoadData loader;
-  Load(loader, Write("good.nc", kProgram));
-  settings_.Parser.Config.FirstMoveCheck = false;
-  Load(loader, Write("nomotion.nc", "T2 (new)\nM3\n"));
-  EXPECT_EQ(loader.ErrCode(), kErrNoMotion);
-  EXPECT_EQ(LoadedProgram()->GcodeData.size(), 2u);
-  EXPECT_EQ(LoadedProgram()->Toolpath.ToolOrderCount(), 0u);
-  EXPECT_EQ(RStatus.DataStatus, 0);
-  EXPECT_EQ(RGlob.Tool[2].JmNastroje, "new)");
+    TLoadData loader;
+    Load(loader, Write("good.nc", kProgram));
+    settings_.Parser.Config.FirstMoveCheck = false;
+    Load(loader, Write("nomotion.nc", "T2 (new)\nM3\n"));
+    EXPECT_EQ(loader.ErrCode(), kErrNoMotion);
+    EXPECT_EQ(LoadedProgram()->GcodeData.size(), 2u);
+    EXPECT_EQ(LoadedProgram()->Toolpath.ToolOrderCount(), 0u);
+    EXPECT_EQ(RStatus.DataStatus, 0);
+    EXPECT_EQ(RGlob.Tool[2].JmNastroje, "new)");
 }
 
 TEST_F(LoaderTest, UnreadableAndMissingFiles)
 {
-  TLoadData loader;
-  Load(loader, Write("good.nc", kProgram));
-  const auto previous = LoadedProgram();
+    TLoadData loader;
+    Load(loader, Write("good.nc", kProgram));
+    const auto previous = LoadedProgram();
 
-  std::filesystem::create_directory(dir_ / "folder.nc");
-  const LoadTick tick = Load(loader, (dir_ / "folder.nc").string());
-  EXPECT_EQ(loader.ErrCode(), kErrFileUnreadable);
-  EXPECT_EQ(tick.Phase, LoadTick::State::Error);
-  EXPECT_NE(presenter_->Messages().back().Text.find("folder.nc nelze přečíst"), std::string::npos);
-  EXPECT_EQ(LoadedProgram(), previous);
+    std::filesystem::create_directory(dir_ / "folder.nc");
+    const LoadTick tick = Load(loader, (dir_ / "folder.nc").string());
+    EXPECT_EQ(loader.ErrCode(), kErrFileUnreadable);
+    EXPECT_EQ(tick.Phase, LoadTick::State::Error);
+    EXPECT_NE(presenter_->Messages().back().Text.find("folder.nc nelze přečíst"), std::string::npos);
+    EXPECT_EQ(LoadedProgram(), previous);
 
-  RStatus.DataStatus = 2;
-  EXPECT_FALSE(loader.Start((dir_ / "missing.nc").string(), settings_));
-  EXPECT_EQ(loader.OnTimer().Phase, LoadTick::State::Stopped);
-  EXPECT_EQ(loader.ErrCode(), kLoadRunning);
-  EXPECT_EQ(LoadedProgram(), previous);
-  EXPECT_EQ(RStatus.DataStatus, 2);
+    RStatus.DataStatus = 2;
+    EXPECT_FALSE(loader.Start((dir_ / "missing.nc").string(), settings_));
+    EXPECT_EQ(loader.OnTimer().Phase, LoadTick::State::Stopped);
+    EXPECT_EQ(loader.ErrCode(), kLoadRunning);
+    EXPECT_EQ(LoadedProgram(), previous);
+    EXPECT_EQ(RStatus.DataStatus, 2);
 }
 
 TEST_F(LoaderTest, CancelKeepsThePreviousProgram)
 {
-  TLoadData loader;
-  const std::string good = Write("good.nc", kProgram);
-  Load(loader, good);
-  const auto previous = LoadedProgram();
-  const int64_t age = GcodeFileAge;
-  std::string big = "T1\nG0 X0 Y0 Z0\n";
-  for (int i = 0; i < 30000; ++i)
-    big += "G1 X" + std::to_string(i % 100) + " Y1\n";
-  const std::string path = Write("big.nc", big);
-  settings_.Dumps.On = false;
+    TLoadData loader;
+    const std::string good = Write("good.nc", kProgram);
+    Load(loader, good);
+    const auto previous = LoadedProgram();
+    const int64_t age = GcodeFileAge;
+    std::string big = "T1\nG0 X0 Y0 Z0\n";
+    for (int i = 0; i < 30000; ++i)
+        big += "G1 X" + std::to_string(i % 100) + " Y1\n";
+    const std::string path = Write("big.nc", big);
+    settings_.Dumps.On = false;
 
-  // Cancelled while it runs, and cancelled after it ended but before the timer saw it.
-  for (const bool waitFirst : {false, true}) {
-    ASSERT_TRUE(loader.Start(path, settings_));
-    if (waitFirst)
-      loader.Wait();
-    loader.Cancel();
-    loader.Wait();
-    EXPECT_FALSE(loader.Running());
-    EXPECT_EQ(loader.OnTimer().Phase, LoadTick::State::Stopped);
-    EXPECT_EQ(LoadedProgram(), previous);
-    EXPECT_EQ(RStatus.DataStatus, 2);
-    EXPECT_EQ(GcodeFileName, good);
-    EXPECT_EQ(GcodeFileAge, age);
-  }
+    // Cancelled while it runs, and cancelled after it ended but before the timer saw it.
+    for (const bool waitFirst : {false, true}) {
+        ASSERT_TRUE(loader.Start(path, settings_));
+        if (waitFirst)
+            loader.Wait();
+        loader.Cancel();
+        loader.Wait();
+        EXPECT_FALSE(loader.Running());
+        EXPECT_EQ(loader.OnTimer().Phase, LoadTick::State::Stopped);
+        EXPECT_EQ(LoadedProgram(), previous);
+        EXPECT_EQ(RStatus.DataStatus, 2);
+        EXPECT_EQ(GcodeFileName, good);
+        EXPECT_EQ(GcodeFileAge, age);
+    }
 }
 
 TEST_F(LoaderTest, ANewStartCancelsTheRunningLoad)
 {
-  std::string big = "T1\nG0 X0 Y0 Z0\n";
-  for (int i = 0; i < 30000; ++i)
-    big += "G1 X" + std::to_string(i % 100) + "\n";
-  TLoadData loader;
-  const std::string small = Write("small.nc", kProgram);
-  Load(loader, small);
-  ASSERT_TRUE(loader.Start(Write("big.nc", big), settings_));
-  ASSERT_TRUE(loader.Start(Write("other.nc", big), settings_));
-  loader.Cancel();
-  EXPECT_EQ(GcodeFileName, small);  // the file of the program still loaded
-  const LoadTick tick = Load(loader, small);
-  EXPECT_EQ(tick.Phase, LoadTick::State::Success);
-  EXPECT_EQ(LoadedProgram()->FileName, small);
+    std::string big = "T1\nG0 X0 Y0 Z0\n";
+    for (int i = 0; i < 30000; ++i)
+        big += "G1 X" + std::to_string(i % 100) + "\n";
+    TLoadData loader;
+    const std::string small = Write("small.nc", kProgram);
+    Load(loader, small);
+    ASSERT_TRUE(loader.Start(Write("big.nc", big), settings_));
+    ASSERT_TRUE(loader.Start(Write("other.nc", big), settings_));
+    loader.Cancel();
+    EXPECT_EQ(GcodeFileName, small);  // the file of the program still loaded
+    const LoadTick tick = Load(loader, small);
+    EXPECT_EQ(tick.Phase, LoadTick::State::Success);
+    EXPECT_EQ(LoadedProgram()->FileName, small);
 }
 
 TEST_F(LoaderTest, DumpFilesAreRepeatableAndCanBeSwitchedOff)
 {
-  const std::string path = Write("part.nc", kProgram);
-  TLoadData loader;
-  Load(loader, path);
-  const std::string nc = ReadFile(dir_ / "DumpNC.txt");
-  const std::string gcl = ReadFile(dir_ / "DumpGCL.txt");
-  EXPECT_TRUE(nc.starts_with("WorkPtCnt=\nRapidPtCnt=\nN1 T1 ;fréza 3)\nN2 M6\n"));
-  EXPECT_NE(gcl.find("N0 CType=2 Code=1 X=-9999.000 Y=-9999.000 Z=-9999.000 I=-9999.000 J=-9999.000 "
-                     "K=-9999.000 F=-9999.000 Coment=fréza 3)\n"),
-            std::string::npos);
-  Load(loader, path);
-  EXPECT_EQ(ReadFile(dir_ / "DumpNC.txt"), nc);
-  EXPECT_EQ(ReadFile(dir_ / "DumpGCL.txt"), gcl);
-  for (const char* name : {"DumpCalc.txt", "DumpSegments.txt", "DumpView.txt"})
-    EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
+    const std::string path = Write("part.nc", kProgram);
+    TLoadData loader;
+    Load(loader, path);
+    const std::string nc = ReadFile(dir_ / "DumpNC.txt");
+    const std::string gcl = ReadFile(dir_ / "DumpGCL.txt");
+    EXPECT_TRUE(nc.starts_with("WorkPtCnt=\nRapidPtCnt=\nN1 T1 ;fréza 3)\nN2 M6\n"));
+    EXPECT_NE(gcl.find("N0 CType=2 Code=1 X=-9999.000 Y=-9999.000 Z=-9999.000 I=-9999.000 J=-9999.000 "
+                       "K=-9999.000 F=-9999.000 Coment=fréza 3)\n"),
+              std::string::npos);
+    Load(loader, path);
+    EXPECT_EQ(ReadFile(dir_ / "DumpNC.txt"), nc);
+    EXPECT_EQ(ReadFile(dir_ / "DumpGCL.txt"), gcl);
+    for (const char* name : {"DumpCalc.txt", "DumpSegments.txt", "DumpView.txt"})
+        EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
 
-  for (const auto& entry : std::filesystem::directory_iterator(dir_))
-    if (entry.path().filename().string().starts_with("Dump"))
-      std::filesystem::remove(entry.path());
-  settings_.Dumps.On = false;
-  Load(loader, path);
-  EXPECT_EQ(loader.ErrCode(), kLoadOk);
-  for (const auto& entry : std::filesystem::directory_iterator(dir_))
-    EXPECT_FALSE(entry.path().filename().string().starts_with("Dump")) << entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        if (entry.path().filename().string().starts_with("Dump"))
+            std::filesystem::remove(entry.path());
+    settings_.Dumps.On = false;
+    Load(loader, path);
+    EXPECT_EQ(loader.ErrCode(), kLoadOk);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("Dump")) << entry.path();
 }
 
 TEST_F(LoaderTest, DefaultsForgetTheProgram)
 {
-  RegisterLoaderDefaults();
-  RegisterLoaderDefaults();
-  TLoadData loader;
-  Load(loader, Write("part.nc", kProgram));
-  EXPECT_EQ(GcodeFileName, (dir_ / "part.nc").string());
-  EXPECT_NE(GcodeFileAge, 0);
-  InitDefaultCfg();
-  EXPECT_TRUE(GcodeFileName.empty());
-  EXPECT_EQ(GcodeFileAge, 0);
-  EXPECT_TRUE(LoadedProgram()->GcodeData.empty());
+    RegisterLoaderDefaults();
+    RegisterLoaderDefaults();
+    TLoadData loader;
+    Load(loader, Write("part.nc", kProgram));
+    EXPECT_EQ(GcodeFileName, (dir_ / "part.nc").string());
+    EXPECT_NE(GcodeFileAge, 0);
+    InitDefaultCfg();
+    EXPECT_TRUE(GcodeFileName.empty());
+    EXPECT_EQ(GcodeFileAge, 0);
+    EXPECT_TRUE(LoadedProgram()->GcodeData.empty());
 }
 
 TEST_F(LoaderTest, ReadersSeeWholeProgramsWhileLoadsRun)
 {
-  TLoadData loader;
-  const std::string path = Write("part.nc", kProgram);
-  std::atomic<bool> stop{false};
-  std::thread reader([&] {
-    while (!stop) {
-      const auto program = LoadedProgram();
-      // A published program is complete: its buffers match its counts.
-      for (const TToolSegments& tool : program->Toolpath.ToolSegmentTable)
-        ASSERT_EQ(tool.Lines[kWorkFeed].Vertices.size(), static_cast<size_t>(tool.Lines[kWorkFeed].PtCnt) * 3);
+    TLoadData loader;
+    const std::string path = Write("part.nc", kProgram);
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop) {
+            const auto program = LoadedProgram();
+            // A published program is complete: its buffers match its counts.
+            for (const TToolSegments& tool : program->Toolpath.ToolSegmentTable)
+                ASSERT_EQ(tool.Lines[kWorkFeed].Vertices.size(), static_cast<size_t>(tool.Lines[kWorkFeed].PtCnt) * 3);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        loader.Start(path, settings_);
+        while (loader.OnTimer().Phase == LoadTick::State::Loading)
+            std::this_thread::yield();
     }
-  });
-  for (int i = 0; i < 20; ++i) {
-    loader.Start(path, settings_);
-    while (loader.OnTimer().Phase == LoadTick::State::Loading)
-      std::this_thread::yield();
-  }
-  stop = true;
-  reader.join();
-  EXPECT_EQ(loader.ErrCode(), kLoadOk);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(loader.ErrCode(), kLoadOk);
 }
 
 }  // namespace

@@ -6,38 +6,38 @@ namespace mivora::test {
 
 ParserSettings DefaultParserSettings()
 {
-  if (CycleName[1].empty())
-    InitCzech();
-  ParserSettings s;
-  s.InputFiltr = 0.001;
-  s.CycleName = CycleName;
-  return s;
+    if (CycleName[1].empty())
+        InitCzech();
+    ParserSettings s;
+    s.InputFiltr = 0.001;
+    s.CycleName = CycleName;
+    return s;
 }
 
 ParsedProgram ParseProgram(const std::string& text, const ParserSettings& settings)
 {
-  ParsedProgram p;
-  TLoadProgress progress;
-  const NcText nc(text);
-  ParseContext counting{settings, progress, p.Fault, p.Tools};
-  p.Counted = ParseGcode(counting, nc, nullptr);
-  if (p.Fault.Failed())
+    ParsedProgram p;
+    TLoadProgress progress;
+    const NcText nc(text);
+    ParseContext counting{settings, progress, p.Fault, p.Tools};
+    p.Counted = ParseGcode(counting, nc, nullptr);
+    if (p.Fault.Failed())
+        return p;
+    p.Data.Allocate(static_cast<size_t>(p.Counted));
+    ParseContext filling{settings, progress, p.Fault, p.Tools};
+    ParseGcode(filling, nc, &p.Data);
+    p.Aplane = filling.Aplane;
+    for (size_t i = 0; i < p.Data.size(); ++i)
+        p.Texts.push_back(GcodeLineToText(p.Data, i, -1));
     return p;
-  p.Data.Allocate(static_cast<size_t>(p.Counted));
-  ParseContext filling{settings, progress, p.Fault, p.Tools};
-  ParseGcode(filling, nc, &p.Data);
-  p.Aplane = filling.Aplane;
-  for (size_t i = 0; i < p.Data.size(); ++i)
-    p.Texts.push_back(GcodeLineToText(p.Data, i, -1));
-  return p;
 }
 
 std::string Joined(const std::vector<std::string>& lines)
 {
-  std::string all;
-  for (const auto& line : lines)
-    all += line + "\n";
-  return all;
+    std::string all;
+    for (const auto& line : lines)
+        all += line + "\n";
+    return all;
 }
 
 }  // namespace mivora::test

@@ -13,12 +13,12 @@ namespace mivora::test {
 ParserSettings DefaultParserSettings();
 
 struct ParsedProgram {
-  TGcodeData Data;
-  LoadFault Fault;
-  ProgramTools Tools;
-  int64_t Counted = 0;
-  uint8_t Aplane = 1;
-  std::vector<std::string> Texts;  // GcodeLineToText of each record, without number
+    TGcodeData Data;
+    LoadFault Fault;
+    ProgramTools Tools;
+    int64_t Counted = 0;
+    uint8_t Aplane = 1;
+    std::vector<std::string> Texts;  // GcodeLineToText of each record, without number
 };
 
 ParsedProgram ParseProgram(const std::string& text, const ParserSettings& settings = DefaultParserSettings());

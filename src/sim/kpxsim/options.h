@@ -7,10 +7,10 @@
 namespace mivora::sim {
 
 struct KpxsimOptions {
-  UnitOptions unit;
-  PtyServerOptions pty;
-  bool control = true;  // read control commands from stdin
-  bool help = false;
+    UnitOptions unit;
+    PtyServerOptions pty;
+    bool control = true;  // read control commands from stdin
+    bool help = false;
 };
 
 // Reads the command line; false with a message on a bad option.
