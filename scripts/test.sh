@@ -6,4 +6,9 @@ bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" "$@"
 build=${MIVORA_BUILD_DIR:-$root/build}
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# Window tests draw with OpenGL: without a display they run under a virtual X server.
+run=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  run=(xvfb-run -a -s "-screen 0 1920x1080x24")
+fi
+"${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300

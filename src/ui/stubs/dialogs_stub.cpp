@@ -1,0 +1,12 @@
+// Placeholders until the message dialog, tool table, load dialog, update check and styles exist.
+#include "ui/station_dialogs.h"
+
+namespace mivora::ui {
+
+void InstallMessagePresenter(QWidget*) {}
+bool ExecToolTableDialog(QWidget*) { return false; }
+bool ExecLoadDialog(QWidget*, const QString&) { return false; }
+void StartUpdateCheck(QWidget*) {}
+bool LoadStyle(const QString&) { return false; }
+
+}  // namespace mivora::ui
