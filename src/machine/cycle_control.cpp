@@ -113,15 +113,33 @@ void RunCycle(UiBridge& bridge, std::unique_ptr<TCycleTh> cycle, std::chrono::st
 
 }  // namespace
 
+namespace {
+
+bool LinkCheck()
+{
+    return Check(LinkReady, "Err:KPX is not connected", "Stroj není připojen", TMsgType::mtWarning, 27);
+}
+
+bool RefCheck()
+{
+    return Check(RStatus.RefStatus == 2 || !RGlob.RequireRefmoveOk, "Err:machine lock (Ref not Ok)",
+                 "Strojem není možné hýbat dokud\r\nNalezení počátku nebude provedeno úspešně.", TMsgType::mtError, 29);
+}
+
+}  // namespace
+
 bool MachineLock()
 {
-    return Check(LinkReady, "Err:KPX is not connected", "Stroj není připojen", TMsgType::mtWarning, 27) &&
+    return LinkCheck() &&
            Check(RStatus.DataStatus == 2, "Err:File is not opened", "Není co obrábět", TMsgType::mtWarning, 28) &&
-           Check(RStatus.RefStatus == 2 || !RGlob.RequireRefmoveOk, "Err:machine lock (Ref not Ok)",
-                 "Strojem není možné hýbat dokud\r\nNalezení počátku nebude provedeno úspešně.", TMsgType::mtError,
-                 29) &&
+           RefCheck() &&
            Check(RStatus.MinMaxStatus == 2, "Err:WorkSpace limits exceeded", "Strojní dráhy mimo prostor stroje",
                  TMsgType::mtError, 30);
+}
+
+bool MachineMovable()
+{
+    return LinkCheck() && RefCheck();
 }
 
 bool SbtnRunClick(UiBridge& bridge)

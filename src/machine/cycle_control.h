@@ -20,6 +20,9 @@ class UiBridge;
 // when required, program inside the work space); the first that fails is logged and
 // told to the operator. True when all pass.
 bool MachineLock();
+// Only the first and the third (unit connected, machine referenced when required): the
+// machine may be moved to set the work origin.
+bool MachineMovable();
 
 // What the last cycle did, for a front end's summary.
 struct CycleSummary {

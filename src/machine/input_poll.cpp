@@ -1,0 +1,74 @@
+#include "machine/input_poll.h"
+
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "link/commands.h"
+#include "nc/program_store.h"
+
+namespace mivora {
+namespace {
+
+bool InputAtPolarity(uint16_t inputs, int n)
+{
+    if (n < 0 || n > 15)
+        return false;
+    return ((inputs >> n) & 1u) == ((IntrPolarita >> n) & 1u);
+}
+
+bool FileChanged()
+{
+    return RGlob.AutoReloadData && !GcodeFileName.empty() && FileAge(GcodeFileName) != GcodeFileAge;
+}
+
+}  // namespace
+
+uint8_t IntrStatusOf(uint16_t inputs, uint16_t enable, uint16_t polarity)
+{
+    // An enabled input whose level equals its polarity bit is active.
+    const uint16_t active = static_cast<uint16_t>(~(inputs ^ polarity)) & enable;
+    return active ? 0 : 2;
+}
+
+InputPollStep TInputPoll::Tick()
+{
+    InputPollStep step;
+    if (RStatus.KpxStatus != 2) {
+        RStatus.IntrStatus = 0;
+        RStatus.IntrStatusShown = 0;
+        waitRelease_ = false;
+        return step;
+    }
+    if (!waitRelease_ && FileChanged()) {
+        TLog::Sys("Sys:File changed, reloading");
+        step.reloadFile = true;
+        return step;
+    }
+    if (ThreadRun[0] || ThreadRun[3] || ThreadRun[4])
+        return step;
+
+    const uint16_t inputs = ReadInputWord(CntAdr);
+    if (CommFailure) {
+        // A failed read while the Start input is held ends the wait without a start.
+        waitRelease_ = false;
+        return step;
+    }
+    const uint8_t status = IntrStatusOf(inputs, IntrEnable, IntrPolarita);
+    RStatus.IntrStatus = status;
+    if (status != RStatus.IntrStatusShown) {
+        step.refreshIndicators = true;
+        RStatus.IntrStatusShown = status;
+    }
+
+    if (!RGlob.InputStart)
+        return step;
+    const bool pressed = InputAtPolarity(inputs, RGlob.InStartNum);
+    if (pressed)
+        waitRelease_ = true;
+    else if (waitRelease_) {
+        waitRelease_ = false;
+        step.startCycle = true;
+    }
+    return step;
+}
+
+}  // namespace mivora

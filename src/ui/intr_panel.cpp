@@ -1,0 +1,87 @@
+#include "ui/intr_panel.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "machine/interruption.h"
+#include "ui/status_indicator.h"
+
+namespace mivora::ui {
+
+namespace {
+constexpr uint32_t kInfoFill = 0xFFDDDD00;
+constexpr uint32_t kInfoStroke = 0xFFDAA520;
+}  // namespace
+
+IntrPanel::IntrPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("PanelIntr");
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(4, 4, 4, 4);
+    box->setSpacing(6);
+
+    box_ = new StatusIndicator("RecIntrInfo", QString(), this);
+    box_->SetColors(kInfoFill, kInfoStroke);
+    box_->setMinimumHeight(120);
+    auto* texts = new QVBoxLayout(box_);
+    texts->setContentsMargins(10, 10, 10, 10);
+    cause_ = new QLabel(box_);
+    cause_->setObjectName("LbCause");
+    info_ = new QLabel(box_);
+    info_->setObjectName("LbInfo");
+    // These keep their own black text whatever the style says.
+    cause_->setStyleSheet("color: black; font-weight: bold; font-size: 20px; background: transparent;");
+    info_->setStyleSheet("color: black; font-size: 16px; background: transparent;");
+    cause_->setAlignment(Qt::AlignCenter);
+    info_->setAlignment(Qt::AlignCenter);
+    info_->setWordWrap(true);
+    texts->addWidget(cause_);
+    texts->addWidget(info_);
+    box->addWidget(box_);
+
+    const auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        box->addWidget(b);
+        buttons_ << b;
+        return b;
+    };
+    QPushButton* cont = button("SbtnCont", "Pokrač.");
+    QPushButton* end = button("SbtnEnd", "Ukončit");
+    QPushButton* refPt = button("SbtnRefPt", "Počátek Z");
+    pevSenz_ = button("SbtnPevSenz", "Pev. senzor");
+    refPt->setVisible(false);
+    cont->setStyleSheet("QPushButton { background: #00a000; color: white; font-weight: bold; }");
+    end->setStyleSheet("QPushButton { background: #c02020; color: white; font-weight: bold; }");
+    connect(cont, &QPushButton::clicked, this, [] { SbtnContClick(); });
+    connect(end, &QPushButton::clicked, this, [] { SbtnEndClick(); });
+    connect(pevSenz_, &QPushButton::clicked, this, [] { SbtnPevSenzClick(); });
+    connect(refPt, &QPushButton::clicked, this, &IntrPanel::OriginRequested);
+    box->addStretch(1);
+}
+
+void IntrPanel::Show(const QString& cause, const QString& info, bool fixedSensor)
+{
+    box_->SetColors(kInfoFill, kInfoStroke);
+    cause_->setText(cause);
+    info_->setText(info);
+    pevSenz_->setEnabled(fixedSensor);
+}
+
+QString IntrPanel::Cause() const
+{
+    return cause_->text();
+}
+
+QString IntrPanel::Info() const
+{
+    return info_->text();
+}
+
+QList<QPushButton*> IntrPanel::Buttons() const
+{
+    return buttons_;
+}
+
+}  // namespace mivora::ui

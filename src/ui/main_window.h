@@ -1,0 +1,186 @@
+#pragma once
+// The station's main window "Mivora Dazuv": the six status indicators on top, the 3D
+// view in the centre with the view buttons on its left, the menu, cycle or interruption
+// panel on the right and the work and machine position lines at the bottom. It draws the
+// engine's state and forwards the operator's input; machine logic stays in the engine.
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+#include "config/machine_params.h"
+#include "core/machine_types.h"
+#include "machine/cycle_control.h"
+#include "machine/input_poll.h"
+#include "nc/gcode_line.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace mivora {
+class UiBridge;
+}
+
+namespace mivora::ui {
+
+class CyclePanel;
+class IntrPanel;
+class PositionLine;
+class StatusIndicator;
+class WindowBridge;
+
+class TMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // The six indicators in their order on screen.
+    enum Indicator { kPort, kKpx, kIntr, kRef, kData, kMinMax, kIndicatorCount };
+
+    // Creation: every default, the message texts, the event log's command list; the
+    // window's controls and timers; the message presenter installed.
+    explicit TMain(QWidget* parent = nullptr);
+    ~TMain() override;
+
+    UiBridge& Bridge();
+    // True once the first showing's steps have run ("Sys:System init End").
+    bool InitDone() const { return initDone_; }
+    // How the parameter file was read at start-up.
+    ParamLoadResult StartupParams() const { return startupParams_; }
+
+    // --- What other parts call (published operations) ---
+    void MainPanelSwith(bool state);
+    void ShowIntr(const QString& cause, const QString& info);
+    void Closeintr();
+    void GcodeoutList(const RListout& listOut);
+    void Connect();
+    void RefreshIndicators();
+    // The work-space limit check with the limits indicator's hint.
+    void CheckWorkSpace();
+    void MainResize();
+    void ApplyGuiCfg();
+    // A program was loaded: the file name label and the limit check.
+    void ProgramLoaded();
+
+    // --- The window side of the engine's bridge calls ---
+    void DrawPosition(const Osy& pos);
+    void SetIndicatorHint(Indicator which, const QString& hint);
+    void SetIntTimer(bool on);
+    void OriginChanged();
+    void ShowSensor(int type);
+    void ShowTool(const QString& tool, const QString& desc, const QString& info);
+    void PreruseniStart(const QString& cause, const QString& info);
+    void PreruseniEnd();
+    void VymenaStart();
+    void VymenaMidStart(const QString& info);
+    void VymenaEnd();
+    void CycleStart(int listoutInterval);
+    void CycleEnd();
+    CyclePanel& Cycle() { return *cyclePanel_; }
+
+    // --- Timers (public so that tests can tick them) ---
+    void PortUpdateTimer();
+    void IntTimerTimer();
+    void BlinkTimerTimer();
+    void PosTimerTimer();
+    void ListoutTimerTimer();
+    void CycleStateTimerTimer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Creation.
+    QWidget* CreateTopPanel();
+    QWidget* CreateMenuPanel();
+    QWidget* CreateCentre();
+    QWidget* CreateBottomPanel();
+    QPushButton* MenuButton(QWidget* parent, const char* name, const QString& caption);
+    QTimer* Timer(const char* name, int interval, void (TMain::*tick)());
+
+    // The first showing's steps, once.
+    void FirstShow();
+    void StartupConnection();
+    void StartupReferencing();
+    void AutoMachineRef();
+
+    // Menu commands.
+    void SbtnConnectClick();
+    void SbtnMachRefClick();
+    void SbtnFileClick();
+    void SbtnToolsClick();
+    void SbtnRefPointClick();
+    void SbtnRunClick();
+    void SbtnCfgClick();
+    void SbtnExitClick();
+    void OpenProgram(const QString& path);
+    void ReloadProgram();
+    void ShowFileName();
+
+    std::unique_ptr<WindowBridge> bridge_;
+    bool started_ = false;
+    bool initDone_ = false;
+    bool closing_ = false;
+    ParamLoadResult startupParams_ = ParamLoadResult::Missing;
+    bool blinkOn_ = false;  // TS_BlinkON
+    Osy lastFyzickaPoloha_{};
+    TInputPoll inputPoll_;
+    CycleIndicatorView cycleView_;
+
+    std::array<StatusIndicator*, kIndicatorCount> indicators_{};
+    QWidget* panelTop_ = nullptr;
+    QWidget* panelMenu_ = nullptr;
+    QWidget* panelView_ = nullptr;
+    QWidget* panelRight_ = nullptr;
+    CyclePanel* cyclePanel_ = nullptr;
+    IntrPanel* intrPanel_ = nullptr;
+    QWidget* view_ = nullptr;
+    PositionLine* wcs_ = nullptr;
+    PositionLine* mcs_ = nullptr;
+    std::array<QLabel*, 3> listout_{};
+    QLabel* fileName_ = nullptr;
+    QLabel* portType_ = nullptr;
+
+    QPushButton* sbtnConnect_ = nullptr;
+    QPushButton* sbtnMachRef_ = nullptr;
+    QPushButton* sbtnFile_ = nullptr;
+    QPushButton* sbtnTools_ = nullptr;
+    QPushButton* sbtnRefPoint_ = nullptr;
+    QPushButton* sbtnRun_ = nullptr;
+    QPushButton* sbtnCfg_ = nullptr;
+    QPushButton* sbtnExit_ = nullptr;
+
+    QTimer* timerPortupdt_ = nullptr;
+    QTimer* intTimer_ = nullptr;
+    QTimer* blinkTimer_ = nullptr;
+    QTimer* posTimer_ = nullptr;
+    QTimer* listoutTimer_ = nullptr;
+    QTimer* cycleStateTimer_ = nullptr;
+};
+
+// The operator-facing texts the window prepares at creation.
+namespace main_text {
+inline constexpr const char* kCaption = "Mivora Dazuv";
+inline constexpr const char* kOpenTitle = "Otevřít soubor";
+inline constexpr const char* kAllFiles = "Všechny soubory";
+inline constexpr const char* kNoIntr = "Žádné aktivní přerušení";
+inline constexpr const char* kNoKpx = "KPX jednotka nepřipojena";
+inline constexpr const char* kNoPort = "Port neotevřen";
+inline constexpr const char* kNoData = "Soubor neotevřen nebo chyba";
+inline constexpr const char* kVymena = "Výměna";
+inline constexpr const char* kExitQuestion = "Ukončit Mivora DAZUV?";
+inline constexpr int kExitHelp = 31;
+}  // namespace main_text
+
+// Indicator colours (ARGB).
+namespace indicator_color {
+inline constexpr uint32_t kAttentionFill = 0xFFDDDD00;
+inline constexpr uint32_t kAttentionStroke = 0xFFDAA520;
+inline constexpr uint32_t kGoodFill = 0xFF00DD00;
+inline constexpr uint32_t kGoodStroke = 0xFF008000;
+inline constexpr uint32_t kBlinkDark = 0xFF880000;
+inline constexpr uint32_t kBlinkBright = 0xFFDD0000;
+}  // namespace indicator_color
+
+}  // namespace mivora::ui

@@ -1,0 +1,198 @@
+// The main window's menu commands, its keys and its end.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "core/message_port.h"
+#include "machine/cycle_control.h"
+#include "machine/interruption.h"
+#include "machine/station.h"
+#include "machine/station_session.h"
+#include "nc/program_store.h"
+#include "ui/main_window.h"
+#include "ui/station_dialogs.h"
+#include "ui/window_bridge.h"
+
+namespace mivora::ui {
+
+namespace {
+
+bool AnyMachineThread()
+{
+    for (int i = ThreadRun.kFirst; i <= ThreadRun.kLast; ++i)
+        if (ThreadRun[i])
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void TMain::SbtnConnectClick()
+{
+    TLog::Sys("Usr:Menu Connect");
+    Connect();
+}
+
+void TMain::SbtnMachRefClick()
+{
+    TLog::Sys("Usr:Menu machine Ref.");
+    AutoMachineRef();
+}
+
+void TMain::SbtnFileClick()
+{
+    TLog::Sys("Usr:Menu file open");
+    const QString path =
+        QFileDialog::getOpenFileName(this, main_text::kOpenTitle, QString::fromStdString(RGlob.ProgramDir),
+                                     QString(main_text::kAllFiles) + " (*.NC *.nc *.GDF *.gdf)");
+    if (!path.isEmpty())
+        OpenProgram(path);
+}
+
+void TMain::OpenProgram(const QString& path)
+{
+    if (QFileInfo::exists(path)) {
+        GcodeFileName = path.toStdString();
+        if (ExecLoadDialog(this, path))
+            ProgramLoaded();
+    } else
+        TLog::Sys("Err:File not exist (" + path.toStdString() + ")");
+    ShowFileName();
+}
+
+void TMain::ReloadProgram()
+{
+    const bool wasRunning = intTimer_->isActive();
+    intTimer_->stop();
+    if (ExecLoadDialog(this, QString::fromStdString(GcodeFileName)))
+        ProgramLoaded();
+    else
+        GcodeFileAge = FileAge(GcodeFileName);  // a failed load is not retried until the file changes again
+    if (wasRunning)
+        intTimer_->start();
+}
+
+void TMain::ProgramLoaded()
+{
+    SetIndicatorHint(kData, QString::fromStdString(GcodeFileName));
+    ShowFileName();
+    CheckWorkSpace();
+}
+
+void TMain::SbtnToolsClick()
+{
+    TLog::Sys("Usr:Menu tools");
+    ExecToolTableDialog(this);
+    view_->update();
+}
+
+void TMain::SbtnRefPointClick()
+{
+    TLog::Sys("Usr:Menu origin");
+    if (!MachineMovable())
+        return;
+    ExecJogDialog(this);
+    OriginChanged();
+    CheckWorkSpace();
+}
+
+void TMain::SbtnRunClick()
+{
+    // A start while a dialog is open (the Start input) would run the machine under it.
+    if (QApplication::activeModalWidget())
+        return;
+    mivora::SbtnRunClick(*bridge_);
+}
+
+void TMain::SbtnCfgClick()
+{
+    TLog::Sys("Usr:Menu config");
+    intTimer_->stop();
+    if (ExecConfigDialog(this))
+        ApplyGuiCfg();
+    if (LinkReady)
+        intTimer_->start();
+    MainPanelSwith(LinkReady);
+    RefreshIndicators();
+}
+
+void TMain::SbtnExitClick()
+{
+    TLog::Sys("Usr:Menu end");
+    MsgCloseMain = true;
+    if (ShowMsgDialog(main_text::kExitQuestion, TMsgType::mtSeriousQuestion, main_text::kExitHelp) == kMsgOk)
+        close();
+    MsgCloseMain = false;
+}
+
+void TMain::keyPressEvent(QKeyEvent* event)
+{
+    if (!MotionActive) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+        case Qt::Key_Space:
+            StopRequest = true;
+            return;
+        case Qt::Key_Left:
+            if (shift) {
+                TLog::Sys("Usr:Feed dn (key)");
+                FeedOverrideDown = true;
+                return;
+            }
+            break;
+        case Qt::Key_Right:
+            if (shift) {
+                TLog::Sys("Usr:Feed up (key)");
+                FeedOverrideUp = true;
+                return;
+            }
+            break;
+        case Qt::Key_Up:
+            if (shift) {
+                TLog::Sys("Usr:Spindle up (key)");
+                SpindleOverrideUp = true;
+                return;
+            }
+            break;
+        case Qt::Key_Down:
+            if (shift) {
+                TLog::Sys("Usr:Spindle dn (key)");
+                SpindleOverrideDown = true;
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TMain::closeEvent(QCloseEvent* event)
+{
+    // The machine must not be left moving with nobody to answer it.
+    if (AnyMachineThread()) {
+        TLog::Sys("Err:Close refused, a machine thread runs");
+        event->ignore();
+        return;
+    }
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    closing_ = true;
+    for (QTimer* timer : findChildren<QTimer*>())
+        timer->stop();
+    bridge_->Close();
+    StationShutdown(startupParams_);
+    event->accept();
+}
+
+}  // namespace mivora::ui

@@ -1,0 +1,157 @@
+// The main window's timers and the window side of the machine threads' calls.
+#include <QLabel>
+#include <QTimer>
+
+#include "core/geometry.h"
+#include "core/machine_state.h"
+#include "machine/interruption.h"
+#include "nc/gcode_line.h"
+#include "ui/cycle_panel.h"
+#include "ui/intr_panel.h"
+#include "ui/main_window.h"
+#include "ui/position_line.h"
+#include "ui/station_dialogs.h"
+#include "ui/status_indicator.h"
+
+namespace mivora::ui {
+
+void TMain::IntTimerTimer()
+{
+    const InputPollStep step = inputPoll_.Tick();
+    if (step.reloadFile)
+        ReloadProgram();
+    if (step.refreshIndicators)
+        RefreshIndicators();
+    if (step.startCycle) {
+        // The cycle's end restarts the timer.
+        intTimer_->stop();
+        SbtnRunClick();
+        if (!CycleRunning)
+            intTimer_->start();
+    }
+}
+
+void TMain::BlinkTimerTimer()
+{
+    using namespace indicator_color;
+    const uint8_t bytes[kIndicatorCount] = {RStatus.PortStatus, RStatus.KpxStatus,  RStatus.IntrStatus,
+                                            RStatus.RefStatus,  RStatus.DataStatus, RStatus.MinMaxStatus};
+    for (int i = 0; i < kIndicatorCount; ++i)
+        if (bytes[i] == 0)
+            indicators_[i]->SetFill(blinkOn_ ? kBlinkDark : kBlinkBright);
+    blinkOn_ = !blinkOn_;
+}
+
+void TMain::PosTimerTimer()
+{
+    const Osy pos = LiveFyzickaPoloha.Load();
+    if (!(pos == lastFyzickaPoloha_))
+        DrawPosition(pos);
+}
+
+void TMain::ListoutTimerTimer()
+{
+    GcodeoutList(GcodeListout.Load());
+}
+
+void TMain::CycleStateTimerTimer()
+{
+    const CycleIndicatorChanges changes = mivora::CycleStateTimerTimer(cycleView_);
+    cyclePanel_->ShowStates(changes);
+    if (changes.redrawPosition)
+        DrawPosition(changes.position);
+}
+
+void TMain::DrawPosition(const Osy& pos)
+{
+    lastFyzickaPoloha_ = pos;
+    mcs_->Show(pos);
+    wcs_->Show(OsySub(pos, RGlob.RefBodGlob));
+    view_->update();
+}
+
+void TMain::SetIntTimer(bool on)
+{
+    if (on)
+        intTimer_->start();
+    else
+        intTimer_->stop();
+}
+
+void TMain::OriginChanged()
+{
+    wcs_->Show(OsySub(lastFyzickaPoloha_, RGlob.RefBodGlob));
+    view_->update();
+}
+
+void TMain::ShowSensor(int type)
+{
+    ShowSensorDialog(this, type);
+}
+
+void TMain::ShowTool(const QString& tool, const QString& desc, const QString& info)
+{
+    cyclePanel_->ShowTool(tool, desc);
+    intrPanel_->Show(intrPanel_->Cause(), info, RGlob.PevnySens.Use);
+}
+
+void TMain::PreruseniStart(const QString& cause, const QString& info)
+{
+    ShowIntr(cause, info);
+    intTimer_->start();
+}
+
+void TMain::PreruseniEnd()
+{
+    intTimer_->stop();
+    Closeintr();
+}
+
+void TMain::VymenaStart()
+{
+    RefreshIndicators();
+    cyclePanel_->ShowToolChange(true);
+}
+
+void TMain::VymenaMidStart(const QString& info)
+{
+    ShowIntr(main_text::kVymena, info);
+    intTimer_->start();
+}
+
+void TMain::VymenaEnd()
+{
+    Closeintr();
+    cyclePanel_->ShowToolChange(false);
+    RefreshIndicators();
+}
+
+void TMain::CycleStart(int listoutInterval)
+{
+    intTimer_->stop();
+    cycleView_ = CycleIndicatorView{};
+    cyclePanel_->ResetLamps();
+    cycleStateTimer_->start();
+    listoutTimer_->setInterval(listoutInterval > 0 ? listoutInterval : 100);
+    listoutTimer_->start();
+    panelMenu_->hide();
+    intrPanel_->hide();
+    cyclePanel_->show();
+    for (QLabel* label : listout_)
+        label->show();
+}
+
+void TMain::CycleEnd()
+{
+    cycleStateTimer_->stop();
+    listoutTimer_->stop();
+    intTimer_->start();
+    cyclePanel_->hide();
+    intrPanel_->hide();
+    panelMenu_->show();
+    for (QLabel* label : listout_)
+        label->hide();
+    RefreshIndicators();
+}
+
+}  // namespace mivora::ui
