@@ -1,0 +1,159 @@
+#include "main_window_fixture.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+#include "core/com_ports.h"
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "core/message_port.h"
+#include "core/program_start.h"
+#include "link/serial_port.h"
+#include "link/transport.h"
+#include "machine/cycle_control.h"
+#include "nc/program_store.h"
+#include "ui/station_start.h"
+#include "ui/status_indicator.h"
+
+namespace mivora::test {
+
+namespace {
+constexpr double kTimeScale = 40.0;
+constexpr int kShortLimitMs = 100;
+}  // namespace
+
+void MainWindowTest::SetUp()
+{
+    char pattern[] = "/tmp/mivora-window-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::filesystem::create_directories(dir_ / "Logs");
+    ComClose();
+    ResetMachineState();
+    TLog::Reset();
+    ResetMsgPort();
+    SetPacketMode(false);
+    GcodeFileName.clear();
+    GcodeFileAge = 0;
+    presenter_ = std::make_shared<RecordingPresenter>(kMsgOk);
+}
+
+void MainWindowTest::TearDown()
+{
+    if (main_) {
+        WaitCycleEnd();
+        Close();
+        main_.reset();
+    }
+    SetMsgPresenter(nullptr);
+    ComClose();
+    LinkReady = false;
+    if (server_)
+        server_->Stop();
+    server_.reset();
+    unit_.reset();
+    SetProgramDir({});
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void MainWindowTest::ServeUnit()
+{
+    sim::UnitOptions options;
+    options.clock = sim::ClockMode::Scaled;
+    options.timeScale = kTimeScale;
+    options.counterAtPosition = true;
+    unit_ = std::make_unique<sim::Unit>(options);
+    server_ = std::make_unique<sim::PtyServer>(*unit_, sim::PtyServerOptions{ComLinkPath(dir_.string(), 1), 0});
+    ASSERT_TRUE(server_->Ok()) << server_->Error();
+}
+
+void MainWindowTest::Start(const std::function<void()>& adjust, bool writeCfg)
+{
+    StartProgram(dir_.string());
+    main_ = ui::CreateStationWindows();
+    ComPort = 1;
+    AutoSearch = false;
+    RGlob.ErrSleep = 1;
+    RGlob.TimeLimitH = RGlob.TimeLimitX = RGlob.TimeLimitP = RGlob.TimeLimitCmd = kShortLimitMs;
+    RGlob.PosSleep = 0;
+    RGlob.IntTimInterval = 25;
+    RGlob.AutoClose = true;  // a load dialog closes itself
+    RGlob.AutoCloseDelay = 0;
+    if (adjust)
+        adjust();
+    if (writeCfg) {
+        ASSERT_TRUE(MachineParamSave(RGlob.CfgFileName));
+    }
+    SetMsgPresenter(presenter_);
+    main_->resize(1280, 800);
+    main_->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main_->InitDone(); }, 10000));
+}
+
+void MainWindowTest::Close()
+{
+    if (main_->isVisible())
+        main_->close();
+}
+
+QPushButton* MainWindowTest::Button(const char* name) const
+{
+    auto* button = main_->findChild<QPushButton*>(name);
+    EXPECT_NE(button, nullptr) << name;
+    return button;
+}
+
+ui::StatusIndicator* MainWindowTest::Indicator(const char* name) const
+{
+    auto* indicator = main_->findChild<ui::StatusIndicator*>(name);
+    EXPECT_NE(indicator, nullptr) << name;
+    return indicator;
+}
+
+QTimer* MainWindowTest::Timer(const char* name) const
+{
+    auto* timer = main_->findChild<QTimer*>(name);
+    EXPECT_NE(timer, nullptr) << name;
+    return timer;
+}
+
+bool MainWindowTest::Shown(const char* name) const
+{
+    auto* widget = main_->findChild<QWidget*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget && widget->isVisible();
+}
+
+std::string MainWindowTest::WriteProgram(const std::string& name, const std::string& text) const
+{
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::vector<std::string> MainWindowTest::Events(const std::string& prefix)
+{
+    std::vector<std::string> events;
+    for (const std::string& line : TLog::SysLines()) {
+        const auto close = line.find("] ");
+        if (close == std::string::npos)
+            continue;
+        std::string event = line.substr(close + 2);
+        if (event.rfind(prefix, 0) == 0)
+            events.push_back(std::move(event));
+    }
+    return events;
+}
+
+void MainWindowTest::Screenshot(const char* name) const
+{
+    const std::filesystem::path folder = std::filesystem::path(MIVORA_BIN_DIR).parent_path() / "artifacts";
+    std::filesystem::create_directories(folder);
+    QTest::qWait(50);  // the last changes painted
+    EXPECT_TRUE(main_->grab().save(QString::fromStdString((folder / name).string() + ".png"), "PNG"));
+}
+
+}  // namespace mivora::test
