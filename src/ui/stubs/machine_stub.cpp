@@ -1,9 +1,8 @@
-// Placeholders until the jog and sensor dialogs exist.
+// Placeholder until the jog dialog exists.
 #include "ui/station_dialogs.h"
 
 namespace mivora::ui {
 
 void ExecJogDialog(QWidget*) {}
-void ShowSensorDialog(QWidget*, int) {}
 
 }  // namespace mivora::ui
