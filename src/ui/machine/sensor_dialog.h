@@ -1,0 +1,53 @@
+#pragma once
+// The tool-length sensor dialog: sensor, old and new value, state line, the button and
+// measuring lamps, drawn from the engine's sensor dialog state. Not modal: a running cycle
+// opens it for the measurement of a tool change and waits for the measurement's end.
+#include "machine/measurement_dialog.h"
+#include "ui/machine/machine_dialog_base.h"
+
+class QLabel;
+class QPushButton;
+
+namespace mivora::ui {
+
+class SensorDialog : public MachineDialogBase {
+    Q_OBJECT
+public:
+    explicit SensorDialog(QWidget* parent);
+    ~SensorDialog() override;
+
+    // Shows the dialog for sensor 1 (movable) or 2 (fixed) and starts a measurement.
+    void Start(int type);
+    TSenzorDialog& Model() { return model_; }
+
+signals:
+    void Closed();
+
+protected:
+    void Tick() override;
+    void Key(DialogKey key) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Draw();
+    void Forward(void (TSenzorDialog::*action)());
+
+    TSenzorDialog model_;
+    QLabel* desc_ = nullptr;
+    QLabel* oldCaption_ = nullptr;
+    QLabel* newCaption_ = nullptr;
+    QLabel* oldValue_ = nullptr;
+    QLabel* newValue_ = nullptr;
+    QLabel* diff_ = nullptr;
+    QLabel* sensPos_ = nullptr;
+    QLabel* state_ = nullptr;
+    QLabel* buttonLamp_ = nullptr;
+    QLabel* measureLamp_ = nullptr;
+    QPushButton* repeat_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};
+
+// The one sensor dialog of the station (created on first use).
+SensorDialog& StationSensorDialog(QWidget* parent);
+
+}  // namespace mivora::ui
