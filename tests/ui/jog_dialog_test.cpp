@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -74,6 +75,8 @@ TEST_F(JogDialogTest, ContinuousMoveStopsWhenReleasedOrWhenThePointerLeaves)
     ui::JogDialog dialog(nullptr);
     RunDialog(dialog, [&] {
         QTest::mouseClick(FindButton(&dialog, "Plynule"), Qt::LeftButton);
+        // Slow enough that a loaded test machine releases long before the end of travel.
+        dialog.findChildren<QSlider*>().front()->setValue(3);
         QPushButton* plusX = dialog.DirectionButton(JogDir::XPlus);
 
         QTest::mousePress(plusX, Qt::LeftButton);
