@@ -152,16 +152,22 @@ void TSenzorDialog::TimerTick()
 void TSenzorDialog::Finish()
 {
     thread_.reset();
-    if (MeaState == kMeaDone && MeaError == kMeaNoError) {
+    if (Measured()) {
         const double result = SenzorMeaResult.Load().z;
         view_.NewRefPt = Trimmed3(result);
         view_.Diff = Trimmed3(RGlob.RefBodGlob.z - result);
     }
 }
 
+bool TSenzorDialog::Measured() const
+{
+    // The state alone is not proof: only a thread that measured confirms a result.
+    return MeaState == kMeaDone && MeaError == kMeaNoError && SenzorMereniOk;
+}
+
 void TSenzorDialog::TakeOverResult()
 {
-    if (MeaState == kMeaDone && MeaError == kMeaNoError)
+    if (Measured())
         RGlob.TmpRefBod.z = SenzorMeaResult.Load().z;
 }
 
