@@ -17,6 +17,7 @@ namespace {
 
 constexpr int32_t kSensorDialogPanel = 26;
 constexpr int kAskHelpIndex = 13;
+constexpr int kMeasurementThread = 5;  // its entry in ThreadRun
 
 std::string Trimmed3(double v)
 {
@@ -58,8 +59,10 @@ void TSenzorDialog::FormShow()
 
 void TSenzorDialog::StartMereni()
 {
-    if (thread_ && !thread_->Finished())
-        return;  // one measurement at a time
+    // One measurement at a time. A thread that has signalled its end (a waiting tool change
+    // may already ask for the next measurement) is only returning: it is joined.
+    if (thread_ && ThreadRun[kMeasurementThread])
+        return;
     thread_.reset();
     StopRequest = false;
     CommFailure = false;
