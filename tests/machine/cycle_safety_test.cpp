@@ -92,6 +92,21 @@ TEST_F(CycleSafetyTest, RapidAfterAJoinedFeedStartsAtStandstill)
     ExpectAt({80, 20, -10});
 }
 
+// Each junction the path runs through is passed at the braking speed computed for it:
+// the start/stop speed of Y (2 mm/s, 400 steps/s) over the change of Y direction per step
+// of X (0.25, 0.5, 0.25). A braking value sent for the wrong junction shows here.
+TEST_F(CycleSafetyTest, JunctionsArePassedAtTheirOwnBrakingSpeed)
+{
+    Connect();
+    Run(Program({G0(0, 0, 0), F(20), G1(40, 0, 0), G1(80, 10, 0), G1(120, 0, 0), G1(160, 0, 0), G0(160, 0, 5)}));
+    const std::vector<sim::JunctionPass> passes = unit_->Junctions();
+    ASSERT_EQ(passes.size(), 3u);
+    const double expected[] = {1600, 800, 1600};
+    for (size_t i = 0; i < passes.size(); ++i)
+        EXPECT_NEAR(passes[i].rate, expected[i], 60) << "junction " << i + 1;
+    ExpectAt({180, 20, -5});
+}
+
 // Without the lift the cut resumes where it stopped, at the operator's override.
 TEST_F(CycleSafetyTest, ContinueWithoutLiftKeepsTheFeedOverride)
 {
