@@ -195,8 +195,9 @@ public:
     ROut TH_Chlazeni, TH_Ofuk, TH_Laser;
     uint8_t TH_Port0{};
     double TH_LastDwellTime{};  // ms
-    // Set when a dwell is cut short by an input or a stop; the switches report such a dwell
-    // differently, the caller clears it and looks after the switch.
+    // Set by a dwell that an input or a stop cut short. Not every switch says so in its
+    // result (an output reports whether its command was taken), so a caller that must know
+    // clears it before the switch and reads it after.
     bool TH_ProdlevaPrerusena = false;
     // The spindle switch also shows its state on the jog dialog's spindle button.
     bool TH_JogDialog = false;
