@@ -153,16 +153,30 @@ void TCycleTh::Zpracujradek(std::size_t i)
         Prodleva();
 }
 
+template <typename Switch>
+bool TCycleTh::Prepni(Switch zapni)
+{
+    if (!CekejNaStani())
+        return false;
+    TH_ProdlevaPrerusena = false;
+    const bool result = zapni();
+    if (!TH_ProdlevaPrerusena)
+        return result;
+    Preruseni();
+    return !CommFailure;
+}
+
 bool TCycleTh::PrepniNaPosuv()
 {
     for (;;) {
         if (!CekejNaStani())
             return false;
         TH_RychloposuvAktivni = false;
-        DoplnProdlevy();
+        const bool dwellsDone = DoplnProdlevy();
         RStatus.RapidActive = false;
         TLog::Add(";=== Posuv ===");
-        if (!ReplyFlag)
+        // A rest of a start dwell cut short stops the cut before it begins.
+        if (!ReplyFlag && dwellsDone)
             break;
         Preruseni();
         if (CommFailure)
@@ -233,6 +247,9 @@ void TCycleTh::VymenaNastroje()
     std::string label = TH_Vymena.ToolStr + ":" + TH_Tool[tool].Poznamka;
     TH_Bridge.ShowTool(label, Koment, TH_Vymena.ToolStr);
     TH_Vymena.Index = tool;
+    // The look-ahead joins a cut across a tool change: it must end before anything switches.
+    if (!CekejNaStani())
+        return;
     TH_Vreteno.OffTime = NowDays();
     VretenoSpeed(5, RStatus.SpindleActive);
     ChlazeniOff();
@@ -255,7 +272,12 @@ bool TCycleTh::SlovoF()
 void TCycleTh::SlovoS()
 {
     TH_OrigOtacky = RoundHalfEven(Radek.XYZ.x);
-    VretenoSpeed(TH_Vreteno.LastDir, true);
+    // A speed of 0 never leaves a spindle turning: it stops it at standstill, as M5 does,
+    // and only M3 starts it again.
+    if (RStatus.SpindleActive && RoundHalfEven(TH_MulOtacky * TH_OrigOtacky) == 0)
+        Prepni([this] { return VretenoSpeed(5, true); });
+    else
+        VretenoSpeed(TH_Vreteno.LastDir, true);
 }
 
 bool TCycleTh::KodM()
@@ -272,13 +294,13 @@ bool TCycleTh::KodM()
             StopRequest = true;  // the next vector stops the unit with "H"
             return true;
         case 3:
-            return CekejNaStani() && VretenoSpeed(3, true);
+            return Prepni([this] { return VretenoSpeed(3, true); });
         case 5:
-            return CekejNaStani() && VretenoSpeed(5, true);
+            return Prepni([this] { return VretenoSpeed(5, true); });
         case 7:
-            return CekejNaStani() && OfukOn(true);
+            return Prepni([this] { return OfukOn(true); });
         case 8:
-            return CekejNaStani() && ChlazeniOn(true);
+            return Prepni([this] { return ChlazeniOn(true); });
         case 9:
             return CekejNaStani() && ChlazeniOff() && (OfukOff(), true);
         default:
@@ -289,7 +311,7 @@ bool TCycleTh::KodM()
 bool TCycleTh::KonfigurovanyKodM()
 {
     const int32_t code = Radek.Code;
-    if (code == TH_Config.LaserOn && !(CekejNaStani() && LaserOn(true)))
+    if (code == TH_Config.LaserOn && !Prepni([this] { return LaserOn(true); }))
         return false;
     if (code == TH_Config.LaserOff && !(CekejNaStani() && LaserOff()))
         return false;

@@ -59,6 +59,11 @@ private:
     void VymenaNastroje();
     bool SlovoF();
     void SlovoS();
+    // Waits for standstill, then runs a switch that may dwell. A dwell cut short by an input
+    // or a stop enters the interruption handling, whose continue restarts the output with
+    // its dwell. False when the switch reported false or the cycle is to end.
+    template <typename Switch>
+    bool Prepni(Switch zapni);
     // M codes; false when a switch reports false and the rest of the record is skipped.
     bool KodM();
     bool KonfigurovanyKodM();

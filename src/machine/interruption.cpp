@@ -70,6 +70,12 @@ int32_t MotionLayer::RychlostZdvihu() const
     return std::min(v, RoundHalfEven(double(TH_VMax.z) * TH_KrNaMm.z));
 }
 
+bool MotionLayer::ObnovKorekciPosuvu()
+{
+    const int32_t percent = TH_RychloposuvAktivni ? 100 : RoundHalfEven(TH_MulPosuv * 100);
+    return Ip("XM" + std::to_string(percent)) == kCmdDone;
+}
+
 int32_t MotionLayer::RychlostPosuvu() const
 {
     return std::clamp(RoundHalfEven(TH_Posuv * TH_MinKrNaMm), TH_MinPulsu, std::max(TH_MinPulsu, TH_MaxPulsu));
@@ -137,7 +143,7 @@ bool MotionLayer::VratSe(const PreruseniStav& s)
     TH_NewAbs.z = std::min(feed ? back + RoundHalfEven(TH_IntrAproachDist * TH_KrNaMm.z) : back, 0);
     if (!NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || !PosliACekej())
         return false;
-    if (Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
+    if (!ObnovKorekciPosuvu())
         return false;
     if (feed) {
         if (PosliV(RychlostPosuvu()) != kCmdDone)
@@ -265,7 +271,8 @@ void MotionLayer::PreruseniKroky(int32_t level)
     if (level == 1 && !TH_OnIntrUp) {
         Cnt("MU");
         CtiPolohu();
-        if (CommFailure)
+        // The handling ran the unit at 100 %; the path resumes at the override shown.
+        if (CommFailure || !ObnovKorekciPosuvu())
             return;
     }
     if (level > 1)

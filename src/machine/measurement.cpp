@@ -90,8 +90,10 @@ void TsenzorTH::Execute()
     if (TH_MoveToStart && !fMoveToStart()) {
         MotionActive = false;
         const bool comm = CommFailure;
-        if (!comm)
+        if (!comm) {
             CtiPricinuPreruseni();
+            Ip("D");  // nothing may resume the stopped drive later
+        }
         Fail(comm ? kMeaComm : (MeaUserStop || SenzQuit || IntrSoftware) ? kMeaUserStop : kMeaMoveStopped);
     } else {
         if (TH_MoveToStart)
@@ -117,10 +119,13 @@ bool TsenzorTH::fMoveToStart()
         return false;
     TH_LastAbs = TH_CountPos;
     MeaState = kMeaToStart;
-    TH_NewAbs = MmNaKroky(TH_StartMer);
+    const OsyInt target = MmNaKroky(TH_StartMer);
+    TH_NewAbs = target;
     MotionActive = true;
-    RychloposuvZ();
-    if (CommFailure || ReplyFlag)
+    // Waited for to its end, so that a stop key or the Stop button during the drive is
+    // served, and the tool goes down only where the sensor is.
+    RychloposuvZCekej();
+    if (CommFailure || ReplyFlag || !(TH_CountPos == target))
         return false;
     MotionActive = false;
     return true;
@@ -222,6 +227,8 @@ bool TsenzorTH::fMereni()
             TLog::Sys("Sys:Mea" + Name() + " start w/btn");
         }
         if (SenzQuit) {
+            if (MeaError == kMeaNoError)
+                Fail(kMeaUserStop);  // stopped before anything was measured
             Return();
             return false;
         }
@@ -259,16 +266,19 @@ TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
     if (CommFailure)
         return Next::End;
     CtiPolohu();
+    if (CommFailure)
+        return Next::End;
+    // The cause register keeps the bits of an earlier stop: it tells why only a stopped move ended.
+    if (!interrupted) {
+        Fail(kMeaNotReached);
+        return Next::Return;
+    }
     const uint8_t cause = CauseHigh();
     if (CommFailure)
         return Next::End;
     if (cause & kButtonBit) {
         SenzButtonLamp = false;
         return Next::Button;
-    }
-    if (!interrupted) {
-        Fail(kMeaNotReached);
-        return Next::Return;
     }
     if ((cause & kContactBit) && SenzQuit) {
         Fail(kMeaUserStop);
@@ -302,15 +312,17 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     if (CommFailure)
         return Next::End;
     CtiPolohu();
+    if (CommFailure)
+        return Next::End;
+    if (!interrupted) {
+        Fail(kMeaNotOpened);
+        return Next::End;
+    }
     const uint8_t cause = CauseHigh();
     if (CommFailure)
         return Next::End;
     if (cause & kButtonBit)
         return Next::Button;
-    if (!interrupted) {
-        Fail(kMeaNotOpened);
-        return Next::End;
-    }
     if ((cause & kContactBit) && SenzQuit) {
         Fail(kMeaUserStop);
         CtiPricinuPreruseni();
@@ -344,8 +356,7 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
 void TsenzorTH::Return()
 {
     TLog::Sys("Sys:Mea" + Name() + " return");
-    // The stop that ended the measurement has been served; a new one stops the return.
-    StopRequest = false;
+    // A stop request still pending here was made after the measuring moves: it stops the return.
     NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
     Ip("D");
     Cnt("SW1," + ByteToHex(static_cast<uint8_t>((TH_IntrEnable >> 8) & ~(kContactBit | kButtonBit))));

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int32_t kSensorDialogPanel = 26;
 constexpr int kAskHelpIndex = 13;
+constexpr int kMeasurementThread = 5;  // its entry in ThreadRun
 
 std::string Trimmed3(double v)
 {
@@ -58,8 +59,10 @@ void TSenzorDialog::FormShow()
 
 void TSenzorDialog::StartMereni()
 {
-    if (thread_ && !thread_->Finished())
-        return;  // one measurement at a time
+    // One measurement at a time. A thread that has signalled its end (a waiting tool change
+    // may already ask for the next measurement) is only returning: it is joined.
+    if (thread_ && ThreadRun[kMeasurementThread])
+        return;
     thread_.reset();
     StopRequest = false;
     CommFailure = false;
@@ -152,16 +155,22 @@ void TSenzorDialog::TimerTick()
 void TSenzorDialog::Finish()
 {
     thread_.reset();
-    if (MeaState == kMeaDone && MeaError == kMeaNoError) {
+    if (Measured()) {
         const double result = SenzorMeaResult.Load().z;
         view_.NewRefPt = Trimmed3(result);
         view_.Diff = Trimmed3(RGlob.RefBodGlob.z - result);
     }
 }
 
+bool TSenzorDialog::Measured() const
+{
+    // The state alone is not proof: only a thread that measured confirms a result.
+    return MeaState == kMeaDone && MeaError == kMeaNoError && SenzorMereniOk;
+}
+
 void TSenzorDialog::TakeOverResult()
 {
-    if (MeaState == kMeaDone && MeaError == kMeaNoError)
+    if (Measured())
         RGlob.TmpRefBod.z = SenzorMeaResult.Load().z;
 }
 

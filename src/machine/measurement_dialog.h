@@ -67,6 +67,8 @@ private:
     void Finish();
     void Close(const char* logLine);
     void TakeOverResult();
+    // The last measurement succeeded and its result may be taken over.
+    bool Measured() const;
 
     UiBridge& bridge_;
     SenzorDialogView view_;

@@ -111,10 +111,11 @@ public:
     bool LaserOn(bool dwell);
     bool LaserOff();
     bool DoplnProdlevuVretena();
-    void DoplnProdlevuChlazeni();
-    void DoplnProdlevuOfuku();
-    // The rest of the start dwells of spindle, coolant and air blow, in that order.
-    void DoplnProdlevy();
+    bool DoplnProdlevuChlazeni();
+    bool DoplnProdlevuOfuku();
+    // The rest of the start dwells of spindle, coolant and air blow, in that order; false
+    // when one of them was cut short (the others are not waited for then).
+    bool DoplnProdlevy();
 
     // --- Interrupt inputs and interruptions ---
     // Arms the interrupt inputs (enable and polarity words); false and "Err:Init intr sys"
@@ -194,6 +195,10 @@ public:
     ROut TH_Chlazeni, TH_Ofuk, TH_Laser;
     uint8_t TH_Port0{};
     double TH_LastDwellTime{};  // ms
+    // Set by a dwell that an input or a stop cut short. Not every switch says so in its
+    // result (an output reports whether its command was taken), so a caller that must know
+    // clears it before the switch and reads it after.
+    bool TH_ProdlevaPrerusena = false;
     // The spindle switch also shows its state on the jog dialog's spindle button.
     bool TH_JogDialog = false;
 
@@ -217,6 +222,8 @@ protected:
         return SPrerusenim([&] { PosliVektor(navazny); });
     }
     int32_t RychlostZdvihu() const;
+    // The feed override the labels show, or 100 % in rapid mode, to the unit again.
+    bool ObnovKorekciPosuvu();
     int32_t RychlostPosuvu() const;
 
 private:

@@ -114,8 +114,10 @@ bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
     if (result)
         RStatus.DwellActive = false;  // an interrupted dwell stays marked for the cause read
     TH_Bridge.HideDwell();
-    if (!result)
+    if (!result) {
+        TH_ProdlevaPrerusena = true;
         TLog::Sys("Usr:Dwell interupt");
+    }
     return result;
 }
 
@@ -196,20 +198,18 @@ bool MotionLayer::DoplnProdlevuVretena()
 {
     return DoplnProdlevu(TH_Vreteno.StartDwell, TH_Vreteno.OnTime);
 }
-void MotionLayer::DoplnProdlevuChlazeni()
+bool MotionLayer::DoplnProdlevuChlazeni()
 {
-    DoplnProdlevu(TH_Chlazeni.StartDwell, TH_Chlazeni.OnTime);
+    return DoplnProdlevu(TH_Chlazeni.StartDwell, TH_Chlazeni.OnTime);
 }
-void MotionLayer::DoplnProdlevuOfuku()
+bool MotionLayer::DoplnProdlevuOfuku()
 {
-    DoplnProdlevu(TH_Ofuk.StartDwell, TH_Ofuk.OnTime);
+    return DoplnProdlevu(TH_Ofuk.StartDwell, TH_Ofuk.OnTime);
 }
 
-void MotionLayer::DoplnProdlevy()
+bool MotionLayer::DoplnProdlevy()
 {
-    DoplnProdlevuVretena();
-    DoplnProdlevuChlazeni();
-    DoplnProdlevuOfuku();
+    return DoplnProdlevuVretena() && DoplnProdlevuChlazeni() && DoplnProdlevuOfuku();
 }
 
 // --- Spindle ---

@@ -71,6 +71,13 @@ bool DriveToChangePosition(TCycleTh& c)
     return Move(c);
 }
 
+// The program goes on from where the machine stands, in the cycle's present origin.
+void ProgramFromHere(TCycleTh& c)
+{
+    const Osy here = c.KrokyNaMm(c.TH_LastAbs);
+    c.TH_LastLoc = {here.x - c.TH_RefBodGlob.x, here.y - c.TH_RefBodGlob.y, here.z - c.TH_RefBodGlob.z};
+}
+
 // The new tool on the fixed sensor, measured by the sensor dialog's thread while this
 // thread waits. True when the measurement succeeded; the origin Z is then corrected.
 bool MeasureTool(TCycleTh& c, bool automatic)
@@ -91,6 +98,10 @@ bool MeasureTool(TCycleTh& c, bool automatic)
     MeasureEvent.Reset();
     c.TakeBack();
     c.CtiPolohu();
+    if (CommFailure)
+        return false;
+    // The measurement ended with its path dropped: the machine is where the counter says.
+    c.TH_LastAbs = c.TH_NewAbs = c.TH_CountPos;
     if (!SenzorMereniOk)
         return false;
 
@@ -122,14 +133,15 @@ void ContinueProgram(TCycleTh& c)
     c.Cnt("MU");
     if (c.TH_NewAbs.z > 0)
         c.TH_NewAbs.z = 0;
+    // A measurement moved the machine and may have shifted the origin Z since the panel.
+    ProgramFromHere(c);
 }
 
 void Change(TCycleTh& c)
 {
     if (!DriveToChangePosition(c))
         return;
-    const Osy here = c.KrokyNaMm(c.TH_LastAbs);
-    c.TH_LastLoc = {here.x - c.TH_RefBodGlob.x, here.y - c.TH_RefBodGlob.y, here.z - c.TH_RefBodGlob.z};
+    ProgramFromHere(c);
     IntrDecision = 0;
     MotionActive = false;
 

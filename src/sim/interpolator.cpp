@@ -34,6 +34,7 @@ void Interpolator::Enqueue(const Steps& delta, bool continuous)
     v.speed = speed;
     v.pathMode = pathMode;
     v.braking = braking;
+    v.number = ++queuedCount_;
     if (queue_.empty()) {
         rate_ = 0;
         delayLeft_ = 0;
@@ -142,7 +143,7 @@ double Interpolator::EndSpeed(double cruise) const
 {
     if (queue_.size() < 2 || !queue_[1].continuous)
         return 0;
-    return std::min({static_cast<double>(queue_[1].braking), cruise, Cruise(queue_[1])});
+    return std::min({static_cast<double>(queue_[0].braking), cruise, Cruise(queue_[1])});
 }
 
 bool Interpolator::FireIfArmed()
@@ -221,6 +222,7 @@ void Interpolator::FinishVector()
 {
     const double end = EndSpeed(Cruise(queue_.front()));
     const bool joins = queue_.size() > 1 && queue_[1].continuous;
+    const uint64_t ended = queue_.front().number;
     queue_.pop_front();
     if (stopping_ || queue_.empty()) {
         stopping_ = false;
@@ -230,6 +232,7 @@ void Interpolator::FinishVector()
     }
     if (joins) {
         rate_ = std::min(rate_, end);
+        junctions_.push_back({ended, rate_});
     } else {
         rate_ = 0;
         delayLeft_ = delayMs / 1000.0;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "sim/interrupt_registers.h"
 #include "sim/machine_body.h"
@@ -26,7 +27,7 @@ public:
     int speed = 1000;       // "V": steps/s (dominant axis, or along the path in VK mode)
     int overridePct = 100;  // "XM"
     int accel = 40;         // "A": thousands of steps/s²
-    int braking = 100;      // "B": speed through the junction at the start of a "C"
+    int braking = 100;      // "B": speed through the junction at the end of the vector queued next
     int shortVector = 20;   // "$": kept, no effect on the profile
     int delayMs = 0;        // "T": pause before a vector that starts from standstill
     bool pathMode = true;   // "VK" (true) or "VN"
@@ -51,6 +52,10 @@ public:
     bool SetAsideHeld() const { return !setAside_.empty(); }
     size_t Queued() const { return queue_.size(); }
 
+    // Each junction a "C" ran through without stopping.
+    const std::vector<JunctionPass>& Junctions() const { return junctions_; }
+    void ClearJunctions() { junctions_.clear(); }
+
     int64_t NowUs() const { return nowUs_; }
     // Runs the machine up to a point in simulated time.
     void RunTo(int64_t us);
@@ -66,7 +71,8 @@ private:
         bool continuous = false;
         int speed = 0;
         bool pathMode = true;
-        int braking = 0;
+        int braking = 0;  // at its end, when the next vector runs through
+        uint64_t number = 0;
         double progress = 0;  // dominant steps done
         Steps done{};         // steps issued per axis
     };
@@ -92,6 +98,8 @@ private:
     bool pending_ = false;
     bool softwareStop_ = false;
     int64_t nowUs_ = 0;
+    uint64_t queuedCount_ = 0;
+    std::vector<JunctionPass> junctions_;
 };
 
 }  // namespace mivora::sim

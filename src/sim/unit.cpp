@@ -221,10 +221,18 @@ std::vector<LogEntry> Unit::Log() const
     return {log.begin(), log.end()};
 }
 
+std::vector<JunctionPass> Unit::Junctions() const
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->Sync();
+    return impl_->ip.Junctions();
+}
+
 void Unit::ClearLog()
 {
     std::lock_guard lock(impl_->mutex);
     impl_->protocol.ClearLog();
+    impl_->ip.ClearJunctions();
 }
 
 size_t Unit::ExecutedCount(std::string_view command) const

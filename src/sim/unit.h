@@ -103,6 +103,8 @@ public:
     UnitState State() const;
     Axes Position() const;  // true physical position, mm
     std::vector<LogEntry> Log() const;
+    // The junctions passed without stopping, in order (cleared with the log).
+    std::vector<JunctionPass> Junctions() const;
     void ClearLog();
     // How many times the unit answered exactly this command text (address included)
     // with result 0, i.e. took it and did it.

@@ -76,6 +76,13 @@ struct UnitOptions {
     FaultOptions faults;
 };
 
+// A junction that a "C" vector ran through without stopping: the vector that ended there
+// (1 = the first vector the unit queued) and the dominant-axis rate at that moment, steps/s.
+struct JunctionPass {
+    uint64_t vector = 0;
+    double rate = 0;
+};
+
 // The wired inputs.
 inline constexpr int kRefSwitchInputX = 0;  // Y is 1, Z is 2
 inline constexpr int kSensorButtonInput = 14;

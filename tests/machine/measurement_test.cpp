@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/conversions.h"
 #include "core/format.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
+#include "link/serial_port.h"
 #include "machine/jog_dialog.h"
 #include "machine/measurement_dialog.h"
 #include "machine/measurement_state.h"
@@ -146,6 +148,108 @@ TEST_F(MeasurementTest, AsksBeforeDrivingToTheMeasuringPosition)
     EXPECT_NEAR(unit_->Position()[0], 100.0, 0.006);
     EXPECT_NEAR(unit_->Position()[1], 20.0, 0.006);
     EXPECT_TRUE(SenzorMereniOk);
+}
+
+// The drive to the measuring position is stopped half-way: by a short press of the Stop
+// button, or by a stop key in the dialog. It ends with its error where it stopped; the tool
+// never goes down away from the sensor, and "OK" takes nothing over.
+TEST_F(MeasurementTest, StoppedDriveToTheMeasuringPositionFails)
+{
+    constexpr int kStopInput = 7;
+    IntrEnable = 1 << kStopInput;
+    RGlob.PohybSens.AutoPos = true;
+    RGlob.PohybSens.AskAutoPos = false;
+    RGlob.PohybSens.UsePos = {true, true, false};
+    RGlob.PohybSens.Start = {150.0f, 100.0f, 0.0f};
+    struct Case {
+        const char* name;
+        bool key;
+        int32_t error;
+        const char* text;
+    } const cases[] = {
+        {"Stop button", false, kMeaMoveStopped, "- Zastaveno: In7 (Intr7) -"},
+        {"Esc", true, kMeaUserStop, "- Zastaveno uživatelem -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh unit for each case.
+        ComClose();
+        LinkReady = false;
+        server_.reset();
+        unit_.reset();
+        ConnectWithSensorAt(-42.5);
+        RGlob.TmpRefBod.z = -1.0f;
+        TSenzorDialog dialog(bridge_);
+        dialog.SenzorSelect(1);
+        dialog.FormShow();
+        auto tick = [&] { dialog.TimerTick(); };
+        ASSERT_TRUE(TickUntil(tick, [&] { return unit_->Position()[0] > 60; }));
+        if (c.key) {
+            dialog.KeyDown(DialogKey::Esc);
+        } else {
+            unit_->Press(kStopInput);
+            ASSERT_TRUE(TickUntil(tick, [&] { return unit_->State().halted; }));
+            unit_->Release(kStopInput);
+        }
+        ASSERT_TRUE(TickUntil(tick, [&] { return !dialog.Running(); }));
+        dialog.TimerTick();
+        EXPECT_EQ(MeaState, kMeaFailed);
+        EXPECT_EQ(MeaError, c.error);
+        EXPECT_EQ(dialog.View().State, c.text);
+        EXPECT_FALSE(SenzorMereniOk);
+        EXPECT_LT(unit_->Position()[0], 140.0);
+        for (const std::string& v : Executed())  // the tool never went down
+            EXPECT_FALSE(v[1] == 'L' && std::count(v.begin(), v.end(), ',') == 2) << v;
+        dialog.SbtnOkClick();
+        EXPECT_EQ(RGlob.TmpRefBod.z, -1.0f);
+    }
+}
+
+// The start button is hold-to-run: let go, it stops the approach and is waited for again.
+// Pressed again and held, the approach runs to its bottom without meeting the sensor:
+// that is "not reached", whatever stopped the approach before.
+TEST_F(MeasurementTest, ApproachWithoutContactAfterAReleasedButtonFails)
+{
+    RGlob.PohybSens.Tlac = true;
+    ConnectWithSensorAt(-75.0);  // below the end of the approach (-80 + 10)
+    TSenzorDialog dialog(bridge_);
+    dialog.SenzorSelect(1);
+    dialog.FormShow();
+    auto tick = [&] { dialog.TimerTick(); };
+    ASSERT_TRUE(TickUntil(tick, [] { return MeaState == kMeaWaitButton; }));
+    unit_->Press(sim::kSensorButtonInput);
+    ASSERT_TRUE(TickUntil(tick, [&] { return unit_->Position()[2] < -20; }));
+    unit_->Release(sim::kSensorButtonInput);
+    ASSERT_TRUE(TickUntil(tick, [] { return MeaState == kMeaWaitButton; }));
+    unit_->Press(sim::kSensorButtonInput);
+    const bool ended = TickUntil(
+        tick, [&] { return !dialog.Running(); }, std::chrono::seconds(10));
+    if (!ended) {
+        dialog.SbtnCancelClick();
+        ASSERT_TRUE(TickUntil(tick, [&] { return !dialog.Running(); }));
+    }
+    EXPECT_TRUE(ended);
+    dialog.TimerTick();
+    EXPECT_EQ(MeaError, kMeaNotReached);
+    EXPECT_EQ(dialog.View().State, "- Chyba: nedojeto k senzoru -");
+    EXPECT_EQ(LogLines("Sys:Mea1 start wbtn").size(), 2u);
+    EXPECT_NEAR(unit_->Position()[2], -12.0, 0.006);  // back at the start height
+}
+
+// A stop pressed after the reading, before the tool goes back up, still stops it.
+TEST_F(MeasurementTest, StopBeforeTheReturnStopsIt)
+{
+    ConnectWithSensorAt(-42.5);
+    TSenzorDialog dialog(bridge_);
+    dialog.SenzorSelect(1);
+    dialog.FormShow();
+    auto tick = [&] { dialog.TimerTick(); };
+    ASSERT_TRUE(TickUntil(tick, [] { return !LogLines("Sys:Mea1 OK (").empty(); }));
+    StopRequest = true;
+    ASSERT_TRUE(TickUntil(tick, [&] { return !dialog.Running(); }));
+    EXPECT_EQ(unit_->ExecutedCount("0H"), 1u);
+    EXPECT_LT(unit_->Position()[2], -40.0);  // stayed at the sensor
+    EXPECT_NEAR(SenzorMeaResult.Load().z, -52.5, 0.006);
 }
 
 TEST(MeasurementTexts, StopCausesNameTheInput)

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "cycle_sim.h"
@@ -118,6 +119,57 @@ TEST_F(ToolChangeTest, LongerSecondToolCutsTheSameDepth)
     EXPECT_EQ(LogLines("Sys:Mea2 (auto)").size(), 2u);
     EXPECT_EQ(LogLines("Sys:Rucni vymena End").size(), 2u);
     EXPECT_FLOAT_EQ(RGlob.RefBodGlob.z, -10.0f);  // the global origin stays
+}
+
+// After a measured change the program goes on in the new origin: a rapid that gives no Z
+// keeps the tool at the top of the travel, and the next cut is as deep as the first tool's.
+TEST_F(ToolChangeTest, RapidWithoutZAfterAMeasuredChangeKeepsTheTop)
+{
+    Operator({0.0, 2.5}, {1, 1});
+    const float noZ = float(kNotGiven);
+    Run(Program({T(1), F(20), G0(5, 5, 2), G1Z(-3), Dwell(0.2), G0(5, 5, 2), T(2), G0(15, 5, noZ), Dwell(0.2), G1Z(-3),
+                 Dwell(0.2), G0(15, 5, 2)}));
+
+    const std::vector<double> tips = Tips();
+    ASSERT_EQ(tips.size(), 3u);
+    EXPECT_NEAR(tips[1], 0.0 - 2.5, 1.0 / KrNaMm.z + 1e-6);  // the machine Z at the top, not beyond
+    EXPECT_NEAR(tips[2], tips[0], 1.0 / KrNaMm.z + 1e-6);
+}
+
+// A failed automatic measurement (a stuck sensor, or a drive to the sensor stopped by the
+// Stop button) shows the panel again; continue then measures again and goes on.
+TEST_F(ToolChangeTest, FailedAutomaticMeasurementShowsThePanelAgain)
+{
+    for (const bool stuck : {true, false}) {
+        SCOPED_TRACE(stuck ? "stuck sensor" : "stopped drive");
+        Connect([](sim::UnitOptions& o) { o.start = {60.0, 60.0, -5.0}; });
+        TLog::Reset();
+        bridge_.Clear();
+        panels_ = 0;
+        Operator({0.0}, {1, 1});
+        auto shown = std::make_shared<std::atomic<int>>(0);
+        bridge_.AnswerTo("ShowSensorDialog", [this, stuck, shown](const UiCall&) {
+            const bool first = (*shown)++ == 0;
+            if (stuck && !first)
+                unit_->Release(sim::kSensorContactInput);
+            sensor_->SenzorSelect(2);
+            sensor_->FormShow();
+            if (!stuck && first) {
+                EXPECT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > 100; }));
+                unit_->Press(kStopInput);
+                EXPECT_TRUE(TickUntil({}, [this] { return unit_->State().halted; }));
+                unit_->Release(kStopInput);
+            }
+            return 0;
+        });
+        if (stuck)
+            unit_->Press(sim::kSensorContactInput);
+        Run(Program({T(1), G0(5, 5, 2)}));
+        EXPECT_EQ(panels_, 2u);
+        EXPECT_EQ(bridge_.Count("ShowSensorDialog"), 2u);
+        EXPECT_EQ(LogLines("Sys:Mea2 OK").size(), 2u);  // the result, then the end
+        ExpectAt({15.0f, 15.0f, -8.0f});
+    }
 }
 
 TEST_F(ToolChangeTest, EndDuringAChangeParksAndEndsTheProgram)

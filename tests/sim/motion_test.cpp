@@ -44,6 +44,22 @@ TEST(Motion, ZeroVectorIsBusyUntilIdle)
     }
 }
 
+// "B" belongs to the junction at the end of the vector queued after it: the path runs
+// through there at that speed when the next vector is a "C"; an "L" stops there.
+TEST(Motion, BrakingValueSetsTheJunctionAtTheEndOfTheNextVector)
+{
+    Unit unit(test::VirtualUnit());
+    test::Send(unit, {"0VN", "0A40", "0V4000", "0B500", "0L4000", "0B3000", "0C4000,400", "0B100", "0C4000", "0L4000"});
+    ASSERT_TRUE(unit.AdvanceUntilIdle(20000));
+    const std::vector<JunctionPass> passes = unit.Junctions();
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_EQ(passes[0].vector, 1u);
+    EXPECT_NEAR(passes[0].rate, 500, 50);
+    EXPECT_EQ(passes[1].vector, 2u);
+    EXPECT_NEAR(passes[1].rate, 3000, 50);
+    EXPECT_DOUBLE_EQ(unit.Position()[0], 35.0 + 4 * 20.0);
+}
+
 TEST(Motion, AxesStallAtTheirEndStopsAndTheCounterFollows)
 {
     Unit unit(test::VirtualUnit());
