@@ -66,6 +66,9 @@ std::string Body(const JobState& s)
     o << "origin=" << Coord(s.Origin) << "\n";
     o << "tool=" << s.Tool << "\n";
     o << "measured=" << (s.ToolMeasured ? 1 : 0) << "\n";
+    char reading[32];
+    std::snprintf(reading, sizeof reading, "%.4f", s.ToolReading);
+    o << "reading=" << reading << "\n";
     o << "plane=" << s.Plane << "\n";
     char feed[32];
     std::snprintf(feed, sizeof feed, "%.4f", s.Feed);
@@ -117,6 +120,11 @@ bool Field(const std::string& key, const std::string& value, JobState& s)
         return toI32(s.Tool);
     if (key == "measured")
         return s.ToolMeasured = value == "1", true;
+    if (key == "reading") {
+        char* end = nullptr;
+        s.ToolReading = std::strtod(value.c_str(), &end);
+        return !value.empty() && *end == '\0';
+    }
     if (key == "plane")
         return toI32(s.Plane);
     if (key == "feed") {

@@ -27,6 +27,7 @@ struct JobState {
     Osy Origin;           // work origin (RefBodGlob) of the run, origin Z as corrected by tool changes
     int32_t Tool = 0;     // the tool in the spindle (0 none yet)
     bool ToolMeasured = false;
+    double ToolReading = 0;  // the fixed sensor's reading of that tool when it was measured
     int32_t Plane = 17;      // 17, 18, 19
     double Feed = 0;         // mm/s as programmed
     int32_t Spindle = 0;     // rpm as programmed
