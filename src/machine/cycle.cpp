@@ -9,6 +9,7 @@
 #include "core/ui_bridge.h"
 #include "link/transport.h"
 #include "machine/clock.h"
+#include "machine/measurement_state.h"
 #include "machine/tool_change.h"
 
 namespace mivora {
@@ -77,13 +78,19 @@ void TCycleTh::Execute()
     CtiPolohu();
     if (!CommFailure)
         NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
-    for (std::size_t i = 0; i < TH_Program->size() && !CommFailure; ++i) {
+    ZpracujOd(0);
+    Dokonci();
+}
+
+void TCycleTh::ZpracujOd(std::size_t from)
+{
+    for (std::size_t i = from; i < TH_Program->size() && !CommFailure; ++i) {
         TH_PosledniRadek = i;
         Vypis(i);
         Zpracujradek(i);
         TH_Zpracovano = i + 1;
+        Zapis(i, IsToolChange(Radek));
     }
-    Dokonci();
 }
 
 void TCycleTh::Dokonci()
@@ -255,7 +262,11 @@ void TCycleTh::VymenaNastroje()
     ChlazeniOff();
     LaserOff();
     OfukOff();
+    SenzorMereniOk = false;
     RucniVymena(*this);
+    TH_Job.Tool = tool;
+    TH_Job.ToolMeasured = SenzorMereniOk;
+    TH_Job.ToolReading = SenzorMereniOk ? SenzorMeaResult.Load().z : 0.0;
 }
 
 bool TCycleTh::SlovoF()

@@ -1,11 +1,14 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 
 #include "core/indexed_array.h"
 #include "core/machine_types.h"
+#include "machine/job_journal.h"
 #include "machine/motion_layer.h"
+#include "machine/resume_plan.h"
 #include "nc/gcode_config.h"
 #include "nc/gcode_line.h"
 
@@ -22,6 +25,9 @@ public:
 
     // The run: position, interrupt inputs, every record, the park at the end, the hand-back.
     void Execute();
+    // A stopped job resumed: the machine brought to where record `from` starts in the state
+    // `modal` describes (tool, outputs, spindle, at safe height first), then the run from there.
+    void ExecuteFrom(std::size_t from, const ResumeModal& modal);
     // One record: feed lines, rapids, arcs, tool changes, F, S, M codes, dwells.
     void Zpracujradek(std::size_t i);
 
@@ -42,6 +48,11 @@ public:
 
     bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const override;
 
+    // The journal of the run (none for a program without a file) and what it records.
+    JobJournal* TH_Journal = nullptr;
+    JobState TH_Job;
+    std::chrono::steady_clock::time_point TH_ZapisCas;  // the journal's last update
+
     // The program being run, held until the cycle has ended.
     std::shared_ptr<const TGcodeData> TH_Program;
 
@@ -51,6 +62,10 @@ public:
 
 private:
     void Vypis(std::size_t i);
+    void ZpracujOd(std::size_t from);
+    // The journal after record i: at most every few hundred ms, and at every tool change.
+    void Zapis(std::size_t i, bool now);
+    bool Navazani(std::size_t from, const ResumeModal& modal);
     // Arms feed mode on the first feed or arc after rapids; false ends the record.
     bool PrepniNaPosuv();
     void Primka(std::size_t i);

@@ -5,16 +5,22 @@
 #include <mutex>
 #include <thread>
 
+#include "core/conversions.h"
 #include "core/event_log.h"
+#include "core/format.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "core/ui_bridge.h"
 #include "link/transport.h"
 #include "machine/cycle.h"
+#include "machine/resume_plan.h"
+#include "nc/gcode_config.h"
 #include "nc/program_store.h"
 
 namespace mivora {
 namespace {
+
+constexpr std::size_t kNoResume = std::size_t(-1);
 
 // The one cycle thread and what its last run did.
 struct CycleSlot {
@@ -91,9 +97,49 @@ void ReportCommFailure(std::size_t record)
         TMsgType::mtError, 0);
 }
 
-void RunCycle(UiBridge& bridge, std::unique_ptr<TCycleTh> cycle, std::chrono::steady_clock::time_point start)
+const char* KonecText(TCycleTh::Konec k)
 {
-    cycle->Execute();
+    return k == TCycleTh::Konec::Obsluhou ? "ukončeno obsluhou" : "selhala komunikace";
+}
+
+// Where a run that did not reach its end stopped, for the operator and the log: the record
+// and its text, the positions, tool, spindle, feed and the cause.
+void ReportStop(const TCycleTh& c)
+{
+    const std::size_t record = c.TH_PosledniRadek;
+    const std::string text = GcodeLineToText(*c.TH_Program, record, int(record + 1));
+    const Osy mcs = c.TH_FyzickaPoloha;
+    const Osy wcs{mcs.x - c.TH_RefBodGlob.x, mcs.y - c.TH_RefBodGlob.y, mcs.z - c.TH_RefBodGlob.z};
+    auto coord = [](const Osy& p) {
+        return "X=" + TrimBlanks(FormatCoord3(p.x)) + " Y=" + TrimBlanks(FormatCoord3(p.y)) +
+               " Z=" + TrimBlanks(FormatCoord3(p.z));
+    };
+    const std::string report = "Záznam " + std::to_string(record + 1) + ": " + text + "\r\nMCS: " + coord(mcs) +
+                               "\r\nWCS: " + coord(wcs) + "\r\nNástroj: T" + std::to_string(c.TH_Job.Tool) +
+                               "  Otáčky: " + std::to_string(int(c.TH_OrigOtacky)) +
+                               "  Posuv: " + FormatTrimmed(c.TH_Posuv) + " mm/s\r\nPříčina: " + KonecText(c.TH_Konec);
+    TLog::Sys("Sys:Cycle stopped at record " + std::to_string(record + 1) + " (" + KonecText(c.TH_Konec) + ")");
+    TLog::Sys("Sys:  " + text + " MCS " + coord(mcs) + " WCS " + coord(wcs) + " T" + std::to_string(c.TH_Job.Tool));
+    if (c.TH_Konec == TCycleTh::Konec::Obsluhou)
+        ShowMsgDialog("Obrábění bylo ukončeno obsluhou.\r\n" + report, TMsgType::mtInfo, 0);
+}
+
+void RunCycle(UiBridge& bridge, std::unique_ptr<TCycleTh> cycle, std::chrono::steady_clock::time_point start,
+              std::unique_ptr<JobJournal> journal, std::size_t resumeFrom, ResumeModal modal)
+{
+    cycle->TH_Journal = journal.get();
+    if (resumeFrom == kNoResume)
+        cycle->Execute();
+    else
+        cycle->ExecuteFrom(resumeFrom, modal);
+    if (journal) {
+        if (cycle->TH_Konec == TCycleTh::Konec::Dokonceno)
+            journal->Finish();
+        else
+            journal->Abandon(KonecText(cycle->TH_Konec));
+    }
+    if (cycle->TH_Konec != TCycleTh::Konec::Dokonceno)
+        ReportStop(*cycle);
     CycleSummary summary;
     summary.konec = ToSummary(cycle->TH_Konec);
     summary.zpracovano = cycle->TH_Zpracovano;
@@ -145,10 +191,28 @@ bool MachineMovable()
 bool SbtnRunClick(UiBridge& bridge)
 {
     std::shared_ptr<const NcProgram> loaded = LoadedProgram();
-    return SbtnRunClick(bridge, std::shared_ptr<const TGcodeData>(loaded, &loaded->GcodeData));
+    return SbtnRunClick(bridge, std::shared_ptr<const TGcodeData>(loaded, &loaded->GcodeData), loaded->FileName);
 }
 
-bool SbtnRunClick(UiBridge& bridge, std::shared_ptr<const TGcodeData> program)
+namespace {
+
+// The journal of a run of `file`, begun with the run's start state; none without a file.
+std::unique_ptr<JobJournal> BeginJournal(const std::string& file, JobState& state)
+{
+    if (file.empty() || RGlob.ProgramDir.empty())
+        return nullptr;
+    state.Program = file;
+    if (!ProgramIdentity(file, state.ProgramSize, state.ProgramTime, state.ProgramHash))
+        return nullptr;
+    state.Origin = RGlob.RefBodGlob;
+    state.Position = FyzickaPoloha;
+    auto journal = std::make_unique<JobJournal>(JournalPath(RGlob.ProgramDir));
+    journal->Begin(state);
+    return journal;
+}
+
+bool Start(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const std::string& file, JobState job,
+           std::size_t resumeFrom)
 {
     TLog::Sys("Usr:Menu cycle start");
     if (MachineThreadRuns())
@@ -159,13 +223,40 @@ bool SbtnRunClick(UiBridge& bridge, std::shared_ptr<const TGcodeData> program)
     }
     WaitCycleEnd();  // the previous cycle's thread, long finished, is joined here
     PrepareSharedState();
+    ResumeModal modal;
+    if (resumeFrom != kNoResume) {
+        modal = ModalStateBefore(*program, Config, RGlob.TabLayer, resumeFrom);
+        RGlob.RefBodGlob = job.Origin;
+        // A tool measured before is measured again: the origin Z moves by its change in length.
+        RVymenaNastroje& v = RGlob.Vymena;
+        v.PrvniNastroj = false;
+        v.ProvedenoPrvniMereni = job.ToolMeasured;
+        v.RefBodGlobZPrvnihoNastroje = job.Origin.z;
+        v.PrvniMereni = job.ToolReading;
+    }
     bridge.CycleStart(RGlob.ListoutTimInterval);
     CycleRunning = true;
     MotionActive = true;
-    auto cycle = std::make_unique<TCycleTh>(bridge, std::move(program));
+    auto journal = BeginJournal(file, job);
+    auto cycle = std::make_unique<TCycleTh>(bridge, program);
+    cycle->TH_Job = job;
     std::lock_guard lock(Slot().mutex);
-    Slot().thread = std::thread(RunCycle, std::ref(bridge), std::move(cycle), std::chrono::steady_clock::now());
+    Slot().thread = std::thread(RunCycle, std::ref(bridge), std::move(cycle), std::chrono::steady_clock::now(),
+                                std::move(journal), resumeFrom, modal);
     return true;
+}
+
+}  // namespace
+
+bool SbtnRunClick(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const std::string& file)
+{
+    return Start(bridge, std::move(program), file, JobState{}, kNoResume);
+}
+
+bool StartResume(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const JobState& journal, std::size_t from)
+{
+    TLog::Sys("Usr:Resume " + journal.Program + " at record " + std::to_string(from + 1));
+    return Start(bridge, std::move(program), journal.Program, journal, from);
 }
 
 void DoneCycle(UiBridge& bridge)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/machine_types.h"
+#include "machine/job_journal.h"
 #include "nc/gcode_line.h"
 
 // The window's side of the program cycle: the start checks, the start button, the end of
@@ -36,10 +37,18 @@ struct CycleSummary {
 
 // The start button: checks, the shared state prepared for a run, the window switched to
 // the cycle layout, and the cycle thread started on the loaded program. False when the
-// checks fail or a machine thread runs.
+// checks fail or a machine thread runs. A run of a program file keeps a job journal.
 bool SbtnRunClick(UiBridge& bridge);
-// The same for a given program (a front end's own, a test's).
-bool SbtnRunClick(UiBridge& bridge, std::shared_ptr<const TGcodeData> program);
+// The same for a given program (a front end's own, a test's); `file` names its file for the
+// journal (none without it).
+bool SbtnRunClick(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const std::string& file = {});
+
+// A stopped job resumed from its journal on the loaded program (the journal's file, checked
+// unchanged by the caller): the tool of the journal changed in (and measured on the fixed
+// sensor when it was measured before, which corrects the origin Z by the difference), then
+// the lead-in and the run from record `from`. The work origin is the journal's.
+bool StartResume(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const JobState& journal,
+                 std::size_t from);
 
 // The end of a cycle (its thread calls it last): the window back in the menu layout,
 // packets off, the run flags cleared.

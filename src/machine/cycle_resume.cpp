@@ -1,0 +1,88 @@
+// Resuming a stopped job: the lead-in that brings the machine, without cutting, to where the
+// resume record starts and in the state the program had there, before the run goes on.
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "machine/cycle.h"
+
+namespace mivora {
+namespace {
+
+RGcodeLine Motion(int32_t code, const Osy& to)
+{
+    RGcodeLine r;
+    r.CType = kCtG;
+    r.Code = code;
+    r.XYZ = to;
+    return r;
+}
+
+}  // namespace
+
+void TCycleTh::ExecuteFrom(std::size_t from, const ResumeModal& modal)
+{
+    CtiPolohu();
+    if (!CommFailure)
+        NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    if (!CommFailure && Navazani(from, modal))
+        ZpracujOd(from);
+    Dokonci();
+}
+
+// Order matters for the part and the tool: straight up out of the part first (the spindle as
+// it is: a tool never stops in the cut), the tool (with its change and measurement), across at
+// the top of travel, spindle and outputs on with their dwells, and only then down at the feed
+// rate onto the start point.
+bool TCycleTh::Navazani(std::size_t from, const ResumeModal& modal)
+{
+    TLog::Sys("Sys:Resume at record " + std::to_string(from + 1));
+    TH_Aplane = uint8_t(modal.Plane - 16);
+    const float top = -TH_RefBodGlob.z;  // machine Z 0 in program coordinates
+    const Osy here = KrokyNaMm(TH_LastAbs);
+    TH_LastLoc = {here.x - TH_RefBodGlob.x, here.y - TH_RefBodGlob.y, here.z - TH_RefBodGlob.z};
+    Radek = Motion(0, {float(kNotGiven), float(kNotGiven), top});
+    RychloposuvZaznam();
+    if (CommFailure || !CekejNaStani())
+        return false;
+
+    if (modal.Tool != 0) {
+        Radek = RGcodeLine{};
+        Radek.CType = kCtTool;
+        Radek.Code = modal.Tool;
+        Koment.clear();
+        VymenaNastroje();
+        TH_Job.RecordDone = from;
+        if (CommFailure)
+            return false;
+    }
+    if (!modal.StartKnown)
+        return true;  // the section starts with its full rapid
+
+    Radek = Motion(0, {modal.Start.x, modal.Start.y, top});
+    RychloposuvZaznam();
+    if (CommFailure || !CekejNaStani())
+        return false;
+
+    if (IsGiven(modal.Feed)) {
+        Radek = RGcodeLine{};
+        Radek.F = modal.Feed;
+        if (!SlovoF())
+            return false;
+    }
+    TH_OrigOtacky = modal.Spindle;
+    if (modal.SpindleDir == 3 && !VretenoSpeed(3, true))
+        return false;
+    if (modal.Coolant && !ChlazeniOn(true))
+        return false;
+    if (modal.AirBlow && !OfukOn(true))
+        return false;
+    if (modal.Laser && !LaserOn(true))
+        return false;
+
+    Radek = Motion(1, modal.Start);
+    if (TH_RychloposuvAktivni && !PrepniNaPosuv())
+        return false;
+    Primka(from > 0 ? from - 1 : 0);
+    return !CommFailure && CekejNaStani();
+}
+
+}  // namespace mivora

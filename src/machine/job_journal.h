@@ -1,0 +1,90 @@
+#pragma once
+// The job journal: while a program runs, the station keeps in Logs/ what it needs to resume
+// the job after the run stopped for another reason than its end (power cut, the PC restarted,
+// the line gone, the process killed, the operator ended an interruption). The file is written
+// whole to a temporary name, flushed and renamed over the journal, and carries a checksum, so
+// a power cut leaves either the previous or the new journal, never a torn one.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/machine_types.h"
+
+namespace mivora {
+
+// What a resume needs to know of the job.
+struct JobState {
+    std::string Program;  // the program file
+    uint64_t ProgramSize = 0;
+    int64_t ProgramTime = 0;  // modification time, seconds since the epoch
+    uint64_t ProgramHash = 0;
+    std::string Started;  // "yyyy-mm-dd hh:nn:ss" of the run's start
+    std::string Updated;  // of the last write
+    Osy Origin;           // work origin (RefBodGlob) of the run, origin Z as corrected by tool changes
+    int32_t Tool = 0;     // the tool in the spindle (0 none yet)
+    bool ToolMeasured = false;
+    double ToolReading = 0;  // the fixed sensor's reading of that tool when it was measured
+    int32_t Plane = 17;      // 17, 18, 19
+    double Feed = 0;         // mm/s as programmed
+    int32_t Spindle = 0;     // rpm as programmed
+    int32_t SpindleDir = 5;  // 3 on, 5 off
+    bool Coolant = false, AirBlow = false, Laser = false;
+    uint64_t RecordSent = 0;  // the record being sent to the unit
+    uint64_t RecordDone = 0;  // every record before this one is known to have been executed
+    Osy Position;             // machine position at the last read
+    std::string Cause;        // why the run stopped, when it stopped without ending
+};
+
+// File of the journal inside a program folder.
+std::filesystem::path JournalPath(const std::filesystem::path& programDir);
+
+// Writes `state` atomically (temporary file, flush, rename). False when it cannot be written.
+bool WriteJournal(const std::filesystem::path& path, const JobState& state);
+
+enum class JournalRead : uint8_t { Ok, Missing, Torn };
+// Reads a journal; Torn when it is incomplete or its checksum does not match.
+JournalRead ReadJournal(const std::filesystem::path& path, JobState& state);
+
+// The program file's size, time and content hash as the journal records them; false when
+// the file cannot be read.
+bool ProgramIdentity(const std::string& file, uint64_t& size, int64_t& time, uint64_t& hash);
+
+// The journal of the running job. The cycle thread updates it after every record (a copy
+// under a lock); a writer thread of its own writes it at most every `interval` ms, so the
+// cycle never waits for the disk.
+class JobJournal {
+public:
+    explicit JobJournal(std::filesystem::path path, int intervalMs = 500);
+    ~JobJournal();
+    JobJournal(const JobJournal&) = delete;
+    JobJournal& operator=(const JobJournal&) = delete;
+
+    // Writes the first journal of a run at once and starts the writer.
+    bool Begin(const JobState& state);
+    // Takes a new state; the writer writes it soon.
+    void Update(const JobState& state);
+    // The run ended at the program's end: the journal is removed.
+    void Finish();
+    // The run stopped without ending: the last state is written with its cause and kept.
+    void Abandon(const std::string& cause);
+    // Writes the state taken last, now.
+    void Flush();
+
+private:
+    void Run();
+
+    const std::filesystem::path path_;
+    const int intervalMs_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    JobState state_;
+    bool dirty_ = false;
+    bool stop_ = false;
+    std::thread writer_;
+};
+
+}  // namespace mivora

@@ -1,0 +1,115 @@
+#include "machine/resume_plan.h"
+
+namespace mivora {
+namespace {
+
+bool IsMotion(const RGcodeLine& r)
+{
+    return r.CType == kCtG && r.Code >= 0 && r.Code <= 3;
+}
+bool IsToolChange(const RGcodeLine& r)
+{
+    return r.CType == kCtTool && r.Code >= 1 && r.Code <= 64;
+}
+
+void ApplyM(ResumeModal& m, int32_t code, const RConfig& config)
+{
+    switch (code) {
+        case 3:
+        case 5:
+            m.SpindleDir = code;
+            break;
+        case 7:
+            m.AirBlow = true;
+            break;
+        case 8:
+            m.Coolant = true;
+            break;
+        case 9:
+            m.Coolant = m.AirBlow = false;
+            break;
+        default:
+            break;
+    }
+    if (code == config.LaserOn)
+        m.Laser = true;
+    if (code == config.LaserOff)
+        m.Laser = false;
+    if (code == config.OfukOn)
+        m.AirBlow = true;
+    if (code == config.OfukOff)
+        m.AirBlow = false;
+}
+
+}  // namespace
+
+ResumeModal ModalStateBefore(const TGcodeData& program, const RConfig& config,
+                             const IndexedArray<TLayer, 0, 64>& layers, std::size_t k)
+{
+    ResumeModal m;
+    bool skip = false;
+    for (std::size_t i = 0; i < k && i < program.size(); ++i) {
+        const RGcodeLine& r = program[i];
+        if (IsToolChange(r))
+            skip = !layers[r.Code].Use;
+        if (skip)
+            continue;
+        if (r.CType == kCtG && r.Code >= 17 && r.Code <= 19)
+            m.Plane = r.Code;
+        if (IsMotion(r)) {
+            m.Start = WithGiven(m.Start, r.XYZ);
+            m.StartKnown = true;
+            if (r.Code == 0)
+                m.Laser = false;  // a rapid switches the laser off
+        }
+        if (IsToolChange(r)) {
+            m.Tool = r.Code;
+            m.SpindleDir = 5;  // the tool change stops the spindle and every output
+            m.Coolant = m.AirBlow = m.Laser = false;
+        }
+        if (IsGiven(r.F))
+            m.Feed = r.F;
+        if (r.CType == kCtSpindle && IsGiven(r.XYZ.x))
+            m.Spindle = static_cast<int32_t>(r.XYZ.x + 0.5f);
+        if (r.CType == kCtM)
+            ApplyM(m, r.Code, config);
+    }
+    return m;
+}
+
+std::size_t ResumeRecord(const TGcodeData& program, std::size_t done, std::size_t back)
+{
+    const std::size_t k = done > back ? done - back : 0;
+    if (k >= program.size())
+        return program.size();
+    // The section of the tool in the spindle at k, and its first motion (the full rapid that
+    // gives the position): a resume inside the section needs the machine's position known.
+    std::size_t section = 0;
+    for (std::size_t i = k + 1; i-- > 0;) {
+        if (IsToolChange(program[i])) {
+            section = i;
+            break;
+        }
+    }
+    for (std::size_t i = section; i < k; ++i) {
+        if (IsMotion(program[i]))
+            return k;
+    }
+    return section;  // the whole section again, with its tool change
+}
+
+std::vector<std::string> ResumeRefusals(const JobState& journal, bool referenced)
+{
+    std::vector<std::string> refusals;
+    uint64_t size = 0, hash = 0;
+    int64_t time = 0;
+    if (!ProgramIdentity(journal.Program, size, time, hash))
+        refusals.push_back("Program " + journal.Program + " nelze přečíst.");
+    else if (size != journal.ProgramSize || hash != journal.ProgramHash)
+        refusals.push_back("Program " + journal.Program + " se od přerušení změnil.");
+    if (!referenced)
+        refusals.push_back("Stroj nemá provedené reference: nejprve najeďte referenční body.");
+    return refusals;
+}
+
+}  // namespace mivora

@@ -1,0 +1,128 @@
+// The job journal: what is written is read back, a torn or damaged journal is never taken
+// for a valid one, and a run's end removes it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../core/temp_dir.h"
+#include "machine/job_journal.h"
+
+namespace mivora::test {
+namespace {
+
+JobState SampleState()
+{
+    JobState s;
+    s.Program = "/data/díl 1.nc";
+    s.ProgramSize = 123456;
+    s.ProgramTime = 1797500000;
+    s.ProgramHash = 0x0123456789abcdefull;
+    s.Origin = {60.0f, 60.0f, -20.5f};
+    s.Tool = 3;
+    s.ToolMeasured = true;
+    s.Plane = 18;
+    s.Feed = 12.5;
+    s.Spindle = 18000;
+    s.SpindleDir = 3;
+    s.Coolant = true;
+    s.RecordSent = 4711;
+    s.RecordDone = 4680;
+    s.Position = {81.25f, 70.5f, -22.0f};
+    return s;
+}
+
+void ExpectSame(const JobState& a, const JobState& b)
+{
+    EXPECT_EQ(a.Program, b.Program);
+    EXPECT_EQ(a.ProgramSize, b.ProgramSize);
+    EXPECT_EQ(a.ProgramTime, b.ProgramTime);
+    EXPECT_EQ(a.ProgramHash, b.ProgramHash);
+    EXPECT_EQ(a.Origin, b.Origin);
+    EXPECT_EQ(a.Tool, b.Tool);
+    EXPECT_EQ(a.ToolMeasured, b.ToolMeasured);
+    EXPECT_EQ(a.Plane, b.Plane);
+    EXPECT_DOUBLE_EQ(a.Feed, b.Feed);
+    EXPECT_EQ(a.Spindle, b.Spindle);
+    EXPECT_EQ(a.SpindleDir, b.SpindleDir);
+    EXPECT_EQ(a.Coolant, b.Coolant);
+    EXPECT_EQ(a.AirBlow, b.AirBlow);
+    EXPECT_EQ(a.Laser, b.Laser);
+    EXPECT_EQ(a.RecordSent, b.RecordSent);
+    EXPECT_EQ(a.RecordDone, b.RecordDone);
+    EXPECT_EQ(a.Position, b.Position);
+}
+
+TEST(JobJournalTest, WrittenStateReadsBackWhole)
+{
+    TempDir dir;
+    const auto path = JournalPath(dir.Path());
+    ASSERT_TRUE(WriteJournal(path, SampleState()));
+    JobState read;
+    ASSERT_EQ(ReadJournal(path, read), JournalRead::Ok);
+    ExpectSame(read, SampleState());
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+}
+
+// A journal cut anywhere (a write that never finished) or with a changed byte is torn.
+TEST(JobJournalTest, CutOrDamagedJournalIsTorn)
+{
+    TempDir dir;
+    const auto path = JournalPath(dir.Path());
+    ASSERT_TRUE(WriteJournal(path, SampleState()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    JobState read;
+    for (size_t cut = 0; cut < whole.size(); cut += 7) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+        EXPECT_EQ(ReadJournal(path, read), JournalRead::Torn) << "cut at " << cut;
+    }
+    std::string damaged = whole;
+    damaged[damaged.find("done=") + 5] ^= 1;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    EXPECT_EQ(ReadJournal(path, read), JournalRead::Torn);
+    std::filesystem::remove(path);
+    EXPECT_EQ(ReadJournal(path, read), JournalRead::Missing);
+}
+
+TEST(JobJournalTest, RunKeepsTheLatestStateAndItsEndRemovesIt)
+{
+    TempDir dir;
+    const auto path = JournalPath(dir.Path());
+    {
+        JobJournal journal(path, 5);
+        ASSERT_TRUE(journal.Begin(SampleState()));
+        JobState later = SampleState();
+        later.RecordDone = 5000;
+        journal.Update(later);
+        journal.Abandon("ukončeno obsluhou");
+    }
+    JobState read;
+    ASSERT_EQ(ReadJournal(path, read), JournalRead::Ok);
+    EXPECT_EQ(read.RecordDone, 5000u);
+    EXPECT_EQ(read.Cause, "ukončeno obsluhou");
+    EXPECT_FALSE(read.Started.empty());
+
+    JobJournal next(path, 5);
+    ASSERT_TRUE(next.Begin(SampleState()));
+    next.Finish();
+    EXPECT_EQ(ReadJournal(path, read), JournalRead::Missing);
+}
+
+TEST(JobJournalTest, ProgramIdentityChangesWithTheContent)
+{
+    TempDir dir;
+    const std::string file = (dir.Path() / "a.nc").string();
+    std::ofstream(file) << "T1\nG0 X0 Y0 Z0\nG1 X10\n";
+    uint64_t size1, hash1, size2, hash2;
+    int64_t time1, time2;
+    ASSERT_TRUE(ProgramIdentity(file, size1, time1, hash1));
+    std::ofstream(file, std::ios::trunc) << "T1\nG0 X0 Y0 Z0\nG1 X11\n";  // same size
+    ASSERT_TRUE(ProgramIdentity(file, size2, time2, hash2));
+    EXPECT_EQ(size1, size2);
+    EXPECT_NE(hash1, hash2);
+    EXPECT_FALSE(ProgramIdentity((dir.Path() / "missing.nc").string(), size2, time2, hash2));
+}
+
+}  // namespace
+}  // namespace mivora::test

@@ -1,0 +1,68 @@
+// Where a stopped job resumes and in which state: replayed from the program itself.
+#include <gtest/gtest.h>
+
+#include "cycle_sim.h"
+#include "machine/resume_plan.h"
+
+namespace mivora::test {
+namespace {
+
+IndexedArray<TLayer, 0, 64> AllLayers()
+{
+    IndexedArray<TLayer, 0, 64> layers;
+    for (int i = 0; i <= 64; ++i)
+        layers[i].Use = true;
+    return layers;
+}
+
+TEST(ResumePlanTest, StateBeforeARecordIsWhatTheCycleHadSetUp)
+{
+    const TGcodeData p = Program({T(1), G0(0, 0, 0), S(12000), M(3), M(8), F(5), Plane(18), G1(10, 0, -1),
+                                  G1(10, 10, -1), T(2), G0(50, 50, 0), M(3), G1Z(-2), G1(60, 50, -2)});
+    RConfig config;
+    const auto layers = AllLayers();
+
+    ResumeModal m = ModalStateBefore(p, config, layers, 8);  // before G1 X10 Y10
+    EXPECT_TRUE(m.StartKnown);
+    EXPECT_EQ(m.Start, (Osy{10, 0, -1}));
+    EXPECT_EQ(m.Plane, 18);
+    EXPECT_DOUBLE_EQ(m.Feed, 5.0);
+    EXPECT_EQ(m.Spindle, 12000);
+    EXPECT_EQ(m.SpindleDir, 3);
+    EXPECT_TRUE(m.Coolant);
+    EXPECT_EQ(m.Tool, 1);
+
+    m = ModalStateBefore(p, config, layers, 13);  // the second tool's last cut
+    EXPECT_EQ(m.Tool, 2);
+    EXPECT_EQ(m.Start, (Osy{50, 50, -2}));
+    EXPECT_EQ(m.SpindleDir, 3) << "M3 after the change";
+    EXPECT_FALSE(m.Coolant) << "the tool change switched it off";
+
+    auto hidden = layers;
+    hidden[2].Use = false;
+    m = ModalStateBefore(p, config, hidden, 13);
+    EXPECT_EQ(m.Tool, 1) << "a tool whose layer is off changes nothing";
+    EXPECT_EQ(m.Start, (Osy{10, 10, -1}));
+}
+
+TEST(ResumePlanTest, ResumeRecordStaysInsideAKnownPosition)
+{
+    const TGcodeData p =
+        Program({T(1), G0(0, 0, 0), G1(10, 0, -1), G1(10, 10, -1), T(2), G0(50, 50, 0), G1Z(-2), G1(60, 50, -2)});
+    struct Case {
+        std::size_t done, back, expected;
+    };
+    const Case cases[] = {
+        {3, 0, 3},             // inside the first tool's cuts
+        {3, 1, 2}, {3, 5, 0},  // back past the start
+        {6, 0, 6},             // the second tool's first cut
+        {5, 0, 4},             // at the second tool's first rapid: its change again
+        {7, 3, 4},             // stepping back crosses the tool change
+        {8, 0, 8},             // everything done
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResumeRecord(p, c.done, c.back), c.expected) << c.done << " back " << c.back;
+}
+
+}  // namespace
+}  // namespace mivora::test

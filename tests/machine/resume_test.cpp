@@ -1,0 +1,159 @@
+// A job whose line went dead mid-cut is resumed from its journal against the same unit: every
+// cut of the program is made, the machine ends at the program's end, and nothing below the
+// top of the part moves with the spindle off.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "core/com_ports.h"
+#include "core/machine_state.h"
+#include "cycle_sim.h"
+#include "link/connection.h"
+#include "link/serial_port.h"
+#include "link/transport.h"
+#include "machine/cycle_control.h"
+#include "machine/job_journal.h"
+#include "machine/resume_plan.h"
+#include "sim/pty_server.h"
+
+namespace mivora::test {
+namespace {
+
+constexpr float kDepth = -1.0f;
+constexpr int kCuts = 160;
+float CutX(int i)
+{
+    return 0.5f * float(i);
+}
+float CutY(int i)
+{
+    return (i % 2) ? 5.0f : 0.0f;
+}
+
+class ResumeTest : public CycleSimTest {
+protected:
+    void SetUp() override
+    {
+        CycleSimTest::SetUp();
+        Connect([](sim::UnitOptions& o) { o.start = {0, 0, 0}; });
+        RGlob.RefBodGlob = {20.0f, 20.0f, -10.0f};
+        AnswerToolChanges(true);
+        file_ = (dir_ / "job.nc").string();
+        std::ofstream(file_) << "the program's text stands for its identity\n";
+        // A zigzag of many short cuts at depth, spindle and coolant on.
+        TGcodeData p;
+        std::vector<RGcodeLine> records = {T(1), G0(0, 0, 0), S(10000), M(3), M(8), F(20), G1Z(kDepth)};
+        for (int i = 1; i <= kCuts; ++i)
+            records.push_back(G1(CutX(i), CutY(i), kDepth));
+        records.push_back(G0(CutX(kCuts), 0, 0));
+        records.push_back(M(5));
+        p.Allocate(records.size());
+        for (const RGcodeLine& r : records)
+            p.Append(r, "");
+        program_ = std::make_shared<const TGcodeData>(std::move(p));
+    }
+
+    // The station's line to the unit goes dead; the unit itself runs on.
+    void CutTheLine() { server_->Stop(); }
+    // The station starts again and connects to the same unit.
+    void Reconnect()
+    {
+        ComClose();
+        LinkReady = false;
+        server_ = std::make_unique<sim::PtyServer>(*unit_, sim::PtyServerOptions{ComLinkPath(dir_.string(), 1), 0});
+        ASSERT_TRUE(server_->Ok());
+        ASSERT_TRUE(KpxConnect(false));
+        OsyInt counts;
+        ASSERT_TRUE(ReadMachinePosition(counts));
+        CountPos = counts;
+        LastAbs = NewAbs = OldAbs = counts;
+    }
+
+    // Machine positions where the unit's executed vectors ended, in steps.
+    std::vector<std::array<long, 3>> VectorEnds() const
+    {
+        std::vector<std::array<long, 3>> ends;
+        std::array<long, 3> at{0, 0, 0};
+        for (const std::string& v : MovingVectors()) {
+            // "L" + x,y,z steps; trailing zero axes and empty fields are left out.
+            size_t from = 1;
+            for (int a = 0; a < 3 && from <= v.size(); ++a) {
+                const size_t comma = std::min(v.find(',', from), v.size());
+                if (comma > from)
+                    at[a] += std::stol(v.substr(from, comma - from));
+                from = comma + 1;
+            }
+            ends.push_back(at);
+        }
+        return ends;
+    }
+
+    std::string file_;
+};
+
+TEST_F(ResumeTest, JobResumedAfterTheLineWentDeadMakesEveryCutWithTheSpindleOn)
+{
+    ASSERT_TRUE(SbtnRunClick(bridge_, program_, file_));
+    ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > 20.0 + CutX(kCuts / 2); }));
+    CutTheLine();
+    WaitEnd();
+    JobState journal;
+    ASSERT_EQ(ReadJournal(JournalPath(dir_), journal), JournalRead::Ok);
+    EXPECT_EQ(journal.Cause, "selhala komunikace");
+    EXPECT_EQ(journal.Tool, 1);
+    EXPECT_GT(journal.RecordDone, 10u);
+    EXPECT_LT(journal.RecordDone, program_->size());
+    ASSERT_TRUE(TickUntil({}, [&] { return unit_->State().queued == 0; }));
+
+    Reconnect();
+    ASSERT_TRUE(ResumeRefusals(journal, true).empty());
+    const std::size_t from = ResumeRecord(*program_, journal.RecordDone, 2);
+    // Whatever moves below the part's top does so with the spindle on.
+    std::atomic<bool> watching{true};
+    std::atomic<int> cutsWithSpindleOff{0};
+    std::thread watcher([&] {
+        while (watching) {
+            const sim::UnitState s = unit_->State();
+            if (s.queued > 0 && unit_->Position()[2] < -10.0 - 0.05 && (s.outputs & 1) != 0)
+                ++cutsWithSpindleOff;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    ASSERT_TRUE(StartResume(bridge_, program_, journal, from));
+    WaitEnd();
+    watching = false;
+    watcher.join();
+
+    EXPECT_EQ(cutsWithSpindleOff, 0);
+
+    ExpectAt({20.0f + CutX(kCuts), 20.0f, -10.0f});
+    EXPECT_EQ(ReadJournal(JournalPath(dir_), journal), JournalRead::Missing) << "a finished job closes its journal";
+    // Every cut's end point was reached by a vector of one run or the other.
+    const auto ends = VectorEnds();
+    for (int i = 1; i <= kCuts; ++i) {
+        const long x = std::lround((20.0 + CutX(i)) * KrNaMm.x);
+        const long y = std::lround((20.0 + CutY(i)) * KrNaMm.y);
+        const long z = std::lround(-(-10.0 + kDepth) * KrNaMm.z);  // the unit counts Z down
+        const bool reached = std::any_of(ends.begin(), ends.end(), [&](const auto& e) {
+            return std::abs(e[0] - x) <= 1 && std::abs(e[1] - y) <= 1 && std::abs(e[2] - z) <= 1;
+        });
+        EXPECT_TRUE(reached) << "cut " << i;
+    }
+}
+
+TEST_F(ResumeTest, ChangedProgramIsRefused)
+{
+    JobState journal;
+    journal.Program = file_;
+    ASSERT_TRUE(ProgramIdentity(file_, journal.ProgramSize, journal.ProgramTime, journal.ProgramHash));
+    EXPECT_TRUE(ResumeRefusals(journal, true).empty());
+    EXPECT_EQ(ResumeRefusals(journal, false).size(), 1u);
+    std::ofstream(file_, std::ios::app) << "G1 X1\n";
+    EXPECT_EQ(ResumeRefusals(journal, true).size(), 1u);
+}
+
+}  // namespace
+}  // namespace mivora::test
