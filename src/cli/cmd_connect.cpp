@@ -19,7 +19,7 @@ void PrintModule(const char* name, char addr, const ModuleView& view)
 // Exit code 0 connected, 2 bad option, 3 no unit.
 int RunConnect(const CommandLine& line)
 {
-    if (!LoadLinkSettings(line))
+    if (!LoadLinkSettings("connect", line))
         return kExitUsage;
     if (!KpxConnect(true)) {
         std::fprintf(stderr, "KPX jednotka nepřipojena (COM%d, %d Bd)\n", ComPort, BaudRate(Baud));

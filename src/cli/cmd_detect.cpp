@@ -32,7 +32,7 @@ void PrintModule(const char* name, uint8_t state, const std::string& info)
 // Exit code 0 found, 1 not found, 2 bad option.
 int RunDetect(const CommandLine& line)
 {
-    if (!LoadLinkSettings(line))
+    if (!LoadLinkSettings("detect", line))
         return kExitUsage;
     if (line.Has("--max-port") && !ParsePortCount(line.Value("--max-port"), RGlob.MaxPortNum))
         return UsageError("detect",

@@ -15,7 +15,7 @@ namespace {
 // returned 0, 1 otherwise, 2 bad arguments, 3 no unit.
 int RunSend(const CommandLine& line)
 {
-    if (!LoadLinkSettings(line))
+    if (!LoadLinkSettings("send", line))
         return kExitUsage;
     if (!KpxConnect(true))
         return 3;

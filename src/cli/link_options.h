@@ -13,7 +13,8 @@ inline constexpr const char* kLinkOptionsUsage = "[--com N] [--baud 0..8] [--che
 // The three options, for a command's syntax.
 std::vector<OptionSpec> LinkOptions();
 
-// False (with the reason on standard error) when an option's value is not usable.
-bool LoadLinkSettings(const CommandLine& line);
+// False (with the reason and the command's usage on standard error) when an option's
+// value is not usable.
+bool LoadLinkSettings(const char* command, const CommandLine& line);
 
 }  // namespace mivora::cli
