@@ -26,6 +26,10 @@ int RunConfig(const CommandLine& line)
     } else {
         if (MachineParamLoad(RGlob.CfgFileName, false) != ParamLoadResult::Loaded)
             std::fprintf(stderr, "%s not loaded, defaults shown\n", MachineParamPath(RGlob.CfgFileName).c_str());
+        // Refused values are shown, so the operator learns why a setting did not take.
+        for (const std::string& event : TLog::SysLines())
+            if (event.find("Err:MachineParam ") != std::string::npos)
+                std::fprintf(stderr, "%s\n", event.c_str());
         text = MachineParamText();
     }
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -105,6 +105,16 @@ TEST_F(CliCommandLine, RefusesBadCommandLinesWithTheReasonAndTheUsage)
     }
 }
 
+TEST_F(CliCommandLine, ConfigShowsTheRefusedValuesAndWhatIsKept)
+{
+    std::ofstream(dir_ / "default.cfg", std::ios::binary) << "[Mechanics]\r\n KrNaMmX=0\r\n VmaxY=400\r\n";
+    const CliRun run = RunCli("config --program-dir " + dir_.string());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("Err:MachineParam KrNaMmX=0 refused"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" KrNaMmX=200\r\n"), std::string::npos);
+    EXPECT_NE(run.output.find(" VmaxY=400\r\n"), std::string::npos);
+}
+
 TEST_F(CliCommandLine, EveryCommandWorksInTheFolderOfTheGlobalOptionWhereverItStands)
 {
     const struct {
