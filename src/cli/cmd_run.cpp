@@ -17,6 +17,7 @@
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "core/ui_bridge.h"
+#include "link/commands.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
 #include "machine/station.h"
@@ -231,6 +232,7 @@ int RunRun(const CommandLine& line)
         return 1;
 
     const bool quiet = line.Has("--quiet");
+    TakeRefusal();  // only the cycle's own refusals count below
     if (!SbtnRunClick(bridge)) {
         log.Print();
         if (RStatus.RefStatus != 2)
@@ -254,6 +256,9 @@ int RunRun(const CommandLine& line)
     Say("čas: " + TrimBlanks(FormatCoord3(s.sekund)) + " s");
     Say("poloha: X=" + TrimBlanks(FormatCoord3(s.poloha.x)) + " Y=" + TrimBlanks(FormatCoord3(s.poloha.y)) +
         " Z=" + TrimBlanks(FormatCoord3(s.poloha.z)));
+    // A failed link may be the unit refusing a value: say which.
+    if (const std::optional<Refusal> refusal = TakeRefusal(); refusal && s.konec != CycleSummary::Konec::Dokonceno)
+        Say(RefusalText(*refusal));
     switch (s.konec) {
         case CycleSummary::Konec::Dokonceno:
             return 0;

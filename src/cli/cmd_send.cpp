@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/link_options.h"
 #include "core/machine_state.h"
+#include "link/commands.h"
 #include "link/connection.h"
 #include "link/transport.h"
 
@@ -22,8 +23,11 @@ int RunSend(const CommandLine& line)
     int exit = 0;
     for (const std::string& cmd : line.Plain()) {
         const uint8_t code = SendCmd(cmd);
+        NoteRefusal(cmd, code);
+        const std::optional<Refusal> refusal = TakeRefusal();
+        const std::string reason = refusal ? RefusalText(*refusal) : CommErrorReason(code);
         std::printf("%s -> %u %s%s\n", cmd.c_str(), code, LastReply.Load().c_str(),
-                    code > kCmdBusy ? ("  (" + CommErrorReason(code) + ")").c_str() : "");
+                    code > kCmdBusy ? ("  (" + reason + ")").c_str() : "");
         if (code != kCmdDone)
             exit = 1;
     }
