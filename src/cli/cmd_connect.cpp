@@ -16,11 +16,11 @@ void PrintModule(const char* name, char addr, const ModuleView& view)
 }
 
 // Connects as the station does and prints what the unit told about itself.
-// Exit code 0 connected, 1 bad option, 3 no unit.
-int RunConnect(const Args& args)
+// Exit code 0 connected, 2 bad option, 3 no unit.
+int RunConnect(const CommandLine& line)
 {
-    if (!LoadLinkSettings(args))
-        return 1;
+    if (!LoadLinkSettings("connect", line))
+        return kExitUsage;
     if (!KpxConnect(true)) {
         std::fprintf(stderr, "KPX jednotka nepřipojena (COM%d, %d Bd)\n", ComPort, BaudRate(Baud));
         return 3;
@@ -34,9 +34,8 @@ int RunConnect(const Args& args)
     return 0;
 }
 
-CommandRegistrar reg("connect",
-                     "connect [--com N] [--baud 0..8] [--checksum on|off]  connect, print module versions and ID",
-                     RunConnect);
+CommandRegistrar reg("connect", "[--com N] [--baud 0..8] [--checksum on|off]", "connect, print module versions and ID",
+                     {LinkOptions(), 0, 0}, RunConnect);
 
 }  // namespace
 }  // namespace mivora::cli

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,16 @@
 namespace mivora::cli {
 namespace {
 
+bool ParsePortCount(const std::string& text, int32_t& count)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 255)
+        return false;
+    count = value;
+    return true;
+}
+
 void PrintModule(const char* name, uint8_t state, const std::string& info)
 {
     std::printf("%s: %s %s\n", name, DetectStateText(state), info.c_str());
@@ -18,13 +29,14 @@ void PrintModule(const char* name, uint8_t state, const std::string& info)
 
 // Searches every port, rate and address for the unit, printing what it tries; a unit
 // found becomes the link settings of this run (the parameter file is not changed).
-// Exit code 0 found, 1 not found or bad option.
-int RunDetect(const Args& args)
+// Exit code 0 found, 1 not found, 2 bad option.
+int RunDetect(const CommandLine& line)
 {
-    if (!LoadLinkSettings(args))
-        return 1;
-    if (const std::string max = OptionValue(args, "--max-port"); !max.empty())
-        RGlob.MaxPortNum = std::atoi(max.c_str());
+    if (!LoadLinkSettings("detect", line))
+        return kExitUsage;
+    if (line.Has("--max-port") && !ParsePortCount(line.Value("--max-port"), RGlob.MaxPortNum))
+        return UsageError("detect",
+                          "--max-port: a port count 1..255 expected, not \"" + line.Value("--max-port") + "\"");
     TLog::Sys("Sys:AutoDetect Open");
     AutoDetectSearch search;
     search.onTry = [](const DetectState& s) {
@@ -45,7 +57,15 @@ int RunDetect(const Args& args)
     return found ? 0 : 1;
 }
 
-CommandRegistrar reg("detect", "detect [--max-port N]  search all ports, rates and addresses for the unit", RunDetect);
+Syntax DetectSyntax()
+{
+    Syntax syntax{LinkOptions(), 0, 0};
+    syntax.options.push_back({"--max-port", true});
+    return syntax;
+}
+
+CommandRegistrar reg("detect", "[--max-port N] [--com N] [--baud 0..8] [--checksum on|off]",
+                     "search all ports, rates and addresses for the unit", DetectSyntax(), RunDetect);
 
 }  // namespace
 }  // namespace mivora::cli

@@ -17,7 +17,7 @@ void PrintCoord(const char* caption, const Osy& p)
 
 // Prints the journal of a job that stopped without ending. Exit code 0 one is there,
 // 1 none, 2 the journal is damaged (it is not offered for a resume).
-int RunJournal(const Args&)
+int RunJournal(const CommandLine&)
 {
     JobState s;
     switch (ReadJournal(JournalPath(RGlob.ProgramDir), s)) {
@@ -45,8 +45,7 @@ int RunJournal(const Args&)
     return 0;
 }
 
-CommandRegistrar reg("journal", "journal                 print the journal of a job that stopped without ending",
-                     RunJournal);
+CommandRegistrar reg("journal", "", "print the journal of a job that stopped without ending", {}, RunJournal);
 
 }  // namespace
 }  // namespace mivora::cli

@@ -121,17 +121,13 @@ void PrintText(const Summary& s)
 
 // Loads an NC program headless, exactly as the load dialog does (dump files included),
 // and prints what the station would show. Exit code 0 loaded, 1 load error, 2 no file.
-int RunLoad(const Args& args)
+int RunLoad(const CommandLine& line)
 {
-    if (args.empty() || args[0].starts_with("--")) {
-        std::fprintf(stderr, "usage: mivora-cli load FILE [--json]\n");
-        return 2;
-    }
     StationCreate();
     StationLoadSettings();
 
     Summary summary;
-    summary.File = args[0];
+    summary.File = line.Plain()[0];
     TLoadData loader;
     const auto start = std::chrono::steady_clock::now();
     if (!loader.Start(summary.File)) {
@@ -146,14 +142,15 @@ int RunLoad(const Args& args)
     if (summary.ErrCode != 0)
         summary.Message = LoadErrorText(summary.ErrCode, summary.ErrTmp, summary.File);
     summary.Program = loader.Result();
-    if (HasFlag(args, "--json"))
+    if (line.Has("--json"))
         PrintJson(summary);
     else
         PrintText(summary);
     return summary.ErrCode == 0 ? 0 : 1;
 }
 
-CommandRegistrar reg("load", "load FILE [--json]      load an NC program and print its summary", RunLoad);
+CommandRegistrar reg("load", "FILE [--json]", "load an NC program and print its summary", {{{"--json", false}}, 1, 1},
+                     RunLoad);
 
 }  // namespace
 }  // namespace mivora::cli

@@ -20,17 +20,16 @@ namespace {
 // --set-origin a movable-sensor result becomes the work origin Z (saved in the parameter
 // file); --no-button measures without waiting for the sensor's start button. Exit code 0 measured,
 // 1 failed, 2 bad arguments, 3 no unit.
-int RunMeasure(const Args& args)
+int RunMeasure(const CommandLine& line)
 {
-    const int type = args.empty() ? 0 : (args[0] == "1" ? 1 : args[0] == "2" ? 2 : 0);
-    if (type == 0) {
-        std::fprintf(stderr, "usage: mivora-cli measure 1|2 [--no-button] [--set-origin]\n");
-        return 2;
-    }
+    const std::string& sensor = line.Plain()[0];
+    const int type = sensor == "1" ? 1 : sensor == "2" ? 2 : 0;
+    if (type == 0)
+        return UsageError("measure", "sensor 1 or 2 expected, not \"" + sensor + "\"");
     if (!ConnectMachine())
         return 3;
     // Without an operator at the sensor nobody presses its start button.
-    if (HasFlag(args, "--no-button"))
+    if (line.Has("--no-button"))
         RGlob.PohybSens.Tlac = RGlob.PevnySens.Tlac = false;
     TSenzorDialog dialog(HeadlessUiBridge());
     dialog.SenzorSelect(type);
@@ -45,7 +44,7 @@ int RunMeasure(const Args& args)
         return 1;
     const double result = SenzorMeaResult.Load().z;
     std::printf("%s: %s\n", dialog.View().NewCaption.c_str(), TrimBlanks(FormatCoord3(result)).c_str());
-    if (type == 1 && HasFlag(args, "--set-origin")) {
+    if (type == 1 && line.Has("--set-origin")) {
         RGlob.RefBodGlob.z = static_cast<float>(result);
         if (!MachineParamSave(RGlob.CfgFileName)) {
             std::fprintf(stderr, "%s: nelze uložit\n", RGlob.CfgFileName.c_str());
@@ -56,8 +55,9 @@ int RunMeasure(const Args& args)
     return 0;
 }
 
-CommandRegistrar reg("measure", "measure 1|2             measure the tool on the movable (1) or fixed (2) sensor",
-                     RunMeasure);
+CommandRegistrar reg("measure", "1|2 [--no-button] [--set-origin]",
+                     "measure the tool on the movable (1) or fixed (2) sensor",
+                     {{{"--no-button", false}, {"--set-origin", false}}, 1, 1}, RunMeasure);
 
 }  // namespace
 }  // namespace mivora::cli

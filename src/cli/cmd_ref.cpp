@@ -9,15 +9,14 @@ namespace {
 
 // References the machine against its switches and prints how far each axis was from its
 // reference point. Exit code 0 referenced, 1 failed or stopped, 3 no unit.
-int RunRef(const Args& args)
+int RunRef(const CommandLine&)
 {
-    (void)args;
     if (!ConnectMachine())
         return 3;
     return ReferenceHeadless(HeadlessUiBridge()) ? 0 : 1;
 }
 
-CommandRegistrar reg("ref", "ref                     reference the machine and print the distances", RunRef);
+CommandRegistrar reg("ref", "", "reference the machine and print the distances", {}, RunRef);
 
 }  // namespace
 }  // namespace mivora::cli

@@ -10,13 +10,14 @@
 
 #include "cli/command.h"
 #include "cli/machine_session.h"
+#include "cli/origin_option.h"
 #include "core/conversions.h"
 #include "core/event_log.h"
 #include "core/format.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
-#include "core/number_parse.h"
 #include "core/ui_bridge.h"
+#include "link/commands.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
 #include "machine/station.h"
@@ -169,33 +170,23 @@ const char* KonecText(CycleSummary::Konec k)
     }
 }
 
-bool ParseAnswers(const Args& args, Answers& a)
+// False with the reason when an answer is not one of its choices.
+bool ParseAnswers(const CommandLine& line, Answers& a, std::string& error)
 {
-    const std::string intr = OptionValue(args, "--intr", "end");
-    const std::string m0 = OptionValue(args, "--m0", "continue");
-    const std::string tool = OptionValue(args, "--tool", "continue");
-    if ((intr != "continue" && intr != "end") || (m0 != "continue" && m0 != "end") ||
-        (tool != "continue" && tool != "end" && tool != "measure"))
+    const std::string intr = line.Value("--intr", "end");
+    const std::string m0 = line.Value("--m0", "continue");
+    const std::string tool = line.Value("--tool", "continue");
+    if (intr != "continue" && intr != "end")
+        error = "--intr: continue or end expected, not \"" + intr + "\"";
+    else if (m0 != "continue" && m0 != "end")
+        error = "--m0: continue or end expected, not \"" + m0 + "\"";
+    else if (tool != "continue" && tool != "end" && tool != "measure")
+        error = "--tool: continue, end or measure expected, not \"" + tool + "\"";
+    if (!error.empty())
         return false;
     a.intrContinue = intr == "continue";
     a.m0End = m0 == "end";
     a.tool = tool == "end" ? Answers::Tool::End : tool == "measure" ? Answers::Tool::Measure : Answers::Tool::Continue;
-    return true;
-}
-
-// "--origin X,Y,Z": the work origin in machine coordinates, as the jog dialog sets it.
-bool ParseOrigin(const std::string& text, Osy& origin)
-{
-    float* axes[] = {&origin.x, &origin.y, &origin.z};
-    size_t from = 0;
-    for (int a = 0; a < 3; ++a) {
-        const size_t comma = a < 2 ? text.find(',', from) : text.size();
-        double value = 0;
-        if (comma == std::string::npos || !ParseNumber(text.substr(from, comma - from), 0, false, value))
-            return false;
-        *axes[a] = static_cast<float>(value);
-        from = comma + 1;
-    }
     return true;
 }
 
@@ -207,35 +198,47 @@ void OnInterrupt(int)
 // Runs an NC program on the machine without a window. Exit code 0 the program ran to its
 // end, 1 it could not be loaded or started or the link failed, 2 bad arguments, 3 no
 // unit, 4 it was ended at an interruption or tool change.
-int RunRun(const Args& args)
+int RunRun(const CommandLine& line)
 {
     Answers answers;
-    if (args.empty() || args[0].starts_with("--") || !ParseAnswers(args, answers)) {
-        std::fprintf(stderr,
-                     "usage: mivora-cli run FILE [--ref] [--origin X,Y,Z] [--intr continue|end]\n"
-                     "                           [--m0 continue|end] [--tool continue|end|measure] [--quiet]\n");
-        return 2;
-    }
+    std::string error;
+    if (!ParseAnswers(line, answers, error))
+        return UsageError("run", error);
+    Osy origin;
+    const bool originGiven = line.Has("--origin");
+    if (originGiven && !ParseOriginOption(line.Value("--origin"), origin))
+        return UsageError("run",
+                          "--origin: three plain numbers X,Y,Z expected (X, Y at or above 0, Z at or below 0), not \"" +
+                              line.Value("--origin") + "\"");
+    if (line.Has("--ref") && line.Has("--referenced"))
+        return UsageError("run", "--ref and --referenced exclude each other");
     RunBridge bridge(answers);
     SetMsgPresenter(std::make_shared<RunMessages>(bridge, answers.m0End));
     LogFollower log;
     if (!ConnectMachine())
         return 3;
-    if (const std::string origin = OptionValue(args, "--origin");
-        !origin.empty() && !ParseOrigin(origin, RGlob.RefBodGlob)) {
-        std::fprintf(stderr, "--origin: X,Y,Z expected, not \"%s\"\n", origin.c_str());
-        return 2;
-    }
+    if (originGiven)
+        RGlob.RefBodGlob = origin;
     if (answers.tool == Answers::Tool::Measure)
         RGlob.PohybSens.Tlac = RGlob.PevnySens.Tlac = false;  // nobody is there to press the sensor's button
-    if (HasFlag(args, "--ref") && !ReferenceHeadless(bridge))
+    // Without a window nobody sees the reference indicator, so the start check "machine
+    // referenced" always applies: referenced now (--ref), or on the operator's word (--referenced).
+    RGlob.RequireRefmoveOk = true;
+    if (line.Has("--ref") && !ReferenceHeadless(bridge))
         return 1;
-    if (!Load(args[0]))
+    if (line.Has("--referenced"))
+        RStatus.RefStatus = 2;
+    if (!Load(line.Plain()[0]))
         return 1;
 
-    const bool quiet = HasFlag(args, "--quiet");
+    const bool quiet = line.Has("--quiet");
+    TakeRefusal();  // only the cycle's own refusals count below
     if (!SbtnRunClick(bridge)) {
         log.Print();
+        if (RStatus.RefStatus != 2)
+            std::fprintf(stderr,
+                         "Stroj není referencován: použijte --ref (reference před spuštěním), nebo "
+                         "--referenced, když víte, že stroj referencován je.\n");
         return 1;
     }
     std::signal(SIGINT, OnInterrupt);
@@ -253,6 +256,9 @@ int RunRun(const Args& args)
     Say("čas: " + TrimBlanks(FormatCoord3(s.sekund)) + " s");
     Say("poloha: X=" + TrimBlanks(FormatCoord3(s.poloha.x)) + " Y=" + TrimBlanks(FormatCoord3(s.poloha.y)) +
         " Z=" + TrimBlanks(FormatCoord3(s.poloha.z)));
+    // A failed link may be the unit refusing a value: say which.
+    if (const std::optional<Refusal> refusal = TakeRefusal(); refusal && s.konec != CycleSummary::Konec::Dokonceno)
+        Say(RefusalText(*refusal));
     switch (s.konec) {
         case CycleSummary::Konec::Dokonceno:
             return 0;
@@ -263,9 +269,20 @@ int RunRun(const Args& args)
     }
 }
 
-CommandRegistrar reg(
-    "run", "run FILE [--ref] [--origin X,Y,Z] [--intr continue|end] [--m0 continue|end] [--tool continue|end|measure]",
-    RunRun);
+CommandRegistrar reg("run",
+                     "FILE (--ref | --referenced) [--origin X,Y,Z] [--intr continue|end] [--m0 continue|end] "
+                     "[--tool continue|end|measure] [--quiet]",
+                     "run an NC program on the machine; --referenced: the machine is referenced already",
+                     {{{"--ref", false},
+                       {"--referenced", false},
+                       {"--origin", true},
+                       {"--intr", true},
+                       {"--m0", true},
+                       {"--tool", true},
+                       {"--quiet", false}},
+                      1,
+                      1},
+                     RunRun);
 
 }  // namespace
 }  // namespace mivora::cli

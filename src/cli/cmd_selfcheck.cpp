@@ -36,7 +36,7 @@ const char* YesNo(bool value)
     return value ? "yes" : "NO";
 }
 
-int RunSelfcheck(const Args&)
+int RunSelfcheck(const CommandLine&)
 {
     std::printf("%s\n", VersionLine().c_str());
     const fs::path folder = RGlob.ProgramDir;
@@ -75,8 +75,7 @@ int RunSelfcheck(const Args&)
     return ok ? 0 : 1;
 }
 
-CommandRegistrar reg("selfcheck", "selfcheck               print the version line and check the program folder",
-                     RunSelfcheck);
+CommandRegistrar reg("selfcheck", "", "print the version line and check the program folder", {}, RunSelfcheck);
 
 }  // namespace
 }  // namespace mivora::cli

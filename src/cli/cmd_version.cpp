@@ -6,13 +6,13 @@
 namespace mivora::cli {
 namespace {
 
-int RunVersion(const Args&)
+int RunVersion(const CommandLine&)
 {
     std::printf("%s\n", VersionLine().c_str());
     return 0;
 }
 
-CommandRegistrar reg("version", "version                 print the version line", RunVersion);
+CommandRegistrar reg("version", "", "print the version line", {}, RunVersion);
 
 }  // namespace
 }  // namespace mivora::cli

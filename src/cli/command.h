@@ -3,22 +3,24 @@
 // CommandRegistrar; main() dispatches on the first argument. Before a command runs, main
 // has resolved the program folder (RGlob.ProgramDir, from the global --program-dir
 // option, MIVORA_HOME or the executable's folder), started the event log and installed
-// the console as the message port's presenter. The global options (--program-dir DIR,
-// --yes) are taken out of the arguments a command receives.
-#include <string>
-#include <vector>
+// the console as the message port's presenter, and has read the command's arguments
+// against its syntax: a command only runs with a command line it accepts. The global
+// options (--program-dir DIR, --yes) are taken out of the arguments a command receives.
+#include "cli/command_line.h"
 
 namespace mivora::cli {
 
-using Args = std::vector<std::string>;
-using CommandFn = int (*)(const Args& args);
+using CommandFn = int (*)(const CommandLine& line);
 
 struct CommandRegistrar {
-    CommandRegistrar(const char* name, const char* usage, CommandFn fn);
+    // synopsis: the arguments and options after the name; description: what the command does.
+    CommandRegistrar(const char* name, const char* synopsis, const char* description, Syntax syntax, CommandFn fn);
 };
 
-// Value of "--name VALUE" in args, or fallback.
-std::string OptionValue(const Args& args, const std::string& name, const std::string& fallback = {});
-bool HasFlag(const Args& args, const std::string& name);
+// Exit code of a command line that is not accepted.
+inline constexpr int kExitUsage = 2;
+
+// Prints "mivora-cli: <error>" and the command's usage line to standard error; returns kExitUsage.
+int UsageError(const char* name, const std::string& error);
 
 }  // namespace mivora::cli

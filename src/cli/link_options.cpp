@@ -1,7 +1,6 @@
 #include "cli/link_options.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "core/machine_state.h"
 #include "link/serial_port.h"
@@ -19,28 +18,33 @@ bool ParseInt(const std::string& text, int low, int high, int& value)
 
 }  // namespace
 
-bool LoadLinkSettings(const Args& args)
+std::vector<OptionSpec> LinkOptions()
+{
+    return {{"--com", true}, {"--baud", true}, {"--checksum", true}};
+}
+
+bool LoadLinkSettings(const char* command, const CommandLine& line)
 {
     StationCreate();
     StationLoadSettings();
     int value = 0;
-    if (const std::string com = OptionValue(args, "--com"); !com.empty()) {
+    if (const std::string com = line.Value("--com"); !com.empty()) {
         if (!ParseInt(com, 1, 255, value)) {
-            std::fprintf(stderr, "--com: a port number 1..255 expected, not \"%s\"\n", com.c_str());
+            UsageError(command, "--com: a port number 1..255 expected, not \"" + com + "\"");
             return false;
         }
         ComPort = static_cast<uint8_t>(value);
     }
-    if (const std::string baud = OptionValue(args, "--baud"); !baud.empty()) {
+    if (const std::string baud = line.Value("--baud"); !baud.empty()) {
         if (!ParseInt(baud, 0, kBaudTableSize - 1, value)) {
-            std::fprintf(stderr, "--baud: a rate index 0..8 expected, not \"%s\"\n", baud.c_str());
+            UsageError(command, "--baud: a rate index 0..8 expected, not \"" + baud + "\"");
             return false;
         }
         Baud = static_cast<uint8_t>(value);
     }
-    if (const std::string sum = OptionValue(args, "--checksum"); !sum.empty()) {
+    if (const std::string sum = line.Value("--checksum"); !sum.empty()) {
         if (sum != "on" && sum != "off") {
-            std::fprintf(stderr, "--checksum: on or off expected, not \"%s\"\n", sum.c_str());
+            UsageError(command, "--checksum: on or off expected, not \"" + sum + "\"");
             return false;
         }
         CheckSum = sum == "on";

@@ -1,19 +1,20 @@
+#include <cstdio>
+#include <map>
+#include <string>
+
 #include "cli/command.h"
 #include "cli/console_messages.h"
 #include "core/event_log.h"
 #include "core/program_dir.h"
 #include "core/program_start.h"
 
-#include <cstdio>
-#include <map>
-#include <optional>
-#include <string>
-
 namespace mivora::cli {
 namespace {
 
 struct Command {
-    const char* usage;
+    const char* synopsis;
+    const char* description;
+    Syntax syntax;
     CommandFn fn;
 };
 
@@ -23,6 +24,11 @@ std::map<std::string, Command>& Registry()
     return registry;
 }
 
+std::string CommandUsage(const std::string& name, const Command& command)
+{
+    return *command.synopsis ? name + " " + command.synopsis : name;
+}
+
 int PrintUsage()
 {
     std::fprintf(stderr, "usage: mivora-cli [--program-dir DIR] [--yes] COMMAND [options]\n");
@@ -30,66 +36,32 @@ int PrintUsage()
                  "  --program-dir DIR       program folder (default: $MIVORA_HOME, else the executable's folder)\n");
     std::fprintf(stderr, "  --yes                   answer OK to the program's questions\n");
     for (const auto& [name, command] : Registry())
-        std::fprintf(stderr, "  %s\n", command.usage);
-    return 2;
+        std::fprintf(stderr, "  %s\n      %s\n", CommandUsage(name, command).c_str(), command.description);
+    return kExitUsage;
 }
 
-// Removes "--name VALUE" or "--name=VALUE" from args. Empty optional: not given; a name
-// without its value is reported through `missing`.
-std::optional<std::string> TakeOption(Args& args, const std::string& name, bool& missing)
+int GlobalUsageError(const std::string& error)
 {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            if (i + 1 >= args.size()) {
-                missing = true;
-                return std::nullopt;
-            }
-            std::string value = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            return value;
-        }
-        if (args[i].starts_with(name + "=")) {
-            std::string value = args[i].substr(name.size() + 1);
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
-bool TakeFlag(Args& args, const std::string& name)
-{
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
-            return true;
-        }
-    }
-    return false;
+    std::fprintf(stderr, "mivora-cli: %s\n", error.c_str());
+    return PrintUsage();
 }
 
 }  // namespace
 
-CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandFn fn)
+CommandRegistrar::CommandRegistrar(const char* name, const char* synopsis, const char* description, Syntax syntax,
+                                   CommandFn fn)
 {
-    Registry()[name] = Command{usage, fn};
+    Registry()[name] = Command{synopsis, description, std::move(syntax), fn};
 }
 
-std::string OptionValue(const Args& args, const std::string& name, const std::string& fallback)
+int UsageError(const char* name, const std::string& error)
 {
-    for (size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == name)
-            return args[i + 1];
-    return fallback;
-}
-
-bool HasFlag(const Args& args, const std::string& name)
-{
-    for (const auto& a : args)
-        if (a == name)
-            return true;
-    return false;
+    std::fprintf(stderr, "mivora-cli %s: %s\n", name, error.c_str());
+    const auto command = Registry().find(name);
+    if (command != Registry().end())
+        std::fprintf(stderr, "usage: mivora-cli [--program-dir DIR] [--yes] %s\n",
+                     CommandUsage(command->first, command->second).c_str());
+    return kExitUsage;
 }
 
 }  // namespace mivora::cli
@@ -99,20 +71,26 @@ int main(int argc, char** argv)
     using namespace mivora;
     using namespace mivora::cli;
     Args args(argv + 1, argv + argc);
-    bool missingValue = false;
-    const std::optional<std::string> programDirOption = TakeOption(args, "--program-dir", missingValue);
-    const bool assumeYes = TakeFlag(args, "--yes");
-    if (missingValue || args.empty() || (programDirOption && programDirOption->empty()))
+    // The global options may stand before or after the command.
+    bool programDirGiven = false, assumeYes = false;
+    std::string programDir, unused, error;
+    if (!TakeGlobalOption(args, {"--program-dir", true}, programDirGiven, programDir, error) ||
+        !TakeGlobalOption(args, {"--yes", false}, assumeYes, unused, error))
+        return GlobalUsageError(error);
+    if (args.empty())
         return PrintUsage();
     const auto command = Registry().find(args.front());
     if (command == Registry().end())
-        return PrintUsage();
+        return GlobalUsageError("unknown command \"" + args.front() + "\"");
+    CommandLine line;
+    if (!ParseCommandLine(Args(args.begin() + 1, args.end()), command->second.syntax, line, error))
+        return UsageError(command->first.c_str(), error);
 
-    StartProgram(ResolveProgramDir(programDirOption.value_or("")));
+    StartProgram(ResolveProgramDir(programDir));
     InstallConsoleMessages(assumeYes);
     // Without a window, start-up ends here; the command's events are saved by the policy.
     TLog::Sys("Sys:System init End");
-    const int result = command->second.fn(Args(args.begin() + 1, args.end()));
+    const int result = command->second.fn(line);
     TLog::Sys("Sys:End Mivora");
     TLog::SysSave();
     return result;

@@ -21,7 +21,8 @@ std::string MachineParamPath(const std::string& FileName)
 bool MachineParamSave(const std::string& FileName)
 {
     TLog::Sys("Sys:MachineParam Save=" + FileName);
-    std::string path = MachineParamPath(FileName);
+    // A linked parameter file (kept elsewhere, shared by stations) stays linked.
+    std::string path = FollowLinks(MachineParamPath(FileName));
     std::string error;
     if (WriteFileReplacing(path, MachineParamText(), error))
         return true;

@@ -1,11 +1,16 @@
 #include "config/param_reader.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
 #include "config/param_layout.h"
+#include "config/param_writer.h"
+#include "config/real_format.h"
 #include "core/conversions.h"
+#include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/number_parse.h"
 
@@ -54,6 +59,38 @@ bool CharIsOne(std::string_view text, size_t n)
     return !rest.empty() && rest[0] == '1';
 }
 
+// The value as the field will hold it: a Single is narrowed, so a double beyond its
+// range would be stored as infinity (and saved as INF, which no reader takes) and a tiny
+// one as 0.
+struct AsStored {
+    double v;
+    double operator()(float*) const { return static_cast<float>(v); }
+    template <typename Other>
+    double operator()(Other) const
+    {
+        return v;
+    }
+};
+
+std::string RangeText(const ValueRange& r)
+{
+    if (std::isinf(r.high))
+        return (r.aboveLow ? "above " : "at least ") + FormatReal(r.low);
+    return (r.aboveLow ? "above " + FormatReal(r.low) + " up to " : FormatReal(r.low) + " to ") + FormatReal(r.high);
+}
+
+// A value of the right kind outside the key's range is refused with a log line; the
+// field keeps its value.
+bool InRange(const ParamKey& key, std::string_view value, double number)
+{
+    const double stored = std::visit(AsStored{number}, key.field);
+    if (std::isfinite(stored) && key.range.Contains(stored))
+        return true;
+    TLog::Sys("Err:MachineParam " + key.key + "=" + std::string(value) + " refused, allowed " + RangeText(key.range) +
+              "; the value stays " + std::visit(FieldValueText{}, key.field));
+    return false;
+}
+
 struct StoreInt {
     int32_t v;
     void operator()(uint8_t* f) const { *f = static_cast<uint8_t>(v); }  // a Byte keeps the low byte
@@ -86,14 +123,21 @@ void ApplyIntr(int n, std::string_view value)
     IntrName[n] = std::string(FromChar(value, 4));
 }
 
-void ApplyLayer(int n, std::string_view value)
+void ApplyLayer(const ParamKey& key, std::string_view value)
 {
     size_t comma = value.find(',');
     if (comma == std::string_view::npos)
         return;
     double color;
-    if (ParseNumber(FromChar(value.substr(comma + 1), 2), 1, false, color))
-        RGlob.TabLayer[n].Color = static_cast<TColor>(TruncToInt(color));
+    if (!ParseNumber(FromChar(value.substr(comma + 1), 2), 1, false, color))
+        return;
+    TColor& field = RGlob.TabLayer[key.index].Color;
+    if (color > std::numeric_limits<int32_t>::max()) {
+        TLog::Sys("Err:MachineParam " + key.key + "=" + std::string(value) +
+                  " refused, the colour is no 32-bit number; the colour stays " + std::to_string(field));
+        return;
+    }
+    field = static_cast<TColor>(TruncToInt(color));
 }
 
 void Apply(const ParamKey& key, std::string_view value)
@@ -105,16 +149,16 @@ void Apply(const ParamKey& key, std::string_view value)
             *std::get<bool*>(key.field) = TextToBool(value);
             break;
         case ReadRule::Int:
-            if (ReadInt(value, i))
+            if (ReadInt(value, i) && InRange(key, value, i))
                 std::visit(StoreInt{i}, key.field);
             break;
         case ReadRule::IntPlus:
-            if (ReadInt(value, i) && ParseNumber(value, 1, false, real))
+            if (ReadInt(value, i) && ParseNumber(value, 1, false, real) && InRange(key, value, i))
                 std::visit(StoreInt{i}, key.field);
             break;
         case ReadRule::RealPlus:
         case ReadRule::RealMinus:
-            if (ParseNumber(value, key.rule == ReadRule::RealPlus ? 1 : -1, false, real))
+            if (ParseNumber(value, key.rule == ReadRule::RealPlus ? 1 : -1, false, real) && InRange(key, value, real))
                 std::visit(StoreReal{real}, key.field);
             break;
         case ReadRule::Char:
@@ -135,7 +179,7 @@ void Apply(const ParamKey& key, std::string_view value)
             ApplyIntr(key.index, value);
             break;
         case ReadRule::Layer:
-            ApplyLayer(key.index, value);
+            ApplyLayer(key, value);
             break;
     }
 }

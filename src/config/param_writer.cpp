@@ -10,18 +10,6 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-struct FieldText {
-    std::string operator()(std::monostate) const { return {}; }
-    std::string operator()(const bool* v) const { return BoolToText(*v); }
-    std::string operator()(const char* v) const { return std::string(1, *v); }
-    std::string operator()(const uint8_t* v) const { return std::to_string(*v); }
-    std::string operator()(const int32_t* v) const { return std::to_string(*v); }
-    std::string operator()(const uint32_t* v) const { return std::to_string(*v); }
-    std::string operator()(const float* v) const { return FormatReal(*v); }
-    std::string operator()(const double* v) const { return FormatReal(*v); }
-    std::string operator()(const std::string* v) const { return *v; }
-};
-
 std::string Bit(uint16_t word, int n)
 {
     return (word >> n) & 1 ? "1" : "0";
@@ -34,14 +22,56 @@ std::string ValueText(const ParamKey& key)
             return Bit(IntrEnable, key.index) + "," + Bit(IntrPolarita, key.index) + "," + IntrName[key.index];
         case ReadRule::Layer: {
             const TLayer& layer = RGlob.TabLayer[key.index];
-            return layer.Name + "," + (layer.Show ? "1" : "0") + "," + std::to_string(layer.Color);
+            return layer.Name + "," + (layer.Show ? "1" : "0") + "," + ColorText(layer.Color);
         }
         default:
-            return std::visit(FieldText{}, key.field);
+            return std::visit(FieldValueText{}, key.field);
     }
 }
 
 }  // namespace
+
+std::string ColorText(TColor color)
+{
+    return std::to_string(static_cast<int32_t>(color));
+}
+
+std::string FieldValueText::operator()(std::monostate) const
+{
+    return {};
+}
+std::string FieldValueText::operator()(const bool* v) const
+{
+    return BoolToText(*v);
+}
+std::string FieldValueText::operator()(const char* v) const
+{
+    return std::string(1, *v);
+}
+std::string FieldValueText::operator()(const uint8_t* v) const
+{
+    return std::to_string(*v);
+}
+std::string FieldValueText::operator()(const int32_t* v) const
+{
+    return std::to_string(*v);
+}
+std::string FieldValueText::operator()(const uint32_t* v) const
+{
+    return ColorText(*v);
+}
+std::string FieldValueText::operator()(const float* v) const
+{
+    return FormatReal(*v);
+}
+std::string FieldValueText::operator()(const double* v) const
+{
+    return FormatReal(*v);
+}
+std::string FieldValueText::operator()(const std::string* v) const
+{
+    return *v;
+}
 
 std::string MachineParamText()
 {

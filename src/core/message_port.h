@@ -61,7 +61,7 @@ void SetMsgPresenter(std::shared_ptr<MsgPresenter> presenter);
 void SetHeadlessMsgAnswer(uint8_t answer);
 
 // Shows a message modally: logs "Sys:MsgDialog Open, type:..." and returns the answer,
-// which is also left in MsgResult. A help index without text (or outside 1..33) gives an
+// which is also left in MsgResult. A help index without text (or outside the help table) gives an
 // empty help text.
 uint8_t ShowMsgDialog(const std::string& Text, TMsgType MsgType, int HelpIndex);
 

@@ -5,7 +5,7 @@
 namespace mivora {
 
 IndexedArray<std::string, 0, 327> MsgText;
-IndexedArray<std::string, 1, 33> MsgHelp;
+IndexedArray<std::string, 1, 34> MsgHelp;
 IndexedArray<std::string, 1, 7> CycleName;
 
 namespace {
@@ -84,6 +84,9 @@ void FillHelp()
     MsgHelp[33] =
         "Při dotazu na povolení přístupu k internetu musíte odpovědět ANO, jinak nebude moct Mivora Dazuv kontrolovat "
         "dostupnost novější verze";
+    MsgHelp[kHelpPortInUse] =
+        "Nastavený COM port je otevřen jiným programem (jinou stanicí Mivora, terminálem nebo simulátorem). Ukončete "
+        "program, který port používá, nebo nastavte jiný port v Nastavení/Komunikace.";
 }
 
 void FillCycleNames()

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 #include "core/conversions.h"
 #include "core/event_log.h"
@@ -20,6 +22,25 @@ std::string Cmd(char addr, std::string_view text)
     std::string cmd(1, addr);
     cmd += text;
     return cmd;
+}
+
+// SendQueued that notes a refusal.
+uint8_t Queued(const std::string& cmd)
+{
+    const uint8_t r = SendQueued(cmd);
+    NoteRefusal(cmd, r);
+    return r;
+}
+
+struct RefusalSlot {
+    std::mutex mutex;
+    std::optional<Refusal> last;
+};
+
+RefusalSlot& Refusals()
+{
+    static RefusalSlot slot;
+    return slot;
 }
 
 // Reply data: the last reply after its status and the character that follows it.
@@ -56,7 +77,7 @@ bool ParseHexByte(std::string_view text, uint8_t& value)
 // unreadable reply sets CommFailure.
 bool QueryHexByte(char addr, std::string_view text, uint8_t& value)
 {
-    if (SendQueued(Cmd(addr, text)) != kCmdDone)
+    if (Queued(Cmd(addr, text)) != kCmdDone)
         return false;
     if (ParseHexByte(ReplyData(), value))
         return true;
@@ -69,7 +90,7 @@ bool WriteRegisterPair(char cntAdr, char lowReg, uint16_t word)
 {
     const std::string low = std::string("SW") + lowReg + "," + ByteToHex(word & 0xFF);
     const std::string high = std::string("SW") + static_cast<char>(lowReg + 1) + "," + ByteToHex(word >> 8);
-    return SendQueued(Cmd(cntAdr, low)) == kCmdDone && SendQueued(Cmd(cntAdr, high)) == kCmdDone;
+    return Queued(Cmd(cntAdr, low)) == kCmdDone && Queued(Cmd(cntAdr, high)) == kCmdDone;
 }
 
 int32_t RoundToInt(double v)
@@ -189,15 +210,15 @@ int32_t ShortVectorValue(double shortVector, double minKrNaMm)
 bool SpeedSetup(char ipAdr, char mode, bool checkMode, double acceleration, double minKrNaMm, double shortVector,
                 int32_t& lastAcceleration)
 {
-    const uint8_t r = SendQueued(Cmd(ipAdr, std::string("V") + mode));
+    const uint8_t r = Queued(Cmd(ipAdr, std::string("V") + mode));
     if (checkMode && r != kCmdDone)
         return false;
     const int32_t a = AccelerationValue(acceleration, minKrNaMm);
-    if (SendQueued(Cmd(ipAdr, "A" + std::to_string(a))) != kCmdDone)
+    if (Queued(Cmd(ipAdr, "A" + std::to_string(a))) != kCmdDone)
         return false;
     lastAcceleration = a;
     const int32_t s = ShortVectorValue(shortVector, minKrNaMm);
-    return SendQueued(Cmd(ipAdr, "$" + std::to_string(s))) == kCmdDone;
+    return Queued(Cmd(ipAdr, "$" + std::to_string(s))) == kCmdDone;
 }
 
 std::string SegmentText(char letter, const OsyInt& lastAbs, const OsyInt& newAbs)
@@ -216,12 +237,12 @@ std::string SegmentText(char letter, const OsyInt& lastAbs, const OsyInt& newAbs
 
 uint8_t SendSegment(char ipAdr, bool navazny, const OsyInt& lastAbs, const OsyInt& newAbs)
 {
-    return SendQueued(Cmd(ipAdr, SegmentText(navazny ? 'C' : 'L', lastAbs, newAbs)));
+    return Queued(Cmd(ipAdr, SegmentText(navazny ? 'C' : 'L', lastAbs, newAbs)));
 }
 
 uint8_t WriteOutputs(char ipAdr, uint8_t port0)
 {
-    return SendQueued(Cmd(ipAdr, "O0," + ByteToHex(port0)));
+    return Queued(Cmd(ipAdr, "O0," + ByteToHex(port0)));
 }
 
 int32_t SpindlePermille(int32_t rpm, int32_t maxOtacky)
@@ -238,7 +259,32 @@ uint8_t SendSpindleSpeed(char frekvAdr, int32_t rpm, int32_t maxOtacky)
 {
     if (frekvAdr == 'N')
         return kCmdDone;
-    return SendQueued(Cmd(frekvAdr, "V" + std::to_string(SpindlePermille(rpm, maxOtacky))));
+    return Queued(Cmd(frekvAdr, "V" + std::to_string(SpindlePermille(rpm, maxOtacky))));
+}
+
+void NoteRefusal(std::string_view cmd, uint8_t code)
+{
+    if (code < 2 || code > 7)
+        return;
+    TLog::Sys("Err:Unit refused " + std::string(cmd) + " (code " + std::to_string(code) + ")");
+    std::lock_guard lock(Refusals().mutex);
+    Refusals().last = Refusal{std::string(cmd), code};
+}
+
+std::optional<Refusal> TakeRefusal()
+{
+    std::lock_guard lock(Refusals().mutex);
+    return std::exchange(Refusals().last, std::nullopt);
+}
+
+std::string RefusalText(const Refusal& refusal)
+{
+    const std::string text = refusal.cmd.empty() ? std::string() : refusal.cmd.substr(1);  // without the address
+    const std::string prefix = "Jednotka KPX odmítla příkaz " + text + ": ";
+    const size_t value = text.find_first_of("0123456789+-");
+    if (refusal.code == 5 && value != std::string::npos)
+        return prefix + "hodnota " + text.substr(value) + " je mimo rozsah.";
+    return prefix + CommErrorReason(refusal.code);
 }
 
 bool ParseMaxPulsu(std::string_view versionText, int32_t& maxPulsu)

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -103,5 +104,23 @@ bool ParseMaxPulsu(std::string_view versionText, int32_t& maxPulsu);
 // plain and with a checksum, so it reaches the unit whatever mode it is in. True when
 // both modules accepted one of the forms.
 bool SetCheckSumMode(bool on);
+
+// ---- Refusals ----
+
+// A command the unit refused with one of its error codes (2..7).
+struct Refusal {
+    std::string cmd;  // address and command text, e.g. "0V0"
+    uint8_t code = 0;
+};
+
+// Remembers a refused command (codes 2..7; others are ignored) and logs
+// "Err:Unit refused " + cmd + " (code n)". The routines above note their own refusals;
+// any other sender may note its own, so the operator learns which command and value failed.
+void NoteRefusal(std::string_view cmd, uint8_t code);
+// The last refusal noted since the previous call, and forgets it.
+std::optional<Refusal> TakeRefusal();
+// The operator's text: "Jednotka KPX odmítla příkaz V0: hodnota 0 je mimo rozsah." for
+// code 5, the reason of the code otherwise.
+std::string RefusalText(const Refusal& refusal);
 
 }  // namespace mivora

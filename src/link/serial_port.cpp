@@ -12,8 +12,10 @@
 #include <thread>
 
 #include "core/com_ports.h"
+#include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
+#include "core/message_texts.h"
 #include "link/line_settings.h"
 
 namespace mivora {
@@ -48,15 +50,24 @@ void CloseDevice(Port& port)
     port.fd = -1;
 }
 
-// Opens the device read/write, not shared with any other program, existing only.
-int OpenDevice(const std::string& path)
+// Opens the device read/write, not shared with any other program, existing only. -1
+// with inUse set when another program holds the device (its exclusive mode or its lock).
+int OpenDevice(const std::string& path, bool& inUse)
 {
+    inUse = false;
     if (path.empty())
         return -1;
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        inUse = errno == EBUSY;
         return -1;
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    }
+    if (!isatty(fd)) {
+        close(fd);
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        inUse = errno == EWOULDBLOCK;
         close(fd);
         return -1;
     }
@@ -108,9 +119,12 @@ void WriteAll(int fd, std::string_view bytes)
     }
 }
 
-void ShowPortOpenError(const std::string& device)
+void ShowPortOpenError(const std::string& device, bool inUse)
 {
-    ShowMsgDialog("Com port " + device + " není možné otevřít", TMsgType::mtError, 22);
+    if (inUse)
+        ShowMsgDialog("Com port " + device + " používá jiný program", TMsgType::mtError, kHelpPortInUse);
+    else
+        ShowMsgDialog("Com port " + device + " není možné otevřít", TMsgType::mtError, 22);
 }
 
 }  // namespace
@@ -145,11 +159,14 @@ bool ComOpen(uint8_t port, uint8_t baudIndex, char parity, uint8_t dataBits, flo
     PortOpen = false;
     CloseDevice(p);
     p.device = ComDevicePath(RGlob.ProgramDir, port);
-    p.fd = OpenDevice(p.device);
+    bool inUse = false;
+    p.fd = OpenDevice(p.device, inUse);
     if (p.fd < 0) {
         RStatus.PortStatus = 0;
+        if (inUse)
+            TLog::Sys("Err:Com port " + p.device + " in use by another program");
         if (showError)
-            ShowPortOpenError(p.device);
+            ShowPortOpenError(p.device, inUse);
         return false;
     }
     ConfigureLine(p.fd, LineSettings{BaudRate(baudIndex), parity, dataBits, stopBits});

@@ -25,8 +25,9 @@ extern std::atomic<bool> PortOpen;
 // exclusively, with the rate of `baudIndex`, the parity letter, data and stop bits,
 // raw and without flow control, DTR and RTS inactive. Sets RStatus.PortStatus (2 open,
 // 0 failed). On failure, with `showError`, tells the operator
-// "Com port <device> není možné otevřít" (error, help 22). A path that is not a
-// terminal device does not count as a port.
+// "Com port <device> není možné otevřít" (error, help 22), or, when another program
+// holds the device, "Com port <device> používá jiný program" (error, help
+// kHelpPortInUse; also logged). A path that is not a terminal device does not count as a port.
 bool ComOpen(uint8_t port, uint8_t baudIndex, char parity, uint8_t dataBits, float stopBits, bool showError);
 
 // PortOpen := false, PortStatus := 1, releases the device.

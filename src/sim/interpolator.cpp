@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/speed_profile.h"
+
 namespace mivora::sim {
 
 namespace {
 
-constexpr int64_t kTickUs = 1000;
-// Lowest rate while driving towards the end of a vector, so that a profile that
-// approaches its end point asymptotically still arrives.
-constexpr double kCreepRate = 10.0;
+constexpr auto kTickUs = static_cast<int64_t>(kProfileTick * 1e6);
 
 }  // namespace
 
@@ -135,15 +134,14 @@ bool Interpolator::RunUntilRest(int64_t limitUs)
 
 double Interpolator::Cruise(const Vector& v) const
 {
-    const double base = v.pathMode ? v.speed * v.pathRatio : v.speed;
-    return std::clamp(base * overridePct / 100.0, 1.0, static_cast<double>(maxStepRate_));
+    return CruiseRate(v.speed, v.pathMode, v.pathRatio, overridePct, maxStepRate_);
 }
 
 double Interpolator::EndSpeed(double cruise) const
 {
     if (queue_.size() < 2 || !queue_[1].continuous)
         return 0;
-    return std::min({static_cast<double>(queue_[0].braking), cruise, Cruise(queue_[1])});
+    return JunctionRate(queue_[0].braking, cruise, Cruise(queue_[1]));
 }
 
 bool Interpolator::FireIfArmed()
@@ -178,10 +176,8 @@ void Interpolator::Tick(double dt)
     if (stopping_) {
         next = std::max(0.0, rate_ - a * dt);
     } else {
-        const double end = EndSpeed(cruise);
         const double remaining = static_cast<double>(current.length) - current.progress;
-        next = std::min({cruise, rate_ + a * dt, std::sqrt(end * end + 2 * a * remaining)});
-        next = std::max(next, std::min(cruise, kCreepRate));
+        next = NextRate(rate_, cruise, EndSpeed(cruise), a, remaining, dt);
     }
     const double target = std::min(static_cast<double>(current.length), current.progress + (rate_ + next) / 2 * dt);
     rate_ = next;

@@ -72,8 +72,8 @@ TEST_F(ParamFile, ReadsEachKindByItsRule)
         {{"TimeLimitH=+-500"}, [] { return RGlob.TimeLimitH; }, 1000},
         {{"TimeLimitH=99999999999"}, [] { return RGlob.TimeLimitH; }, 1000},
         {{"BtnsMod=-4"}, [] { return RGlob.PanelBtnsMod; }, -4},
-        {{"Baud=12"}, [] { return Baud; }, 12},        // no range check beyond the kind
-        {{"ComPort=258"}, [] { return ComPort; }, 2},  // a Byte keeps the low byte
+        {{"Baud=8"}, [] { return Baud; }, 8},
+        {{"ComPort=255"}, [] { return ComPort; }, 255},
         {{"OutLimColor=255"}, [] { return RGlob.OutLimColor; }, 255},
         // Characters.
         {{"IpAdr="}, [] { return IpAdr; }, '0'},
@@ -97,6 +97,133 @@ TEST_F(ParamFile, ReadsEachKindByItsRule)
         ASSERT_EQ(Load(c.lines), ParamLoadResult::Loaded);
         EXPECT_EQ(c.field(), c.expected) << c.lines.back();
     }
+}
+
+// Values of the right kind that the machine cannot work with, or that do not fit their
+// field, are refused with a log line naming the key; the field keeps its value.
+TEST_F(ParamFile, RefusesValuesThatMakeTheMachineUnusable)
+{
+    const struct {
+        std::string line;
+        std::function<double()> field;
+        double kept;
+    } cases[] = {
+        {"KrNaMmX=0", [] { return KrNaMm.x; }, 200},  // the position would be -nan
+        {"KrNaMmZ=1E7", [] { return KrNaMm.z; }, 200},
+        {"KrNaMmY=1E-50", [] { return KrNaMm.y; }, 200},  // 0 as a Single
+        {"VmaxX=0", [] { return VMax.x; }, 50},           // every feed would be speed 0, which the unit refuses
+        {"VrefY=0", [] { return VRef.y; }, 4},
+        {"DefaultRychloposuv=0", [] { return RGlob.SpolparObr.Rychloposuv; }, 50},
+        {"Akcelerace=0", [] { return Akcelerace; }, 150},
+        {"AkceleraceG0=0", [] { return AkceleraceG0; }, 200},
+        {"PevnySensVsens=0", [] { return RGlob.PevnySens.Vsens; }, 10},
+        {"PohybSensVsens=0", [] { return RGlob.PohybSens.Vsens; }, 10},
+        {"MezniUhel=181", [] { return MezniUhel; }, 35},
+        {"Delay=-1", [] { return VektorDelay; }, 5},
+        {"LimitX=1E44", [] { return Limity.x; }, 210},  // a Single cannot hold it: INF on the next save
+        {"RefPointZ=-1E39", [] { return RGlob.RefBodGlob.z; }, 0},
+        {"PosTool3Y=1E39", [] { return RGlob.Vymena.PosTool[3].y; }, 0},
+        {"MaxOtacky=0", [] { return Vreteno.MaxOtacky; }, 24000},  // the spindle speed divides by it
+        {"SpindleStartDwell=1E9", [] { return Vreteno.StartDwell; }, 3},
+        {"Baud=12", [] { return Baud; }, 4},         // no rate
+        {"ComPort=0", [] { return ComPort; }, 1},    // no port
+        {"ComPort=258", [] { return ComPort; }, 1},  // not a Byte
+        {"ComType=4", [] { return ComType; }, 0},
+        {"PackLen=300", [] { return PackLen; }, 12},
+        {"TimeLimitCmd=0", [] { return RGlob.TimeLimitCmd; }, 100},  // no reply could ever come
+        {"TimeLimitH=-5", [] { return RGlob.TimeLimitH; }, 1000},
+        {"ErrAtempts=-1", [] { return RGlob.ErrAtempts; }, 3},
+        {"ErrSleep=-1", [] { return RGlob.ErrSleep; }, 50},
+        {"StatTimInterval=0", [] { return RGlob.StatTimInterval; }, 50},  // a timer that never rests
+        {"CycleTimInterval=0", [] { return RGlob.CycleTiminterval; }, 50},
+        {"MaxSysLogCount=0", [] { return RGlob.MaxSysLogCount; }, 9999},
+        {"MaxPortNum=0", [] { return RGlob.MaxPortNum; }, 100},
+        {"ViewSegmentLength=0", [] { return RGlob.ViewSegmentLength; }, 10000},
+        {"InStartNum=16", [] { return RGlob.InStartNum; }, 6},
+        {"ZmenaPosuvu=101", [] { return ZmenaPosuvu; }, 1},
+        {"PosAlpha=1.5", [] { return RGlob.PosAlpha; }, 1},
+        {"LimWidth=-1", [] { return RGlob.LimWidth; }, 5},
+        {"ZoomInRatio=0", [] { return RGlob.ZoominRatio; }, 3},
+        {"AutoCloseDelay=1E9", [] { return RGlob.AutoCloseDelay; }, 1},
+        {"Layer5=T5,1,1E44", [] { return RGlob.TabLayer[5].Color; }, 0xFF0000},
+    };
+    for (const auto& c : cases) {
+        Restart();
+        TLog::Reset();
+        ASSERT_EQ(Load({c.line}), ParamLoadResult::Loaded);
+        EXPECT_EQ(c.field(), c.kept) << c.line;
+        const std::string key = c.line.substr(0, c.line.find('='));
+        EXPECT_TRUE(LoggedStartingWith("Err:MachineParam " + key + "=")) << c.line;
+    }
+    // The bounds themselves are good values.
+    Restart();
+    TLog::Reset();
+    Load({"MezniUhel=180", "TimeLimitCmd=1", "KrNaMmX=0,001", "PosAlpha=0", "ComPort=255", "LimitX=3E38"});
+    EXPECT_EQ(MezniUhel, 180);
+    EXPECT_EQ(RGlob.TimeLimitCmd, 1);
+    EXPECT_EQ(KrNaMm.x, 0.001f);
+    EXPECT_EQ(Limity.x, 3e38f);
+    EXPECT_FALSE(LoggedStartingWith("Err:"));
+}
+
+TEST_F(ParamFile, TheRefusalNamesKeyValueRangeAndTheValueKept)
+{
+    Load({"KrNaMmX=0"});
+    EXPECT_TRUE(Logged("Err:MachineParam KrNaMmX=0 refused, allowed above 0 up to 1000000; the value stays 200"));
+    Load({"Baud=12"});
+    EXPECT_TRUE(Logged("Err:MachineParam Baud=12 refused, allowed 0 to 8; the value stays 4"));
+    Load({"VmaxX=0"});
+    EXPECT_TRUE(Logged("Err:MachineParam VmaxX=0 refused, allowed above 0; the value stays 50"));
+}
+
+// The line of a key in the saved text.
+std::string SavedLine(const std::string& text, const std::string& key)
+{
+    const size_t at = text.find(" " + key + "=");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\r', at) - at);
+}
+
+// Whatever number a file holds, what is stored is saved so that it reads back the same.
+TEST_F(ParamFile, EveryNumericKeyKeepsItsValueThroughSaveAndLoad)
+{
+    std::vector<std::string> keys;
+    for (const ParamSection& section : ParamFileLayout())
+        for (const ParamKey& key : section.keys)
+            if (key.rule != ReadRule::Bool && key.rule != ReadRule::Char && key.rule != ReadRule::Text &&
+                key.rule != ReadRule::Intr)
+                keys.push_back(key.key);
+    for (const std::string value : {"1E44", "-1E44", "0", "1E-300"}) {
+        Restart();
+        std::vector<std::string> lines;
+        for (const std::string& key : keys)
+            lines.push_back(key + "=" + (key.starts_with("Layer") ? "T,1," + value : value));
+        Load(lines);
+        const std::string text = MachineParamText();
+        Restart();
+        WriteBytes("default.cfg", text);
+        MachineParamLoad("default.cfg", false);
+        const std::string again = MachineParamText();
+        for (const std::string& key : keys) {
+            const std::string saved = SavedLine(text, key);
+            EXPECT_EQ(saved.find("INF"), std::string::npos) << saved;
+            EXPECT_EQ(saved.find("NAN"), std::string::npos) << saved;
+            EXPECT_EQ(SavedLine(again, key), saved);
+        }
+    }
+}
+
+TEST_F(ParamFile, NegativeColoursAreWrittenSignedAndReadBack)
+{
+    RGlob.BackColor = static_cast<TColor>(-1);
+    RGlob.SymbColor = 0x80000005;  // a system colour
+    ASSERT_TRUE(MachineParamSave("default.cfg"));
+    const std::string saved = ReadBytes(PathOf("default.cfg"));
+    EXPECT_NE(saved.find(" BackColor=-1\r\n"), std::string::npos);
+    EXPECT_NE(saved.find(" SymbColor=-2147483643\r\n"), std::string::npos);
+    Restart();
+    MachineParamLoad("default.cfg", false);
+    EXPECT_EQ(RGlob.BackColor, 0xFFFFFFFFu);
+    EXPECT_EQ(RGlob.SymbColor, 0x80000005u);
 }
 
 TEST_F(ParamFile, LayerLinesChangeNeitherNameNorShow)
@@ -299,6 +426,33 @@ TEST_F(ParamFile, ASaveThatCannotCompleteKeepsTheOldFile)
     EXPECT_EQ(presenter_->shown[0].Type, TMsgType::mtError);
     EXPECT_NE(presenter_->shown[0].Text.find(PathOf("default.cfg")), std::string::npos);
     EXPECT_EQ(Akcelerace, 99);  // the state is kept for the rest of the run
+}
+
+TEST_F(ParamFile, ASaveThroughALinkWritesTheTargetAndKeepsTheLink)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ / "shared" / "cfg");
+    WriteBytes("shared/cfg/machine.cfg", "old");
+    fs::create_symlink("cfg/machine.cfg", dir_ / "shared" / "relative.cfg");  // relative to the link's folder
+    fs::create_symlink(dir_ / "shared" / "relative.cfg", dir_ / "default.cfg");
+    Akcelerace = 99;
+    ASSERT_TRUE(MachineParamSave("default.cfg"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "default.cfg"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "shared" / "relative.cfg"));
+    EXPECT_EQ(ReadBytes(PathOf("shared/cfg/machine.cfg")), MachineParamText());
+
+    // A link whose target is gone gets its target back.
+    fs::remove(dir_ / "shared" / "cfg" / "machine.cfg");
+    ASSERT_TRUE(MachineParamSave("default.cfg"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "default.cfg"));
+    EXPECT_EQ(ReadBytes(PathOf("shared/cfg/machine.cfg")), MachineParamText());
+
+    // A loop of links holds nothing: the file takes the place of the first link.
+    fs::remove(dir_ / "shared" / "cfg" / "machine.cfg");
+    fs::create_symlink(dir_ / "default.cfg", dir_ / "shared" / "cfg" / "machine.cfg");
+    ASSERT_TRUE(MachineParamSave("default.cfg"));
+    EXPECT_FALSE(fs::is_symlink(dir_ / "default.cfg"));
+    EXPECT_EQ(ReadBytes(PathOf("default.cfg")), MachineParamText());
 }
 
 TEST_F(ParamFile, ASaveIntoAFolderThatCannotExistIsReported)

@@ -87,7 +87,7 @@ TEST_F(MessagePort, PresenterGetsTheHelpTextAndOnlyQuestionsCanBeCancelled)
     EXPECT_EQ(ShowMsgDialog("Odjet na polohu měření?", TMsgType::mtSeriousQuestion, 13), kMsgCancel);
     ShowMsgDialog("bez nápovědy", TMsgType::mtInfo, 0);
     ShowMsgDialog("prázdná nápověda", TMsgType::mtInfo, 5);
-    ShowMsgDialog("mimo tabulku", TMsgType::mtInfo, 34);
+    ShowMsgDialog("mimo tabulku", TMsgType::mtInfo, 1000);
     ShowMsgDialog("záporná", TMsgType::mtInfo, -1);
     ShowPlainMessage("Spatne cislo:x");
 

@@ -37,7 +37,8 @@ TEST(MessageTexts, CzechInitialisationFillsHelpAndCycleNames)
     for (int empty : {5, 7, 12, 18, 19, 20, 21, 23})
         EXPECT_TRUE(MsgHelp[empty].empty()) << empty;
     EXPECT_EQ(HelpText(0), "");
-    EXPECT_EQ(HelpText(34), "");
+    EXPECT_NE(HelpText(kHelpPortInUse).find("jiným programem"), std::string::npos);  // added after the 33
+    EXPECT_EQ(HelpText(35), "");
     EXPECT_EQ(HelpText(11), MsgHelp[11]);
 
     const char* cycles[] = {"Cyklus G81", "Konec cyklu", "Cyklus G82", "Prodleva",

@@ -137,6 +137,26 @@ TEST_F(LinkTest, RefusedInterruptSetupIsLogged)
     EXPECT_EQ(test::LogLines("Err:Init intr sys").size(), 1u);
 }
 
+TEST_F(LinkTest, ARefusedValueIsNamedWithItsCommand)
+{
+    ServeSim(test::InstantUnit());
+    OpenLink();
+    TakeRefusal();  // what earlier tests left
+    // A vector longer than the unit takes is refused with "value out of range".
+    EXPECT_EQ(SendSegment('0', false, OsyInt{0, 0, 0}, OsyInt{200000000, 0, 0}), 5);
+    EXPECT_EQ(test::LogLines("Err:Unit refused 0L200000000 (code 5)").size(), 1u);
+    const std::optional<Refusal> refusal = TakeRefusal();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(RefusalText(*refusal), "Jednotka KPX odmítla příkaz L200000000: hodnota 200000000 je mimo rozsah.");
+    EXPECT_FALSE(TakeRefusal());  // taken once
+
+    EXPECT_EQ(RefusalText({"0VK", 3}), "Jednotka KPX odmítla příkaz VK: Neznámý příkaz.");
+    EXPECT_EQ(RefusalText({"0XM1000", 5}), "Jednotka KPX odmítla příkaz XM1000: hodnota 1000 je mimo rozsah.");
+    EXPECT_EQ(RefusalText({"0SW0,05", 5}), "Jednotka KPX odmítla příkaz SW0,05: hodnota 0,05 je mimo rozsah.");
+    NoteRefusal("0L0", 1);  // busy is no refusal
+    EXPECT_FALSE(TakeRefusal());
+}
+
 struct CauseCase {
     const char* sr6;
     bool dwell;

@@ -6,10 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 #include "core/com_ports.h"
+#include "core/event_log.h"
 #include "core/machine_state.h"
+#include "core/message_texts.h"
 #include "link/serial_port.h"
 #include "link_test_support.h"
 #include "message_recorder.h"
@@ -148,15 +152,40 @@ TEST_F(LinkTest, AFileThatIsNoTerminalIsNoPort)
     EXPECT_EQ(RStatus.PortStatus, 0);
 }
 
-TEST_F(LinkTest, APortHeldByAnotherProgramDoesNotOpen)
+TEST_F(LinkTest, APortHeldByAnotherProgramDoesNotOpenAndIsSaidToBeInUse)
 {
+    auto messages = test::MessageRecorder::Install();
     ServeScript([](const std::string&) { return std::string(); });
     const int other = open(ComLink(1).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_FALSE(ComOpen(1, 4, 'n', 8, 1, false));
+    EXPECT_FALSE(ComOpen(1, 4, 'n', 8, 1, true));
+    EXPECT_EQ(RStatus.PortStatus, 0);
+    ASSERT_EQ(messages->Shown().size(), 1u);
+    EXPECT_EQ(messages->Shown()[0].Text, "Com port " + ComLink(1) + " používá jiný program");
+    EXPECT_EQ(messages->Shown()[0].HelpIndex, kHelpPortInUse);
+    const std::vector<std::string> log = TLog::SysLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return line.ends_with("Err:Com port " + ComLink(1) + " in use by another program");
+    }));
     close(other);
-    EXPECT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));
+    EXPECT_TRUE(ComOpen(1, 4, 'n', 8, 1, true));
+    EXPECT_EQ(messages->Shown().size(), 1u);
+}
+
+TEST_F(LinkTest, TwoStationsCannotShareAPort)
+{
+    ServeScript([](const std::string&) { return std::string(); });
+    ASSERT_TRUE(ComOpen(1, 4, 'n', 8, 1, false));
+    // Another process opening the same device: it is refused while this one holds it.
+    const int other = open(ComLink(1).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (other >= 0) {  // a superuser passes the exclusive mode; the lock still holds
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+        close(other);
+    } else {
+        EXPECT_EQ(errno, EBUSY);
+    }
+    ComClose();
 }
 
 TEST(ComPorts, NumberResolvesToTheLinkElseToTheUsbAdapter)

@@ -42,10 +42,11 @@ protected:
         std::ofstream(dir_ / "part.nc") << "T1\nG0 X10 Y10 Z0\nG1 X20 F600\nM0\nG1 Y20\nG0 X30 Y25\n";
     }
 
-    int Run(const std::string& options)
+    // The unit counts as referenced unless the options say how.
+    int Run(const std::string& options, const std::string& reference = "--referenced")
     {
         const std::string command = std::string(MIVORA_BIN_DIR) + "/mivora-cli run " + (dir_ / "part.nc").string() +
-                                    " --program-dir " + dir_.string() + " " + options + " 2>&1";
+                                    " --program-dir " + dir_.string() + " " + reference + " " + options + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
             return -1;
@@ -75,11 +76,20 @@ TEST_F(CliRunTest, RunsTheProgramToItsEnd)
 
 TEST_F(CliRunTest, EndAtM0StopsAfterTheStopAndFailsTheRun)
 {
-    EXPECT_EQ(Run("--m0 end --quiet"), 4) << output_;
+    EXPECT_EQ(Run("--m0=end --quiet"), 4) << output_;
     EXPECT_NE(output_.find("výsledek: ukončeno obsluhou"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("Usr:Menu cycle start"), std::string::npos);     // --quiet
     EXPECT_NE(output_.find("záznamů: 6/7"), std::string::npos) << output_;  // ended in the cut after M0
     EXPECT_EQ(unit_->Position(), (sim::Axes{0, 0, 0}));                     // "end" parks
+}
+
+TEST_F(CliRunTest, RefusesToStartUnreferencedWithoutTheOperatorsWord)
+{
+    EXPECT_EQ(Run("--quiet", ""), 1) << output_;
+    EXPECT_NE(output_.find("Strojem není možné hýbat dokud"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("--referenced"), std::string::npos) << output_;  // tells how to go on
+    EXPECT_EQ(output_.find("výsledek:"), std::string::npos) << output_;
+    EXPECT_EQ(unit_->Position(), (sim::Axes{5, 5, 0}));
 }
 
 TEST_F(CliRunTest, RefusesBadArgumentsAndAMissingUnit)
