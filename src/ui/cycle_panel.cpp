@@ -1,5 +1,6 @@
 #include "ui/cycle_panel.h"
 
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +30,7 @@ CyclePanel::CyclePanel(QWidget* parent) : QWidget(parent)
     stop_ = new QPushButton("STOP", this);
     stop_->setObjectName("SbtnCycleStop");
     stop_->setStyleSheet("QPushButton { background: #d01010; color: white; font-weight: bold; font-size: 20px; }");
+    stop_->setFocusPolicy(Qt::NoFocus);
     connect(stop_, &QPushButton::clicked, this, [] { SbtnCycleStopClick(); });
     box->addWidget(stop_);
     buttons_ << stop_;
@@ -92,9 +94,11 @@ StatusIndicator* CyclePanel::Lamp(const char* name, const QString& caption)
 QWidget* CyclePanel::OverrideRow(const QString& title, QLabel*& value, QLabel*& percent, const char* minusName,
                                  void (*minus)(), const char* plusName, void (*plus)())
 {
-    auto* row = new QWidget(this);
+    auto* row = new QFrame(this);
+    row->setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(row);
-    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(4);
     auto* caption = new QLabel(title, row);
     caption->setStyleSheet("font-weight: bold;");
     value = new QLabel(row);
@@ -104,16 +108,20 @@ QWidget* CyclePanel::OverrideRow(const QString& title, QLabel*& value, QLabel*& 
     percent->setStyleSheet("font-weight: bold; font-size: 18px;");
     auto* down = new QPushButton("−", row);
     auto* up = new QPushButton("+", row);
+    for (QPushButton* b : {down, up}) {
+        b->setFixedSize(52, 48);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setStyleSheet("font-size: 22px; font-weight: bold;");
+    }
     down->setObjectName(minusName);
     up->setObjectName(plusName);
     connect(down, &QPushButton::clicked, row, minus);
     connect(up, &QPushButton::clicked, row, plus);
-    grid->addWidget(caption, 0, 0);
-    grid->addWidget(value, 0, 1, 1, 2);
-    grid->addWidget(down, 1, 0);
-    grid->addWidget(percent, 1, 1);
-    grid->addWidget(up, 1, 2);
-    buttons_ << down << up;
+    grid->addWidget(caption, 0, 0, 1, 3);
+    grid->addWidget(value, 1, 0, 1, 3);
+    grid->addWidget(down, 2, 0);
+    grid->addWidget(percent, 2, 1);
+    grid->addWidget(up, 2, 2);
     return row;
 }
 

@@ -31,6 +31,7 @@ public:
     // The tool change: its lamp in place of the feed and rapid lamps.
     void ShowToolChange(bool on);
 
+    // The buttons sized like the menu's (the override buttons keep their own size).
     QList<QPushButton*> Buttons() const;
 
 private:

@@ -43,6 +43,7 @@ IntrPanel::IntrPanel(QWidget* parent) : QWidget(parent)
     const auto button = [&](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
+        b->setFocusPolicy(Qt::NoFocus);
         box->addWidget(b);
         buttons_ << b;
         return b;
