@@ -257,8 +257,11 @@ void TMain::RefreshIndicators()
             indicators_[i]->SetColors(kAttentionFill, kAttentionStroke);
         else if (bytes[i] == 2)
             indicators_[i]->SetColors(kGoodFill, kGoodStroke);
-        else
+        else {
+            // Shown red at once; the blink timer takes it from here.
+            indicators_[i]->SetColors(blinkOn_ ? kBlinkBright : kBlinkDark, kFaultStroke);
             anyFault = true;
+        }
     }
     const LinkHints hints = LinkHintTexts.Load();
     if (RStatus.PortStatus == 2 && !hints.port.empty())

@@ -181,6 +181,7 @@ inline constexpr uint32_t kGoodFill = 0xFF00DD00;
 inline constexpr uint32_t kGoodStroke = 0xFF008000;
 inline constexpr uint32_t kBlinkDark = 0xFF880000;
 inline constexpr uint32_t kBlinkBright = 0xFFDD0000;
+inline constexpr uint32_t kFaultStroke = 0xFF800000;
 }  // namespace indicator_color
 
 }  // namespace mivora::ui
