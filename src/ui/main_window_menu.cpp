@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -56,8 +57,9 @@ void TMain::SbtnFileClick()
 
 void TMain::OpenProgram(const QString& path)
 {
+    // The loader takes the file as GcodeFileName and gives the previous one back when the
+    // load is cancelled, so the label always names the program that is loaded.
     if (QFileInfo::exists(path)) {
-        GcodeFileName = path.toStdString();
         if (ExecLoadDialog(this, path))
             ProgramLoaded();
     } else
@@ -67,14 +69,12 @@ void TMain::OpenProgram(const QString& path)
 
 void TMain::ReloadProgram()
 {
-    const bool wasRunning = intTimer_->isActive();
     intTimer_->stop();
     if (ExecLoadDialog(this, QString::fromStdString(GcodeFileName)))
         ProgramLoaded();
     else
         GcodeFileAge = FileAge(GcodeFileName);  // a failed load is not retried until the file changes again
-    if (wasRunning)
-        intTimer_->start();
+    intTimer_->start();
 }
 
 void TMain::ProgramLoaded()

@@ -14,6 +14,7 @@
 #include "main_window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/station_start.h"
+#include "ui/status_indicator.h"
 
 namespace mivora::test {
 namespace {
@@ -99,6 +100,23 @@ TEST_F(MainWindowCycleTest, StartInputStartsOnceOnReleaseAndTheOperatorAnswersTh
     EXPECT_FALSE(Shown("LbGcodeListout1"));
     EXPECT_TRUE(Timer("IntTimer")->isActive());
     EXPECT_FALSE(Timer("CycleStateTimer")->isActive());
+}
+
+// Input polling while idle: an armed input at its active level is shown on the
+// interruption indicator, and the indicator recovers when it is released.
+TEST_F(MainWindowCycleTest, ArmedInputHeldWhileIdleShowsOnTheInterruptionIndicator)
+{
+    StartStation();
+    ASSERT_TRUE(QTest::qWaitFor([] { return RStatus.IntrStatus == 2; }, 2000));
+    EXPECT_EQ(Indicator("RecIntrStatus")->Fill(), ui::indicator_color::kGoodFill);
+    unit_->Press(kStopInput);
+    ASSERT_TRUE(QTest::qWaitFor([] { return RStatus.IntrStatus == 0; }, 2000));
+    EXPECT_TRUE(Timer("BlinkTimer")->isActive());
+    EXPECT_NE(Indicator("RecIntrStatus")->Fill(), ui::indicator_color::kGoodFill);
+    unit_->Release(kStopInput);
+    ASSERT_TRUE(QTest::qWaitFor([] { return RStatus.IntrStatus == 2; }, 2000));
+    EXPECT_EQ(Indicator("RecIntrStatus")->Fill(), ui::indicator_color::kGoodFill);
+    EXPECT_EQ(Indicator("RecIntrStatus")->toolTip(), "Žádné aktivní přerušení");
 }
 
 // A machine thread's call runs on the window thread while the thread waits for it.
