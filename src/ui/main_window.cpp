@@ -242,8 +242,11 @@ void TMain::Closeintr()
 
 void TMain::GcodeoutList(const RListout& listOut)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         listout_[i]->setText(QString::fromStdString(GcodeLineToText(listOut[i].Line, listOut[i].Comment, -1)));
+        // An empty record (before the first, after the last) leaves no empty box on the view.
+        listout_[i]->setVisible(listoutTimer_->isActive() && !listout_[i]->text().trimmed().isEmpty());
+    }
 }
 
 void TMain::RefreshIndicators()

@@ -68,7 +68,7 @@ TEST_F(MainWindowCycleTest, StartInputStartsOnceOnReleaseAndTheOperatorAnswersTh
     unit_->Release(kStartInput);
     ASSERT_TRUE(QTest::qWaitFor([] { return CycleRunning.load(); }, 2000));
     EXPECT_FALSE(Shown("PanelMenu"));
-    EXPECT_TRUE(Shown("LbGcodeListout1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shown("LbGcodeListout1"); }, 2000));
 
     // The tool change waits for the operator.
     ASSERT_TRUE(WaitShown("PanelIntr"));
@@ -100,6 +100,9 @@ TEST_F(MainWindowCycleTest, StartInputStartsOnceOnReleaseAndTheOperatorAnswersTh
     EXPECT_FALSE(Shown("LbGcodeListout1"));
     EXPECT_TRUE(Timer("IntTimer")->isActive());
     EXPECT_FALSE(Timer("CycleStateTimer")->isActive());
+    // The tool change's attention on the interruption indicator ends with the next input tick.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Indicator("RecIntrStatus")->Fill() == ui::indicator_color::kGoodFill; }, 2000));
 }
 
 // Input polling while idle: an armed input at its active level is shown on the
