@@ -128,6 +128,9 @@ QPushButton* TMain::MenuButton(QWidget* parent, const char* name, const QString&
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setFocusPolicy(Qt::NoFocus);  // Space belongs to the Stop request, never to a button
+    QFont f = button->font();
+    f.setPixelSize(18);
+    button->setFont(f);
     parent->layout()->addWidget(button);
     return button;
 }
@@ -208,6 +211,8 @@ QWidget* TMain::CreateBottomPanel()
 {
     auto* bottom = new QWidget(this);
     bottom->setObjectName("PanelPos");
+    bottom->setAttribute(Qt::WA_StyledBackground);
+    bottom->setStyleSheet("#PanelPos { background: white; border-top: 1px solid #a0a0a0; }");
     auto* column = new QVBoxLayout(bottom);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -52,6 +52,8 @@ public:
     void Closeintr();
     void GcodeoutList(const RListout& listOut);
     void Connect();
+    // The auto-detection dialog in place of a failed connection (or of the configuration).
+    void CfgToDetectDg();
     void RefreshIndicators();
     // The work-space limit check with the limits indicator's hint.
     void CheckWorkSpace();
@@ -104,6 +106,8 @@ private:
     void StartupConnection();
     void StartupReferencing();
     void AutoMachineRef();
+    // A connection made after the start-up's: polling on, the position read and drawn.
+    void LinkUp();
 
     // Menu commands.
     void SbtnConnectClick();
@@ -140,7 +144,6 @@ private:
     PositionLine* mcs_ = nullptr;
     std::array<QLabel*, 3> listout_{};
     QLabel* fileName_ = nullptr;
-    QLabel* portType_ = nullptr;
 
     QPushButton* sbtnConnect_ = nullptr;
     QPushButton* sbtnMachRef_ = nullptr;

@@ -75,10 +75,8 @@ void TMain::StartupConnection()
             intTimer_->start();
             break;
         case StartupLink::kOpenAutoDetect:
-            // CfgToDetectDg: the detection dialog connects when it finds the unit.
-            if (ExecAutoDetectDialog(this) && LinkReady)
-                intTimer_->start();
-            else
+            CfgToDetectDg();
+            if (!LinkReady)
                 timerPortupdt_->start();
             break;
         case StartupLink::kStartPortUpdates:
@@ -109,12 +107,26 @@ void TMain::AutoMachineRef()
 
 void TMain::Connect()
 {
-    if (KpxConnect(true)) {
-        sbtnConnect_->setEnabled(false);
-        timerPortupdt_->stop();
-        intTimer_->start();
-        ReadStartPosition();
-    }
+    if (KpxConnect(true))
+        LinkUp();
+    MainPanelSwith(LinkReady);
+    RefreshIndicators();
+}
+
+void TMain::LinkUp()
+{
+    sbtnConnect_->setEnabled(false);
+    timerPortupdt_->stop();
+    intTimer_->start();
+    if (ReadStartPosition())
+        DrawPosition(FyzickaPoloha);
+}
+
+void TMain::CfgToDetectDg()
+{
+    // The detection dialog connects when it finds the unit.
+    if (ExecAutoDetectDialog(this) && LinkReady)
+        LinkUp();
     MainPanelSwith(LinkReady);
     RefreshIndicators();
 }
@@ -125,8 +137,7 @@ void TMain::PortUpdateTimer()
     if (step.setConnectButton)
         sbtnConnect_->setEnabled(step.connectButtonEnabled);
     if (step.connected) {
-        intTimer_->start();
-        ReadStartPosition();
+        LinkUp();
         MainPanelSwith(LinkReady);
     }
     if (step.restartTimer)
