@@ -11,14 +11,7 @@
 
 namespace mivora::ui {
 
-namespace {
-constexpr uint32_t kLampOn = 0xFF00DD00;
-constexpr uint32_t kLampStroke = 0xFF008000;
-constexpr uint32_t kIntrFill = 0xFFFF0000;
-constexpr uint32_t kIntrStroke = 0xFF800000;
-constexpr uint32_t kAttention = 0xFFDDDD00;
-constexpr uint32_t kAttentionStroke = 0xFFDAA520;
-}  // namespace
+using namespace indicator_color;
 
 CyclePanel::CyclePanel(QWidget* parent) : QWidget(parent)
 {
@@ -128,8 +121,8 @@ QWidget* CyclePanel::OverrideRow(const QString& title, QLabel*& value, QLabel*& 
 void CyclePanel::ResetLamps()
 {
     for (StatusIndicator* lamp : findChildren<StatusIndicator*>())
-        lamp->SetColors(kLampOn, kLampStroke);
-    dwell_->SetColors(kAttention, kAttentionStroke);
+        lamp->SetColors(kGoodFill, kGoodStroke);
+    dwell_->SetColors(kAttentionFill, kAttentionStroke);
     for (StatusIndicator* lamp : lamps_)
         lamp->setVisible(false);
     workF_->setVisible(true);
@@ -146,7 +139,7 @@ void CyclePanel::ShowStates(const CycleIndicatorChanges& changes)
         if (i == kIndRapid)
             SetRapid(changes.on[i]);
         else if (i == kIndIntr) {
-            lamps_[i]->SetColors(kIntrFill, kIntrStroke);
+            lamps_[i]->SetColors(kIntrFill, kFaultStroke);
             lamps_[i]->setVisible(changes.on[i]);
         } else
             lamps_[i]->setVisible(changes.on[i]);

@@ -12,6 +12,7 @@
 #include "machine/cycle_control.h"
 #include "machine/input_poll.h"
 #include "nc/gcode_line.h"
+#include "ui/status_indicator.h"
 
 class QLabel;
 class QPushButton;
@@ -175,16 +176,5 @@ inline constexpr const char* kVymena = "Výměna";
 inline constexpr const char* kExitQuestion = "Ukončit Mivora DAZUV?";
 inline constexpr int kExitHelp = 31;
 }  // namespace main_text
-
-// Indicator colours (ARGB).
-namespace indicator_color {
-inline constexpr uint32_t kAttentionFill = 0xFFDDDD00;
-inline constexpr uint32_t kAttentionStroke = 0xFFDAA520;
-inline constexpr uint32_t kGoodFill = 0xFF00DD00;
-inline constexpr uint32_t kGoodStroke = 0xFF008000;
-inline constexpr uint32_t kBlinkDark = 0xFF880000;
-inline constexpr uint32_t kBlinkBright = 0xFFDD0000;
-inline constexpr uint32_t kFaultStroke = 0xFF800000;
-}  // namespace indicator_color
 
 }  // namespace mivora::ui

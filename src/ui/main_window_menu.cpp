@@ -132,45 +132,27 @@ void TMain::SbtnExitClick()
 
 void TMain::keyPressEvent(QKeyEvent* event)
 {
-    if (!MotionActive) {
-        QMainWindow::keyPressEvent(event);
-        return;
-    }
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    switch (event->key()) {
-        case Qt::Key_Space:
+    // The overrides of a running motion on Shift and the arrows.
+    static const struct {
+        Qt::Key key;
+        const char* log;
+        std::atomic<bool>* request;
+    } overrides[] = {{Qt::Key_Left, "Usr:Feed dn (key)", &FeedOverrideDown},
+                     {Qt::Key_Right, "Usr:Feed up (key)", &FeedOverrideUp},
+                     {Qt::Key_Up, "Usr:Spindle up (key)", &SpindleOverrideUp},
+                     {Qt::Key_Down, "Usr:Spindle dn (key)", &SpindleOverrideDown}};
+    if (MotionActive) {
+        if (event->key() == Qt::Key_Space) {
             StopRequest = true;
             return;
-        case Qt::Key_Left:
-            if (shift) {
-                TLog::Sys("Usr:Feed dn (key)");
-                FeedOverrideDown = true;
-                return;
-            }
-            break;
-        case Qt::Key_Right:
-            if (shift) {
-                TLog::Sys("Usr:Feed up (key)");
-                FeedOverrideUp = true;
-                return;
-            }
-            break;
-        case Qt::Key_Up:
-            if (shift) {
-                TLog::Sys("Usr:Spindle up (key)");
-                SpindleOverrideUp = true;
-                return;
-            }
-            break;
-        case Qt::Key_Down:
-            if (shift) {
-                TLog::Sys("Usr:Spindle dn (key)");
-                SpindleOverrideDown = true;
-                return;
-            }
-            break;
-        default:
-            break;
+        }
+        if (event->modifiers() & Qt::ShiftModifier)
+            for (const auto& o : overrides)
+                if (event->key() == o.key) {
+                    TLog::Sys(o.log);
+                    *o.request = true;
+                    return;
+                }
     }
     QMainWindow::keyPressEvent(event);
 }
