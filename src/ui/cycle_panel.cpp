@@ -154,7 +154,12 @@ void CyclePanel::SetRapid(bool rapid)
 
 void CyclePanel::ShowPark(bool on)
 {
-    park_->setVisible(on);
+    InPlaceOfMotion(park_, on);
+}
+
+void CyclePanel::InPlaceOfMotion(StatusIndicator* lamp, bool on)
+{
+    lamp->setVisible(on);
     if (on) {
         lamps_[kIndRapid]->setVisible(false);
         workF_->setVisible(false);
@@ -193,12 +198,7 @@ void CyclePanel::ShowTool(const QString& tool, const QString& desc)
 
 void CyclePanel::ShowToolChange(bool on)
 {
-    toolChange_->setVisible(on);
-    if (on) {
-        lamps_[kIndRapid]->setVisible(false);
-        workF_->setVisible(false);
-    } else
-        SetRapid(RStatus.RapidActive);
+    InPlaceOfMotion(toolChange_, on);
 }
 
 QList<QPushButton*> CyclePanel::Buttons() const

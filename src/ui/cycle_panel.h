@@ -39,6 +39,8 @@ private:
     QWidget* OverrideRow(const QString& title, QLabel*& value, QLabel*& percent, const char* minusName, void (*minus)(),
                          const char* plusName, void (*plus)());
     void SetRapid(bool rapid);
+    // Parking and the tool change hide the feed and rapid lamps while they last.
+    void InPlaceOfMotion(StatusIndicator* lamp, bool on);
 
     QPushButton* stop_;
     std::array<StatusIndicator*, kIndCount> lamps_{};
