@@ -122,6 +122,19 @@ TEST_F(MainWindowCycleTest, ArmedInputHeldWhileIdleShowsOnTheInterruptionIndicat
     EXPECT_EQ(Indicator("RecIntrStatus")->toolTip(), "Žádné aktivní přerušení");
 }
 
+// "Počátek": the origin the jog dialog sets is checked against the travel at once.
+TEST_F(MainWindowCycleTest, OriginChangeRunsTheLimitCheck)
+{
+    StartStation();
+    ASSERT_EQ(RStatus.MinMaxStatus, 2);
+    RGlob.RefBodGlob = Osy{150, 0, 0};  // as the jog dialog leaves it: the cut now ends beyond X
+    QTest::mouseClick(Button("SbtnRefPoint"), Qt::LeftButton);
+    EXPECT_EQ(Events("Usr:Menu origin").size(), 1u);
+    EXPECT_EQ(RStatus.MinMaxStatus, 0);
+    EXPECT_EQ(Events("Err:Lim.MaxX exceeded").size(), 1u);
+    EXPECT_NE(main_->findChild<QLabel*>("LabWCSX")->text(), main_->findChild<QLabel*>("LabMCSX")->text());
+}
+
 // A machine thread's call runs on the window thread while the thread waits for it.
 TEST_F(MainWindowCycleTest, BridgeCallsFromAMachineThreadRunOnTheWindowThread)
 {
