@@ -53,8 +53,10 @@ InputPollStep TInputPoll::Tick()
         return step;
     }
     const uint8_t status = IntrStatusOf(inputs, IntrEnable, IntrPolarita);
+    // A tool change sets the byte to 1 behind the poll's back: that too must be redrawn.
+    const bool changed = status != RStatus.IntrStatus || status != RStatus.IntrStatusShown;
     RStatus.IntrStatus = status;
-    if (status != RStatus.IntrStatusShown) {
+    if (changed) {
         step.refreshIndicators = true;
         RStatus.IntrStatusShown = status;
     }

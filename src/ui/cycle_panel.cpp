@@ -1,5 +1,6 @@
 #include "ui/cycle_panel.h"
 
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,14 +11,7 @@
 
 namespace mivora::ui {
 
-namespace {
-constexpr uint32_t kLampOn = 0xFF00DD00;
-constexpr uint32_t kLampStroke = 0xFF008000;
-constexpr uint32_t kIntrFill = 0xFFFF0000;
-constexpr uint32_t kIntrStroke = 0xFF800000;
-constexpr uint32_t kAttention = 0xFFDDDD00;
-constexpr uint32_t kAttentionStroke = 0xFFDAA520;
-}  // namespace
+using namespace indicator_color;
 
 CyclePanel::CyclePanel(QWidget* parent) : QWidget(parent)
 {
@@ -29,6 +23,7 @@ CyclePanel::CyclePanel(QWidget* parent) : QWidget(parent)
     stop_ = new QPushButton("STOP", this);
     stop_->setObjectName("SbtnCycleStop");
     stop_->setStyleSheet("QPushButton { background: #d01010; color: white; font-weight: bold; font-size: 20px; }");
+    stop_->setFocusPolicy(Qt::NoFocus);
     connect(stop_, &QPushButton::clicked, this, [] { SbtnCycleStopClick(); });
     box->addWidget(stop_);
     buttons_ << stop_;
@@ -92,9 +87,11 @@ StatusIndicator* CyclePanel::Lamp(const char* name, const QString& caption)
 QWidget* CyclePanel::OverrideRow(const QString& title, QLabel*& value, QLabel*& percent, const char* minusName,
                                  void (*minus)(), const char* plusName, void (*plus)())
 {
-    auto* row = new QWidget(this);
+    auto* row = new QFrame(this);
+    row->setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(row);
-    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(4);
     auto* caption = new QLabel(title, row);
     caption->setStyleSheet("font-weight: bold;");
     value = new QLabel(row);
@@ -104,24 +101,28 @@ QWidget* CyclePanel::OverrideRow(const QString& title, QLabel*& value, QLabel*& 
     percent->setStyleSheet("font-weight: bold; font-size: 18px;");
     auto* down = new QPushButton("−", row);
     auto* up = new QPushButton("+", row);
+    for (QPushButton* b : {down, up}) {
+        b->setFixedSize(52, 48);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setStyleSheet("font-size: 22px; font-weight: bold;");
+    }
     down->setObjectName(minusName);
     up->setObjectName(plusName);
     connect(down, &QPushButton::clicked, row, minus);
     connect(up, &QPushButton::clicked, row, plus);
-    grid->addWidget(caption, 0, 0);
-    grid->addWidget(value, 0, 1, 1, 2);
-    grid->addWidget(down, 1, 0);
-    grid->addWidget(percent, 1, 1);
-    grid->addWidget(up, 1, 2);
-    buttons_ << down << up;
+    grid->addWidget(caption, 0, 0, 1, 3);
+    grid->addWidget(value, 1, 0, 1, 3);
+    grid->addWidget(down, 2, 0);
+    grid->addWidget(percent, 2, 1);
+    grid->addWidget(up, 2, 2);
     return row;
 }
 
 void CyclePanel::ResetLamps()
 {
     for (StatusIndicator* lamp : findChildren<StatusIndicator*>())
-        lamp->SetColors(kLampOn, kLampStroke);
-    dwell_->SetColors(kAttention, kAttentionStroke);
+        lamp->SetColors(kGoodFill, kGoodStroke);
+    dwell_->SetColors(kAttentionFill, kAttentionStroke);
     for (StatusIndicator* lamp : lamps_)
         lamp->setVisible(false);
     workF_->setVisible(true);
@@ -138,7 +139,7 @@ void CyclePanel::ShowStates(const CycleIndicatorChanges& changes)
         if (i == kIndRapid)
             SetRapid(changes.on[i]);
         else if (i == kIndIntr) {
-            lamps_[i]->SetColors(kIntrFill, kIntrStroke);
+            lamps_[i]->SetColors(kIntrFill, kFaultStroke);
             lamps_[i]->setVisible(changes.on[i]);
         } else
             lamps_[i]->setVisible(changes.on[i]);
@@ -153,7 +154,12 @@ void CyclePanel::SetRapid(bool rapid)
 
 void CyclePanel::ShowPark(bool on)
 {
-    park_->setVisible(on);
+    InPlaceOfMotion(park_, on);
+}
+
+void CyclePanel::InPlaceOfMotion(StatusIndicator* lamp, bool on)
+{
+    lamp->setVisible(on);
     if (on) {
         lamps_[kIndRapid]->setVisible(false);
         workF_->setVisible(false);
@@ -192,12 +198,7 @@ void CyclePanel::ShowTool(const QString& tool, const QString& desc)
 
 void CyclePanel::ShowToolChange(bool on)
 {
-    toolChange_->setVisible(on);
-    if (on) {
-        lamps_[kIndRapid]->setVisible(false);
-        workF_->setVisible(false);
-    } else
-        SetRapid(RStatus.RapidActive);
+    InPlaceOfMotion(toolChange_, on);
 }
 
 QList<QPushButton*> CyclePanel::Buttons() const

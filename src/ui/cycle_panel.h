@@ -31,6 +31,7 @@ public:
     // The tool change: its lamp in place of the feed and rapid lamps.
     void ShowToolChange(bool on);
 
+    // The buttons sized like the menu's (the override buttons keep their own size).
     QList<QPushButton*> Buttons() const;
 
 private:
@@ -38,6 +39,8 @@ private:
     QWidget* OverrideRow(const QString& title, QLabel*& value, QLabel*& percent, const char* minusName, void (*minus)(),
                          const char* plusName, void (*plus)());
     void SetRapid(bool rapid);
+    // Parking and the tool change hide the feed and rapid lamps while they last.
+    void InPlaceOfMotion(StatusIndicator* lamp, bool on);
 
     QPushButton* stop_;
     std::array<StatusIndicator*, kIndCount> lamps_{};

@@ -9,10 +9,7 @@
 
 namespace mivora::ui {
 
-namespace {
-constexpr uint32_t kInfoFill = 0xFFDDDD00;
-constexpr uint32_t kInfoStroke = 0xFFDAA520;
-}  // namespace
+using namespace indicator_color;
 
 IntrPanel::IntrPanel(QWidget* parent) : QWidget(parent)
 {
@@ -22,7 +19,7 @@ IntrPanel::IntrPanel(QWidget* parent) : QWidget(parent)
     box->setSpacing(6);
 
     box_ = new StatusIndicator("RecIntrInfo", QString(), this);
-    box_->SetColors(kInfoFill, kInfoStroke);
+    box_->SetColors(kAttentionFill, kAttentionStroke);
     box_->setMinimumHeight(120);
     auto* texts = new QVBoxLayout(box_);
     texts->setContentsMargins(10, 10, 10, 10);
@@ -43,6 +40,7 @@ IntrPanel::IntrPanel(QWidget* parent) : QWidget(parent)
     const auto button = [&](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
+        b->setFocusPolicy(Qt::NoFocus);
         box->addWidget(b);
         buttons_ << b;
         return b;
@@ -63,7 +61,7 @@ IntrPanel::IntrPanel(QWidget* parent) : QWidget(parent)
 
 void IntrPanel::Show(const QString& cause, const QString& info, bool fixedSensor)
 {
-    box_->SetColors(kInfoFill, kInfoStroke);
+    box_->SetColors(kAttentionFill, kAttentionStroke);
     cause_->setText(cause);
     info_->setText(info);
     pevSenz_->setEnabled(fixedSensor);

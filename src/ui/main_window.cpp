@@ -128,6 +128,9 @@ QPushButton* TMain::MenuButton(QWidget* parent, const char* name, const QString&
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setFocusPolicy(Qt::NoFocus);  // Space belongs to the Stop request, never to a button
+    QFont f = button->font();
+    f.setPixelSize(18);
+    button->setFont(f);
     parent->layout()->addWidget(button);
     return button;
 }
@@ -208,6 +211,8 @@ QWidget* TMain::CreateBottomPanel()
 {
     auto* bottom = new QWidget(this);
     bottom->setObjectName("PanelPos");
+    bottom->setAttribute(Qt::WA_StyledBackground);
+    bottom->setStyleSheet("#PanelPos { background: white; border-top: 1px solid #a0a0a0; }");
     auto* column = new QVBoxLayout(bottom);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -242,8 +247,11 @@ void TMain::Closeintr()
 
 void TMain::GcodeoutList(const RListout& listOut)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         listout_[i]->setText(QString::fromStdString(GcodeLineToText(listOut[i].Line, listOut[i].Comment, -1)));
+        // An empty record (before the first, after the last) leaves no empty box on the view.
+        listout_[i]->setVisible(listoutTimer_->isActive() && !listout_[i]->text().trimmed().isEmpty());
+    }
 }
 
 void TMain::RefreshIndicators()
@@ -257,8 +265,11 @@ void TMain::RefreshIndicators()
             indicators_[i]->SetColors(kAttentionFill, kAttentionStroke);
         else if (bytes[i] == 2)
             indicators_[i]->SetColors(kGoodFill, kGoodStroke);
-        else
+        else {
+            // Shown red at once; the blink timer takes it from here.
+            indicators_[i]->SetColors(blinkOn_ ? kBlinkBright : kBlinkDark, kFaultStroke);
             anyFault = true;
+        }
     }
     const LinkHints hints = LinkHintTexts.Load();
     if (RStatus.PortStatus == 2 && !hints.port.empty())

@@ -12,6 +12,7 @@
 #include "machine/cycle_control.h"
 #include "machine/input_poll.h"
 #include "nc/gcode_line.h"
+#include "ui/status_indicator.h"
 
 class QLabel;
 class QPushButton;
@@ -52,6 +53,8 @@ public:
     void Closeintr();
     void GcodeoutList(const RListout& listOut);
     void Connect();
+    // The auto-detection dialog in place of a failed connection (or of the configuration).
+    void CfgToDetectDg();
     void RefreshIndicators();
     // The work-space limit check with the limits indicator's hint.
     void CheckWorkSpace();
@@ -104,6 +107,8 @@ private:
     void StartupConnection();
     void StartupReferencing();
     void AutoMachineRef();
+    // A connection made after the start-up's: polling on, the position read and drawn.
+    void LinkUp();
 
     // Menu commands.
     void SbtnConnectClick();
@@ -140,7 +145,6 @@ private:
     PositionLine* mcs_ = nullptr;
     std::array<QLabel*, 3> listout_{};
     QLabel* fileName_ = nullptr;
-    QLabel* portType_ = nullptr;
 
     QPushButton* sbtnConnect_ = nullptr;
     QPushButton* sbtnMachRef_ = nullptr;
@@ -172,15 +176,5 @@ inline constexpr const char* kVymena = "Výměna";
 inline constexpr const char* kExitQuestion = "Ukončit Mivora DAZUV?";
 inline constexpr int kExitHelp = 31;
 }  // namespace main_text
-
-// Indicator colours (ARGB).
-namespace indicator_color {
-inline constexpr uint32_t kAttentionFill = 0xFFDDDD00;
-inline constexpr uint32_t kAttentionStroke = 0xFFDAA520;
-inline constexpr uint32_t kGoodFill = 0xFF00DD00;
-inline constexpr uint32_t kGoodStroke = 0xFF008000;
-inline constexpr uint32_t kBlinkDark = 0xFF880000;
-inline constexpr uint32_t kBlinkBright = 0xFFDD0000;
-}  // namespace indicator_color
 
 }  // namespace mivora::ui

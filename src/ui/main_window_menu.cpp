@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -56,8 +57,9 @@ void TMain::SbtnFileClick()
 
 void TMain::OpenProgram(const QString& path)
 {
+    // The loader takes the file as GcodeFileName and gives the previous one back when the
+    // load is cancelled, so the label always names the program that is loaded.
     if (QFileInfo::exists(path)) {
-        GcodeFileName = path.toStdString();
         if (ExecLoadDialog(this, path))
             ProgramLoaded();
     } else
@@ -67,14 +69,12 @@ void TMain::OpenProgram(const QString& path)
 
 void TMain::ReloadProgram()
 {
-    const bool wasRunning = intTimer_->isActive();
     intTimer_->stop();
     if (ExecLoadDialog(this, QString::fromStdString(GcodeFileName)))
         ProgramLoaded();
     else
         GcodeFileAge = FileAge(GcodeFileName);  // a failed load is not retried until the file changes again
-    if (wasRunning)
-        intTimer_->start();
+    intTimer_->start();
 }
 
 void TMain::ProgramLoaded()
@@ -132,45 +132,27 @@ void TMain::SbtnExitClick()
 
 void TMain::keyPressEvent(QKeyEvent* event)
 {
-    if (!MotionActive) {
-        QMainWindow::keyPressEvent(event);
-        return;
-    }
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    switch (event->key()) {
-        case Qt::Key_Space:
+    // The overrides of a running motion on Shift and the arrows.
+    static const struct {
+        Qt::Key key;
+        const char* log;
+        std::atomic<bool>* request;
+    } overrides[] = {{Qt::Key_Left, "Usr:Feed dn (key)", &FeedOverrideDown},
+                     {Qt::Key_Right, "Usr:Feed up (key)", &FeedOverrideUp},
+                     {Qt::Key_Up, "Usr:Spindle up (key)", &SpindleOverrideUp},
+                     {Qt::Key_Down, "Usr:Spindle dn (key)", &SpindleOverrideDown}};
+    if (MotionActive) {
+        if (event->key() == Qt::Key_Space) {
             StopRequest = true;
             return;
-        case Qt::Key_Left:
-            if (shift) {
-                TLog::Sys("Usr:Feed dn (key)");
-                FeedOverrideDown = true;
-                return;
-            }
-            break;
-        case Qt::Key_Right:
-            if (shift) {
-                TLog::Sys("Usr:Feed up (key)");
-                FeedOverrideUp = true;
-                return;
-            }
-            break;
-        case Qt::Key_Up:
-            if (shift) {
-                TLog::Sys("Usr:Spindle up (key)");
-                SpindleOverrideUp = true;
-                return;
-            }
-            break;
-        case Qt::Key_Down:
-            if (shift) {
-                TLog::Sys("Usr:Spindle dn (key)");
-                SpindleOverrideDown = true;
-                return;
-            }
-            break;
-        default:
-            break;
+        }
+        if (event->modifiers() & Qt::ShiftModifier)
+            for (const auto& o : overrides)
+                if (event->key() == o.key) {
+                    TLog::Sys(o.log);
+                    *o.request = true;
+                    return;
+                }
     }
     QMainWindow::keyPressEvent(event);
 }

@@ -75,10 +75,8 @@ void TMain::StartupConnection()
             intTimer_->start();
             break;
         case StartupLink::kOpenAutoDetect:
-            // CfgToDetectDg: the detection dialog connects when it finds the unit.
-            if (ExecAutoDetectDialog(this) && LinkReady)
-                intTimer_->start();
-            else
+            CfgToDetectDg();
+            if (!LinkReady)
                 timerPortupdt_->start();
             break;
         case StartupLink::kStartPortUpdates:
@@ -109,12 +107,26 @@ void TMain::AutoMachineRef()
 
 void TMain::Connect()
 {
-    if (KpxConnect(true)) {
-        sbtnConnect_->setEnabled(false);
-        timerPortupdt_->stop();
-        intTimer_->start();
-        ReadStartPosition();
-    }
+    if (KpxConnect(true))
+        LinkUp();
+    MainPanelSwith(LinkReady);
+    RefreshIndicators();
+}
+
+void TMain::LinkUp()
+{
+    sbtnConnect_->setEnabled(false);
+    timerPortupdt_->stop();
+    intTimer_->start();
+    if (ReadStartPosition())
+        DrawPosition(FyzickaPoloha);
+}
+
+void TMain::CfgToDetectDg()
+{
+    // The detection dialog connects when it finds the unit.
+    if (ExecAutoDetectDialog(this) && LinkReady)
+        LinkUp();
     MainPanelSwith(LinkReady);
     RefreshIndicators();
 }
@@ -125,8 +137,7 @@ void TMain::PortUpdateTimer()
     if (step.setConnectButton)
         sbtnConnect_->setEnabled(step.connectButtonEnabled);
     if (step.connected) {
-        intTimer_->start();
-        ReadStartPosition();
+        LinkUp();
         MainPanelSwith(LinkReady);
     }
     if (step.restartTimer)
@@ -149,7 +160,8 @@ void TMain::ApplyGuiCfg()
 
     const auto width = [](const Rpanel& p) { return p.IcoOnly ? p.IcoWidth : p.FullWidth; };
     panelView_->setFixedWidth(std::max(48, width(RGlob.PanelView)));
-    panelRight_->setFixedWidth(std::max(120, width(RGlob.PanelMain)));
+    // The cycle panel's override rows need room for two touch buttons and the percentage.
+    panelRight_->setFixedWidth(std::max(190, width(RGlob.PanelMain)));
     // Readable from a step back: the configured heights, never below what a finger and an eye need.
     panelTop_->setFixedHeight(std::max(40, RGlob.PanelTopHeight));
     const int line = std::max(30, RGlob.PanelPosHeight / 2);

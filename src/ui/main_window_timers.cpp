@@ -137,8 +137,7 @@ void TMain::CycleStart(int listoutInterval)
     panelMenu_->hide();
     intrPanel_->hide();
     cyclePanel_->show();
-    for (QLabel* label : listout_)
-        label->show();
+    GcodeoutList(GcodeListout.Load());
 }
 
 void TMain::CycleEnd()

@@ -51,7 +51,7 @@ void PositionLine::SetLineHeight(int height)
         label->setFixedWidth(width);
     }
     QFont n = f;
-    n.setPixelSize(std::max(10, (height - 5) * 2 / 3));
+    n.setPixelSize(std::max(10, (height - 5) * 3 / 4));
     name_->setFont(n);
     name_->setMinimumWidth(n.pixelSize() * 3);
 }

@@ -4,18 +4,13 @@
 
 namespace mivora::ui {
 
-namespace {
-constexpr uint32_t kInitialFill = 0xFF880000;
-constexpr uint32_t kInitialStroke = 0xFF800000;
-}  // namespace
-
 QColor Argb(uint32_t argb)
 {
     return QColor::fromRgba(argb);
 }
 
 StatusIndicator::StatusIndicator(const QString& objectName, const QString& caption, QWidget* parent)
-    : QWidget(parent), caption_(caption), fill_(kInitialFill), stroke_(kInitialStroke)
+    : QWidget(parent), caption_(caption), fill_(indicator_color::kBlinkDark), stroke_(indicator_color::kFaultStroke)
 {
     setObjectName(objectName);
     setMinimumHeight(28);

@@ -27,6 +27,19 @@ private:
     uint32_t stroke_;
 };
 
+// The colours of indicators and lamps (ARGB): attention, good and the two blink phases
+// of a fault.
+namespace indicator_color {
+inline constexpr uint32_t kAttentionFill = 0xFFDDDD00;
+inline constexpr uint32_t kAttentionStroke = 0xFFDAA520;
+inline constexpr uint32_t kGoodFill = 0xFF00DD00;
+inline constexpr uint32_t kGoodStroke = 0xFF008000;
+inline constexpr uint32_t kBlinkDark = 0xFF880000;
+inline constexpr uint32_t kBlinkBright = 0xFFDD0000;
+inline constexpr uint32_t kFaultStroke = 0xFF800000;
+inline constexpr uint32_t kIntrFill = 0xFFFF0000;
+}  // namespace indicator_color
+
 // The model's colours are ARGB words; Qt takes them as they are.
 QColor Argb(uint32_t argb);
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/com_ports.h"
+#include "core/event.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
@@ -43,6 +44,13 @@ void MainWindowTest::SetUp()
 void MainWindowTest::TearDown()
 {
     if (main_) {
+        // A test that failed while a cycle runs or waits for the operator: end it.
+        while (CycleThreadRunning()) {
+            StopRequest = true;
+            IntrDecision = 2;
+            IntrDecisionEvent.Set();
+            QTest::qWait(5);
+        }
         WaitCycleEnd();
         Close();
         main_.reset();

@@ -134,6 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ShiftRight", Qt::Key_Right, Qt::ShiftModifier, &FeedOverrideUp, "Usr:Feed up (key)"}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(MainWindowIdleTest, OriginNeedsAConnectedUnit)
+{
+    Start([] { AutoConnect = false; });
+    Button("SbtnRefPoint")->setEnabled(true);  // as if the link had been lost since
+    QTest::mouseClick(Button("SbtnRefPoint"), Qt::LeftButton);
+    EXPECT_EQ(Events("Err:KPX is not connected").size(), 1u);
+    ASSERT_FALSE(presenter_->Messages().empty());
+    EXPECT_EQ(presenter_->Messages().back().Text, "Stroj není připojen");
+}
+
 TEST_F(MainWindowIdleTest, ArrowsWithoutShiftChangeNothing)
 {
     Start([] { AutoConnect = false; });

@@ -3,10 +3,12 @@
 // window into a PNG and quits, so the window can be seen on a machine without a screen.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "core/program_dir.h"
 #include "core/program_start.h"
@@ -21,9 +23,15 @@ namespace {
 void ScheduleScreenshot(ui::TMain& main, const QString& file, const QString& program)
 {
     auto* poll = new QTimer(&main);
-    QObject::connect(poll, &QTimer::timeout, &main, [&main, poll, file, program] {
-        if (!main.InitDone())
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, &main, [&main, poll, waited, file, program] {
+        // A question or message of the start-up nobody answers must not hold the picture forever.
+        constexpr qint64 kLongestStartMs = 15000;
+        if (!main.InitDone() && waited->elapsed() < kLongestStartMs)
             return;
+        if (!main.InitDone())
+            std::fprintf(stderr, "start-up still waits for an answer; rendering the window as it is\n");
         poll->stop();
         int code = 0;
         if (!program.isEmpty() && !ui::LoadProgramNow(main, program)) {
