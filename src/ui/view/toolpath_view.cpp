@@ -1,0 +1,218 @@
+#include "ui/view/toolpath_view.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QWheelEvent>
+
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "nc/gcode_line.h"
+#include "nc/program_store.h"
+#include "ui/station_dialogs.h"
+
+namespace mivora::ui {
+namespace {
+
+constexpr int kCycleCheckMs = 100;
+
+QVector3D ToVector(const Vec3& v)
+{
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+}  // namespace
+
+ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent)
+{
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(24);
+    format.setSamples(4);
+    setFormat(format);
+    setMinimumSize(200, 150);
+    connect(&zoomTimer_, &QTimer::timeout, this, &ToolpathView::ZoomTick);
+    connect(&cycleTimer_, &QTimer::timeout, this, &ToolpathView::PollMachined);
+    cycleTimer_.start(kCycleCheckMs);
+    ApplyViewCfg();
+}
+
+ToolpathView::~ToolpathView()
+{
+    ReleaseGl();
+}
+
+void ToolpathView::ReleaseGl()
+{
+    if (!context())
+        return;
+    makeCurrent();
+    scene_.Release();
+    doneCurrent();
+}
+
+void ToolpathView::initializeGL()
+{
+    // A widget moved to another window gets a new context: the old resources go first.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &ToolpathView::ReleaseGl, Qt::UniqueConnection);
+    if (!scene_.Initialize())
+        TLog::Sys("Err:3D view: OpenGL 3.3 not available");
+}
+
+SceneCamera ToolpathView::Frame() const
+{
+    SceneCamera frame;
+    const double distance = camera_.Distance();
+    const double aspect = height() > 0 ? double(width()) / height() : 1.0;
+    QMatrix4x4 projection;
+    // Near and far follow the distance so a close look and the whole work space both fit.
+    projection.perspective(ViewCamera::kFieldOfView, static_cast<float>(aspect), static_cast<float>(distance / 100),
+                           static_cast<float>(distance * 20 + 2000));
+    QMatrix4x4 view;
+    view.lookAt(ToVector(camera_.Eye()), ToVector(camera_.Pivot()), ToVector(camera_.Up()));
+    frame.ViewProjection = projection * view;
+    frame.Right = ToVector(camera_.Right());
+    frame.Up = ToVector(camera_.Up());
+    frame.SymbolScale = camera_.SymbolScale();
+    return frame;
+}
+
+void ToolpathView::paintGL()
+{
+    std::shared_ptr<const NcProgram> program = LoadedProgram();
+    if (scene_.Ready() && program.get() != scene_.Uploaded()) {
+        QElapsedTimer clock;
+        clock.start();
+        scene_.Upload(std::move(program));
+        glFinish();
+        uploadSeconds_ = clock.nsecsElapsed() / 1e9;
+    }
+    camera_.BeforeRender(marker_);
+    scene_.Draw(SceneSettings::FromMachine(), Frame(), marker_, machined_);
+}
+
+void ToolpathView::SetDirection(ViewDirection direction)
+{
+    camera_.SetDirection(direction);
+    emit DirectionChanged(direction);
+    update();
+}
+
+void ToolpathView::ZoomToLimits()
+{
+    camera_.ZoomToLimits(Limity);
+    update();
+}
+
+// The centre of the extents box in machine coordinates (ViewMinmaxCube1's position).
+void ToolpathView::ZoomToProgram()
+{
+    const std::shared_ptr<const NcProgram> program = LoadedProgram();
+    if (program && program->Extents.MinMaxValid) {
+        const Osy& min = program->Extents.MinWCS;
+        const Osy& max = program->Extents.MaxWCS;
+        const Osy& o = RGlob.RefBodGlob;
+        camera_.ZoomToProgram({(max.x - min.x) / 2.0 + (o.x + min.x), (max.y - min.y) / 2.0 + (o.y + min.y),
+                               (max.z - min.z) / 2.0 + (o.z + min.z)});
+    }
+    update();
+}
+
+void ToolpathView::ZoomPress(bool in)
+{
+    camera_.ZoomPress(in);
+    StartZoomTimer();
+}
+
+void ToolpathView::ZoomRelease()
+{
+    camera_.ZoomRelease();
+    if (!camera_.TimerWanted())
+        zoomTimer_.stop();
+}
+
+void ToolpathView::SetFollow(bool on)
+{
+    camera_.SetFollow(on);
+    emit FollowChanged(on);
+    update();
+}
+
+void ToolpathView::SetMarker(const Osy& pos)
+{
+    marker_ = pos;
+    update();
+}
+
+void ToolpathView::ApplyViewCfg()
+{
+    zoomTimer_.setInterval(std::max(RGlob.ZoomTimInterval, 1));
+    update();
+}
+
+void ToolpathView::StartZoomTimer()
+{
+    if (!zoomTimer_.isActive())
+        zoomTimer_.start();
+}
+
+void ToolpathView::ZoomTick()
+{
+    if (!camera_.TimerTick(RGlob.ZoominRatio))
+        zoomTimer_.stop();
+    update();
+}
+
+void ToolpathView::PollMachined()
+{
+    const std::shared_ptr<const NcProgram> program = LoadedProgram();
+    if (!CycleRunning.load()) {
+        if (machined_.Active()) {
+            machined_.Clear();
+            update();
+        }
+        return;
+    }
+    if (!machined_.Active() && program) {
+        // The records are the loaded program's, held apart so a reload cannot pull them away.
+        machined_.Reset(std::shared_ptr<const TGcodeData>(program, &program->GcodeData),
+                        ToolpathSettings::FromMachine());
+    }
+    if (machined_.Follow(GcodeListout.Load()))
+        update();
+}
+
+void ToolpathView::mousePressEvent(QMouseEvent* event)
+{
+    camera_.MouseDown(event->position().x(), event->position().y());
+}
+
+void ToolpathView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position();
+    if (event->buttons() & Qt::LeftButton) {
+        camera_.RotateDrag(p.x(), p.y());
+        StartZoomTimer();
+    } else if (event->buttons() & Qt::RightButton) {
+        camera_.PanDrag(p.x(), p.y(), height());
+        update();
+    }
+}
+
+void ToolpathView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0)
+        return;
+    camera_.Wheel(delta, RGlob.WheelCheck, RGlob.ZoominRatio);
+    update();
+}
+
+QWidget* CreateToolpathView(QWidget* parent)
+{
+    return new ToolpathView(parent);
+}
+
+}  // namespace mivora::ui

@@ -1,0 +1,79 @@
+#pragma once
+// The 3D toolpath view that fills the centre of the main window (Viewport3D): the work
+// space, the loaded program's toolpaths per tool, its extents box, the origin symbols and
+// the position marker. CreateToolpathView returns one; reach it with qobject_cast.
+//
+// What the main window calls:
+//   SetDirection(ViewDirection::Top) and ZoomToLimits() at start-up;
+//   ApplyViewCfg() after the settings are loaded or confirmed;
+//   ZoomToProgram() when the load dialog closes after a successful load;
+//   OriginChanged() whenever RGlob.RefBodGlob moved;
+//   TViewPos::Draw (view_pos.h) for every new machine position: it moves the marker.
+// A new program appears by itself (the view uploads the loaded program at its next paint),
+// and while a cycle runs the part already machined is shaded without any call.
+#include <QOpenGLWidget>
+#include <QTimer>
+#include <memory>
+
+#include "ui/view/camera.h"
+#include "ui/view/gl_scene.h"
+#include "ui/view/machined_progress.h"
+
+namespace mivora::ui {
+
+class ToolpathView : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    explicit ToolpathView(QWidget* parent = nullptr);
+    ~ToolpathView() override;
+
+    // SbtnViewTopClick, SbtnViewLeftClick, SbtnViewFrontClick.
+    void SetDirection(ViewDirection direction);
+    // SbtnViewZoomLimClick and SbtnViewZoomObjClick.
+    void ZoomToLimits();
+    void ZoomToProgram();
+    // Mouse down and up on SbtnViewZoomIn / SbtnViewZoomOut.
+    void ZoomPress(bool in);
+    void ZoomRelease();
+    // SbtnViewTool.
+    void SetFollow(bool on);
+    // EllipsePos: the machine position (TViewPos.Draw).
+    void SetMarker(const Osy& pos);
+    Osy Marker() const { return marker_; }
+    void ApplyViewCfg();
+    void OriginChanged() { update(); }
+
+    const ViewCamera& Camera() const { return camera_; }
+    // Figures for the benchmark: bytes the GPU holds for the toolpaths and the last upload.
+    size_t ToolpathGpuBytes() const { return scene_.ToolpathBytes(); }
+    double LastUploadSeconds() const { return uploadSeconds_; }
+    // Checks the cycle's listing now (the view's own timer does it while a cycle runs).
+    void PollMachined();
+
+signals:
+    void DirectionChanged(mivora::ViewDirection direction);
+    void FollowChanged(bool on);
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void ZoomTick();
+    void StartZoomTimer();
+    void ReleaseGl();
+    SceneCamera Frame() const;
+
+    ViewCamera camera_;
+    GlScene scene_;
+    MachinedProgress machined_;
+    Osy marker_;
+    QTimer zoomTimer_;   // ZoomTimer
+    QTimer cycleTimer_;  // follows the cycle's listing for the machined part
+    double uploadSeconds_ = 0;
+};
+
+}  // namespace mivora::ui
