@@ -257,10 +257,14 @@ void GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy&
         DrawShape(shapesVao_, GL_LINES, kBoxFirst, kBoxCount, box, Argb(s.Lim3DColor, 1));
     }
 
+    // The extents box touches the outermost toolpaths: drawn first and without depth, so
+    // those paths stay on top of it.
+    glDepthMask(GL_FALSE);
+    DrawExtents(s, camera.ViewProjection);
+    glDepthMask(GL_TRUE);
     QMatrix4x4 workFrame = camera.ViewProjection;  // DummyRefPt
     workFrame.translate(ToVector(s.RefBodGlob));
     DrawToolpaths(s, workFrame, machined);
-    DrawExtents(s, camera.ViewProjection);
 
     // The symbols and the marker stay readable in front of everything.
     glDisable(GL_DEPTH_TEST);

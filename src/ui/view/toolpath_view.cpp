@@ -79,6 +79,12 @@ SceneCamera ToolpathView::Frame() const
     return frame;
 }
 
+QPointF ToolpathView::ScreenPoint(const Osy& machine) const
+{
+    const QVector3D ndc = Frame().ViewProjection.map(QVector3D(machine.x, machine.y, machine.z));
+    return {(ndc.x() + 1) / 2 * width(), (1 - ndc.y()) / 2 * height()};
+}
+
 void ToolpathView::paintGL()
 {
     std::shared_ptr<const NcProgram> program = LoadedProgram();

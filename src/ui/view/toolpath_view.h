@@ -44,6 +44,8 @@ public:
     void OriginChanged() { update(); }
 
     const ViewCamera& Camera() const { return camera_; }
+    // Where a machine point appears in the view, in pixels from its top left corner.
+    QPointF ScreenPoint(const Osy& machine) const;
     // Figures for the benchmark: bytes the GPU holds for the toolpaths and the last upload.
     size_t ToolpathGpuBytes() const { return scene_.ToolpathBytes(); }
     double LastUploadSeconds() const { return uploadSeconds_; }
