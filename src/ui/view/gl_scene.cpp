@@ -82,8 +82,12 @@ std::vector<float> FixedShapes()
     return v;
 }
 
-// x, y, z, u, v: a square whose texture's top edge lies along +Y.
-constexpr float kQuad[] = {-0.5f, -0.5f, 0, 0, 0, 0.5f, -0.5f, 0, 1, 0, -0.5f, 0.5f, 0, 0, 1, 0.5f, 0.5f, 0, 1, 1};
+// x, y, z, u, v: a square whose picture's top row (v = 0) lies along +Y.
+constexpr float kQuad[] = {-0.5f, -0.5f, 0, 0, 1, 0.5f, -0.5f, 0, 1, 1, -0.5f, 0.5f, 0, 0, 0, 0.5f, 0.5f, 0, 1, 0};
+
+// However far the camera goes, the origin captions stay readable and the marker visible.
+constexpr double kSymbolMinPixels = 36;
+constexpr double kMarkerMinPixels = 10;
 
 QColor Argb(uint32_t argb, double alpha)
 {
@@ -273,12 +277,13 @@ void GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy&
         textured_->setUniformValue("picture", 0);
         textured_->setUniformValue("alpha", static_cast<float>(s.SymbAlpha));
         const double size = s.SymbWidth * camera.SymbolScale;
-        DrawFacing({0, 0, 0}, size, camera, quadVao_, GL_TRIANGLE_STRIP, 4, {}, mcs_.get());
-        DrawFacing(ToVector(s.RefBodGlob), size, camera, quadVao_, GL_TRIANGLE_STRIP, 4, {}, wcs_.get());
+        DrawFacing({0, 0, 0}, size, kSymbolMinPixels, camera, quadVao_, GL_TRIANGLE_STRIP, 4, {}, mcs_.get());
+        DrawFacing(ToVector(s.RefBodGlob), size, kSymbolMinPixels, camera, quadVao_, GL_TRIANGLE_STRIP, 4, {},
+                   wcs_.get());
         flat_->bind();
     }
-    DrawFacing(ToVector(marker), s.PosWidth * camera.SymbolScale, camera, shapesVao_, GL_TRIANGLE_FAN, kDiscCount,
-               Argb(s.PosColor, s.PosAlpha), nullptr);
+    DrawFacing(ToVector(marker), s.PosWidth * camera.SymbolScale, kMarkerMinPixels, camera, shapesVao_, GL_TRIANGLE_FAN,
+               kDiscCount, Argb(s.PosColor, s.PosAlpha), nullptr);
     glBindVertexArray(0);
 }
 
@@ -341,14 +346,16 @@ void GlScene::DrawExtents(const SceneSettings& s, const QMatrix4x4& viewProjecti
     }
 }
 
-void GlScene::DrawFacing(const QVector3D& centre, double size, const SceneCamera& camera, GLuint vao, GLenum mode,
-                         GLsizei count, const QColor& color, QOpenGLTexture* texture)
+void GlScene::DrawFacing(const QVector3D& centre, double size, double minPixels, const SceneCamera& camera, GLuint vao,
+                         GLenum mode, GLsizei count, const QColor& color, QOpenGLTexture* texture)
 {
+    const double depth = QVector3D::dotProduct(centre - camera.Eye, camera.Forward);
+    size = std::max(size, minPixels * depth * camera.PixelSpread);
     const QVector3D right = camera.Right * static_cast<float>(size);
     const QVector3D up = camera.Up * static_cast<float>(size);
-    const QVector3D depth = QVector3D::crossProduct(camera.Right, camera.Up);
-    const QMatrix4x4 facing(right.x(), up.x(), depth.x(), centre.x(), right.y(), up.y(), depth.y(), centre.y(),
-                            right.z(), up.z(), depth.z(), centre.z(), 0, 0, 0, 1);
+    const QVector3D normal = QVector3D::crossProduct(camera.Right, camera.Up);
+    const QMatrix4x4 facing(right.x(), up.x(), normal.x(), centre.x(), right.y(), up.y(), normal.y(), centre.y(),
+                            right.z(), up.z(), normal.z(), centre.z(), 0, 0, 0, 1);
     const QMatrix4x4 mvp = camera.ViewProjection * facing;
     if (texture) {
         textured_->setUniformValue("mvp", mvp);

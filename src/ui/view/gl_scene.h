@@ -24,6 +24,9 @@ struct SceneCamera {
     QMatrix4x4 ViewProjection;
     QVector3D Right;  // screen axes in machine coordinates
     QVector3D Up;
+    QVector3D Eye;
+    QVector3D Forward;
+    double PixelSpread = 0;  // size of a pixel per millimetre of depth
     double SymbolScale = 1;
 };
 
@@ -64,8 +67,8 @@ private:
     void DrawLineList(int tool, int kind, const QMatrix4x4& mvp, const QColor& color, const QColor& done,
                       int64_t doneVertices);
     void DrawExtents(const SceneSettings& s, const QMatrix4x4& viewProjection);
-    void DrawFacing(const QVector3D& centre, double size, const SceneCamera& camera, GLuint vao, GLenum mode,
-                    GLsizei count, const QColor& color, QOpenGLTexture* texture);
+    void DrawFacing(const QVector3D& centre, double size, double minPixels, const SceneCamera& camera, GLuint vao,
+                    GLenum mode, GLsizei count, const QColor& color, QOpenGLTexture* texture);
 
     bool ready_ = false;
     std::unique_ptr<QOpenGLShaderProgram> flat_;

@@ -75,6 +75,9 @@ SceneCamera ToolpathView::Frame() const
     frame.ViewProjection = projection * view;
     frame.Right = ToVector(camera_.Right());
     frame.Up = ToVector(camera_.Up());
+    frame.Eye = ToVector(camera_.Eye());
+    frame.Forward = ToVector(camera_.Forward());
+    frame.PixelSpread = camera_.MmPerPixel(height()) / distance;
     frame.SymbolScale = camera_.SymbolScale();
     return frame;
 }
