@@ -36,8 +36,8 @@ TEST_F(ViewButtons, CaptionsInOrderAndOneDirectionPressed)
     QStringList captions;
     for (QPushButton* b : panel_->findChildren<QPushButton*>())
         captions << b->text();
-    EXPECT_EQ(captions, QStringList({"Shora", "Z boku", "Zepředu", "Objekty", "Limity", "Přiblížit", "Oddálit",
-                                     "Nástroj"}));
+    EXPECT_EQ(captions,
+              QStringList({"Shora", "Z boku", "Zepředu", "Objekty", "Limity", "Přiblížit", "Oddálit", "Nástroj"}));
     EXPECT_TRUE(Button("SbtnViewTop")->isChecked());
 
     QTest::mouseClick(Button("SbtnViewLeft"), Qt::LeftButton);

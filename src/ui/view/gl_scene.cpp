@@ -89,6 +89,9 @@ constexpr float kQuad[] = {-0.5f, -0.5f, 0, 0, 1, 0.5f, -0.5f, 0, 1, 1, -0.5f, 0
 constexpr double kSymbolMinPixels = 36;
 constexpr double kMarkerMinPixels = 10;
 
+// Lines a preview frame draws at most: what a software renderer turns at 20 frames a second.
+constexpr int64_t kPreviewLines = 60000;
+
 QColor Argb(uint32_t argb, double alpha)
 {
     QColor c = QColor::fromRgba(argb);
@@ -195,10 +198,13 @@ void GlScene::FreeToolpaths()
                 glDeleteVertexArrays(1, &list.Vao);
             if (list.Vbo)
                 glDeleteBuffers(1, &list.Vbo);
+            if (list.Preview)
+                glDeleteBuffers(1, &list.Preview);
             list = {};
         }
     program_.reset();
     toolpathBytes_ = 0;
+    previewStep_ = 1;
 }
 
 void GlScene::Upload(std::shared_ptr<const NcProgram> program)
@@ -208,6 +214,11 @@ void GlScene::Upload(std::shared_ptr<const NcProgram> program)
     if (!program_)
         return;
     const TToolpath& toolpath = program_->Toolpath;
+    int64_t lines = 0;
+    for (const uint8_t t : toolpath.ToolOrder)
+        for (const TLineList& list : toolpath.ToolSegmentTable[t].Lines)
+            lines += list.PtCnt / 2;
+    previewStep_ = std::max<int64_t>(1, (lines + kPreviewLines - 1) / kPreviewLines);
     for (const uint8_t t : toolpath.ToolOrder) {
         for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
             const TLineList& list = toolpath.ToolSegmentTable[t].Lines[kind];
@@ -217,8 +228,28 @@ void GlScene::Upload(std::shared_ptr<const NcProgram> program)
             LineBuffer& buffer = tools_[t].Lines[kind];
             buffer.Vao = MakeVertexArray(buffer.Vbo, list.Vertices.data(), bytes, 3, false);
             toolpathBytes_ += bytes;
+            if (previewStep_ > 1)
+                UploadPreview(buffer, static_cast<int64_t>(list.Vertices.size() / 6));
         }
     }
+}
+
+void GlScene::UploadPreview(LineBuffer& buffer, int64_t lines)
+{
+    std::vector<GLuint> indices;
+    indices.reserve(static_cast<size_t>(2 * (lines / previewStep_ + 1)));
+    for (int64_t line = 0; line < lines; line += previewStep_) {
+        indices.push_back(static_cast<GLuint>(2 * line));
+        indices.push_back(static_cast<GLuint>(2 * line + 1));
+    }
+    glBindVertexArray(buffer.Vao);
+    glGenBuffers(1, &buffer.Preview);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.Preview);
+    const size_t bytes = indices.size() * sizeof(GLuint);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    buffer.PreviewCount = static_cast<int64_t>(indices.size());
+    toolpathBytes_ += bytes;
 }
 
 void GlScene::DrawShape(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& mvp, const QColor& color)
@@ -230,7 +261,7 @@ void GlScene::DrawShape(GLuint vao, GLenum mode, GLint first, GLsizei count, con
 }
 
 void GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker,
-                   const MachinedProgress& machined)
+                   const MachinedProgress& machined, bool preview)
 {
     const QColor background = Argb(s.OutLimColor, 1);
     glClearColor(background.redF(), background.greenF(), background.blueF(), 1);
@@ -268,7 +299,7 @@ void GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy&
     glDepthMask(GL_TRUE);
     QMatrix4x4 workFrame = camera.ViewProjection;  // DummyRefPt
     workFrame.translate(ToVector(s.RefBodGlob));
-    DrawToolpaths(s, workFrame, machined);
+    DrawToolpaths(s, workFrame, machined, preview);
 
     // The symbols and the marker stay readable in front of everything.
     glDisable(GL_DEPTH_TEST);
@@ -287,32 +318,37 @@ void GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy&
     glBindVertexArray(0);
 }
 
-void GlScene::DrawToolpaths(const SceneSettings& s, const QMatrix4x4& mvp, const MachinedProgress& machined)
+void GlScene::DrawToolpaths(const SceneSettings& s, const QMatrix4x4& mvp, const MachinedProgress& machined,
+                            bool preview)
 {
     if (!program_)
         return;
+    flat_->setUniformValue("mvp", mvp);
     for (const uint8_t t : program_->Toolpath.ToolOrder) {
         if (!s.LayerShown[t])
             continue;
-        if (s.DrawRapidFeed) {
-            const QColor rapid = Argb(s.LayerColor[t], s.RapidFeedAlpha);
-            DrawLineList(t, kRapidFeed, mvp, rapid, Machined(rapid), machined.Drawn(t, kRapidFeed));
+        for (const FeedKind kind : {kRapidFeed, kWorkFeed}) {
+            if (kind == kRapidFeed && !s.DrawRapidFeed)
+                continue;
+            const QColor color = Argb(s.LayerColor[t], kind == kRapidFeed ? s.RapidFeedAlpha : s.WorkFeedAlpha);
+            const LineBuffer& buffer = tools_[t].Lines[kind];
+            if (!buffer.Vao)
+                continue;
+            glBindVertexArray(buffer.Vao);
+            if (preview && buffer.Preview) {
+                const TLineList& list = program_->Toolpath.ToolSegmentTable[t].Lines[kind];
+                DrawPreview(buffer, list.Segment.front().PtsInSegment, color, Machined(color), machined.Drawn(t, kind));
+            } else {
+                DrawLineList(t, kind, color, Machined(color), machined.Drawn(t, kind));
+            }
         }
-        const QColor work = Argb(s.LayerColor[t], s.WorkFeedAlpha);
-        DrawLineList(t, kWorkFeed, mvp, work, Machined(work), machined.Drawn(t, kWorkFeed));
     }
 }
 
 // One draw call per segment (at most ViewSegmentLength vertices), split in two where the
 // machined part ends.
-void GlScene::DrawLineList(int tool, int kind, const QMatrix4x4& mvp, const QColor& color, const QColor& done,
-                           int64_t doneVertices)
+void GlScene::DrawLineList(int tool, int kind, const QColor& color, const QColor& done, int64_t doneVertices)
 {
-    const LineBuffer& buffer = tools_[tool].Lines[kind];
-    if (!buffer.Vao)
-        return;
-    flat_->setUniformValue("mvp", mvp);
-    glBindVertexArray(buffer.Vao);
     const TLineList& list = program_->Toolpath.ToolSegmentTable[tool].Lines[kind];
     auto draw = [this](const QColor& c, int64_t from, int64_t to) {
         if (to <= from)
@@ -327,6 +363,23 @@ void GlScene::DrawLineList(int tool, int kind, const QMatrix4x4& mvp, const QCol
         draw(done, first, split);
         draw(color, split, end);
     }
+}
+
+// The preview's indices in draw calls of at most `chunk` vertices, split where the machined
+// part ends: index pair j stands for line j * PreviewStep.
+void GlScene::DrawPreview(const LineBuffer& buffer, int64_t chunk, const QColor& color, const QColor& done,
+                          int64_t doneVertices)
+{
+    const int64_t doneLines = (doneVertices / 2 + previewStep_ - 1) / previewStep_;
+    const int64_t split = std::min(2 * doneLines, buffer.PreviewCount);
+    auto draw = [this, chunk](const QColor& c, int64_t from, int64_t to) {
+        flat_->setUniformValue("color", c);
+        for (int64_t first = from; first < to; first += chunk)
+            glDrawElements(GL_LINES, static_cast<GLsizei>(std::min(chunk, to - first)), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(first * sizeof(GLuint)));
+    };
+    draw(done, 0, split);
+    draw(color, split, buffer.PreviewCount);
 }
 
 void GlScene::DrawExtents(const SceneSettings& s, const QMatrix4x4& viewProjection)

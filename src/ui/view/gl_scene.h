@@ -46,15 +46,22 @@ public:
     // Uploads the line lists of `program` once, freeing those of the previous program.
     void Upload(std::shared_ptr<const NcProgram> program);
     const NcProgram* Uploaded() const { return program_.get(); }
-    // Bytes of vertex data held by the GPU for the toolpaths.
+    // Bytes the GPU holds for the toolpaths (vertices and the preview's indices).
     size_t ToolpathBytes() const { return toolpathBytes_; }
+    // Every how many lines one is drawn in a preview frame (1: all of them).
+    int64_t PreviewStep() const { return previewStep_; }
 
-    void Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker, const MachinedProgress& machined);
+    // A preview frame (while the camera moves) draws every PreviewStep-th line only, so a
+    // program of millions of lines still turns smoothly on a software renderer.
+    void Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker, const MachinedProgress& machined,
+              bool preview);
 
 private:
     struct LineBuffer {
         GLuint Vao = 0;
         GLuint Vbo = 0;
+        GLuint Preview = 0;  // indices of every PreviewStep-th line
+        int64_t PreviewCount = 0;
     };
     struct ToolBuffers {
         std::array<LineBuffer, 2> Lines;  // [kWorkFeed], [kRapidFeed]
@@ -63,9 +70,11 @@ private:
     void FreeToolpaths();
     GLuint MakeVertexArray(GLuint& vbo, const void* data, size_t bytes, int components, bool withUv);
     void DrawShape(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& mvp, const QColor& color);
-    void DrawToolpaths(const SceneSettings& s, const QMatrix4x4& mvp, const MachinedProgress& machined);
-    void DrawLineList(int tool, int kind, const QMatrix4x4& mvp, const QColor& color, const QColor& done,
-                      int64_t doneVertices);
+    void UploadPreview(LineBuffer& buffer, int64_t lines);
+    void DrawToolpaths(const SceneSettings& s, const QMatrix4x4& mvp, const MachinedProgress& machined, bool preview);
+    void DrawLineList(int tool, int kind, const QColor& color, const QColor& done, int64_t doneVertices);
+    void DrawPreview(const LineBuffer& buffer, int64_t chunk, const QColor& color, const QColor& done,
+                     int64_t doneVertices);
     void DrawExtents(const SceneSettings& s, const QMatrix4x4& viewProjection);
     void DrawFacing(const QVector3D& centre, double size, double minPixels, const SceneCamera& camera, GLuint vao,
                     GLenum mode, GLsizei count, const QColor& color, QOpenGLTexture* texture);
@@ -83,6 +92,7 @@ private:
     std::shared_ptr<const NcProgram> program_;
     std::vector<ToolBuffers> tools_;  // by tool number, 0..64
     size_t toolpathBytes_ = 0;
+    int64_t previewStep_ = 1;
 };
 
 }  // namespace mivora

@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
 
@@ -16,6 +18,40 @@ namespace mivora::ui {
 namespace {
 
 constexpr int kCycleCheckMs = 100;
+constexpr int kSettleMs = 250;
+
+QSurfaceFormat ViewFormat(int samples)
+{
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(24);
+    format.setSamples(samples);
+    return format;
+}
+
+// Multisampling costs a software renderer several times the frame time, so it is used only
+// where the driver runs on a graphics card.
+int Samples()
+{
+    static const int samples = [] {
+        QOpenGLContext context;
+        context.setFormat(ViewFormat(0));
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!context.create() || !context.makeCurrent(&surface))
+            return 0;
+        const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+        const std::string name = renderer ? renderer : "";
+        context.doneCurrent();
+        const bool software = name.find("llvmpipe") != std::string::npos ||
+                              name.find("softpipe") != std::string::npos ||
+                              name.find("SwiftShader") != std::string::npos;
+        return software ? 0 : 4;
+    }();
+    return samples;
+}
 
 QVector3D ToVector(const Vec3& v)
 {
@@ -26,15 +62,13 @@ QVector3D ToVector(const Vec3& v)
 
 ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent)
 {
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setDepthBufferSize(24);
-    format.setSamples(4);
-    setFormat(format);
+    setFormat(ViewFormat(Samples()));
     setMinimumSize(200, 150);
     connect(&zoomTimer_, &QTimer::timeout, this, &ToolpathView::ZoomTick);
     connect(&cycleTimer_, &QTimer::timeout, this, &ToolpathView::PollMachined);
+    settleTimer_.setSingleShot(true);
+    settleTimer_.setInterval(kSettleMs);
+    connect(&settleTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     cycleTimer_.start(kCycleCheckMs);
     ApplyViewCfg();
 }
@@ -99,7 +133,7 @@ void ToolpathView::paintGL()
         uploadSeconds_ = clock.nsecsElapsed() / 1e9;
     }
     camera_.BeforeRender(marker_);
-    scene_.Draw(SceneSettings::FromMachine(), Frame(), marker_, machined_);
+    scene_.Draw(SceneSettings::FromMachine(), Frame(), marker_, machined_, Moving());
 }
 
 void ToolpathView::SetDirection(ViewDirection direction)
@@ -161,6 +195,12 @@ void ToolpathView::ApplyViewCfg()
     update();
 }
 
+void ToolpathView::CameraMoved()
+{
+    settleTimer_.start();
+    update();
+}
+
 void ToolpathView::StartZoomTimer()
 {
     if (!zoomTimer_.isActive())
@@ -171,7 +211,7 @@ void ToolpathView::ZoomTick()
 {
     if (!camera_.TimerTick(RGlob.ZoominRatio))
         zoomTimer_.stop();
-    update();
+    CameraMoved();
 }
 
 void ToolpathView::PollMachined()
@@ -206,7 +246,7 @@ void ToolpathView::mouseMoveEvent(QMouseEvent* event)
         StartZoomTimer();
     } else if (event->buttons() & Qt::RightButton) {
         camera_.PanDrag(p.x(), p.y(), height());
-        update();
+        CameraMoved();
     }
 }
 
@@ -216,7 +256,7 @@ void ToolpathView::wheelEvent(QWheelEvent* event)
     if (delta == 0)
         return;
     camera_.Wheel(delta, RGlob.WheelCheck, RGlob.ZoominRatio);
-    update();
+    CameraMoved();
 }
 
 QWidget* CreateToolpathView(QWidget* parent)

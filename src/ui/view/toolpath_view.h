@@ -48,9 +48,12 @@ public:
     QPointF ScreenPoint(const Osy& machine) const;
     // Figures for the benchmark: bytes the GPU holds for the toolpaths and the last upload.
     size_t ToolpathGpuBytes() const { return scene_.ToolpathBytes(); }
+    int64_t PreviewStep() const { return scene_.PreviewStep(); }
     double LastUploadSeconds() const { return uploadSeconds_; }
     // Checks the cycle's listing now (the view's own timer does it while a cycle runs).
     void PollMachined();
+    // True while the camera moves: frames are previews (see GlScene::Draw).
+    bool Moving() const { return settleTimer_.isActive(); }
 
 signals:
     void DirectionChanged(mivora::ViewDirection direction);
@@ -66,6 +69,8 @@ protected:
 private:
     void ZoomTick();
     void StartZoomTimer();
+    // The camera moved: previews until it has rested a moment, then one full frame.
+    void CameraMoved();
     void ReleaseGl();
     SceneCamera Frame() const;
 
@@ -75,6 +80,7 @@ private:
     Osy marker_;
     QTimer zoomTimer_;   // ZoomTimer
     QTimer cycleTimer_;  // follows the cycle's listing for the machined part
+    QTimer settleTimer_;
     double uploadSeconds_ = 0;
 };
 
