@@ -83,7 +83,7 @@ TEST(ViewLook, SampleProgramFromEverySide)
     const int64_t middle = static_cast<int64_t>(data.size() / 2);
     CycleRunning = true;
     GcodeListout.Store({ListoutLine(data, middle - 1), ListoutLine(data, middle), ListoutLine(data, middle + 1)});
-    view->PollMachined();
+    view->Poll();
     Render(*view, "view_sample_running");
     CycleRunning = false;
 }

@@ -79,6 +79,23 @@ TEST_F(ViewRender, EachToolShowsInItsColourAndAHiddenToolNotAtAll)
     EXPECT_FALSE(AnyPixelNear(noRapids, At(105, 90, 5), 3, IsYellow));
 }
 
+TEST_F(ViewRender, ANewProgramReplacesTheOldOneAtTheNextFrame)
+{
+    EXPECT_TRUE(AnyPixelNear(Render(*view_), At(105, 40, -1), 2, IsRed));
+    // The GPU holds each vertex once.
+    size_t vertexBytes = 0;
+    for (const int t : {1, 2})
+        for (const TLineList& list : LoadedProgram()->Toolpath.ToolSegmentTable[t].Lines)
+            vertexBytes += list.Vertices.size() * sizeof(float);
+    const size_t twoTools = view_->ToolpathGpuBytes();
+    EXPECT_EQ(twoTools, vertexBytes);
+    ASSERT_TRUE(LoadProgramText("T2\nG0 X20 Y100 Z5\nG1 Z-2 F100\nG1 X120\nM30\n"));
+    const QImage next = Render(*view_);
+    EXPECT_FALSE(AnyPixelNear(next, At(105, 40, -1), 3, IsRed));
+    EXPECT_TRUE(AnyPixelNear(next, At(70, 100, -2), 2, IsYellow));
+    EXPECT_LT(view_->ToolpathGpuBytes(), twoTools);
+}
+
 TEST_F(ViewRender, ExtentsBoxOnlyWithDrawMinMax)
 {
     RGlob.MinMaxColor = 0xFF00FF;  // magenta, to be told from the floor
@@ -149,14 +166,14 @@ TEST_F(ViewRender, MachinedPartIsShadedWhileTheCycleRuns)
     ASSERT_GT(plunge2, 0);
     CycleRunning = true;
     GcodeListout.Store(ListingAt(data, plunge2));
-    view_->PollMachined();
+    view_->Poll();
     const QImage running = Render(*view_, "view_machined");
     EXPECT_FALSE(AnyPixelNear(running, At(105, 40, -1), 2, IsRed));
     EXPECT_TRUE(AnyPixelNear(running, At(105, 40, -1), 2, IsDimRed));
     EXPECT_TRUE(AnyPixelNear(running, At(105, 140, -1), 2, IsYellow));
 
     CycleRunning = false;
-    view_->PollMachined();
+    view_->Poll();
     EXPECT_TRUE(AnyPixelNear(Render(*view_), At(105, 40, -1), 2, IsRed));
 }
 

@@ -17,7 +17,7 @@
 namespace mivora::ui {
 namespace {
 
-constexpr int kCycleCheckMs = 100;
+constexpr int kPollMs = 100;
 constexpr int kSettleMs = 250;
 
 QSurfaceFormat ViewFormat(int samples)
@@ -65,11 +65,11 @@ ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent)
     setFormat(ViewFormat(Samples()));
     setMinimumSize(200, 150);
     connect(&zoomTimer_, &QTimer::timeout, this, &ToolpathView::ZoomTick);
-    connect(&cycleTimer_, &QTimer::timeout, this, &ToolpathView::PollMachined);
+    connect(&pollTimer_, &QTimer::timeout, this, &ToolpathView::Poll);
     settleTimer_.setSingleShot(true);
     settleTimer_.setInterval(kSettleMs);
     connect(&settleTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    cycleTimer_.start(kCycleCheckMs);
+    pollTimer_.start(kPollMs);
     ApplyViewCfg();
 }
 
@@ -214,9 +214,11 @@ void ToolpathView::ZoomTick()
     CameraMoved();
 }
 
-void ToolpathView::PollMachined()
+void ToolpathView::Poll()
 {
     const std::shared_ptr<const NcProgram> program = LoadedProgram();
+    if (scene_.Ready() && program.get() != scene_.Uploaded())
+        update();
     if (!CycleRunning.load()) {
         if (machined_.Active()) {
             machined_.Clear();

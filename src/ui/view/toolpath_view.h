@@ -50,8 +50,9 @@ public:
     size_t ToolpathGpuBytes() const { return scene_.ToolpathBytes(); }
     int64_t PreviewStep() const { return scene_.PreviewStep(); }
     double LastUploadSeconds() const { return uploadSeconds_; }
-    // Checks the cycle's listing now (the view's own timer does it while a cycle runs).
-    void PollMachined();
+    // Repaints when a new program was loaded and follows the cycle's listing; the view's
+    // own timer calls it every 100 ms.
+    void Poll();
     // True while the camera moves: frames are previews (see GlScene::Draw).
     bool Moving() const { return settleTimer_.isActive(); }
 
@@ -78,8 +79,8 @@ private:
     GlScene scene_;
     MachinedProgress machined_;
     Osy marker_;
-    QTimer zoomTimer_;   // ZoomTimer
-    QTimer cycleTimer_;  // follows the cycle's listing for the machined part
+    QTimer zoomTimer_;  // ZoomTimer
+    QTimer pollTimer_;  // new programs and the cycle's listing
     QTimer settleTimer_;
     double uploadSeconds_ = 0;
 };

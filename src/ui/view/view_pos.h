@@ -11,8 +11,6 @@
 
 #include "core/machine_types.h"
 
-class QLabel;
-
 namespace mivora {
 
 // The texts Draw writes for machine position pos.
