@@ -86,6 +86,16 @@ TEST(ViewLook, SampleProgramFromEverySide)
     view->Poll();
     Render(*view, "view_sample_running");
     CycleRunning = false;
+
+    // A light scheme from the settings.
+    RGlob.OutLimColor = 0xE8E8E8;
+    RGlob.BackColor = 0xFFFFFF;
+    RGlob.Lim3DColor = 0x606060;
+    RGlob.MinMaxColor = 0xA00000;
+    view->Poll();
+    const QImage light = Render(*view, "view_sample_light");
+    EXPECT_EQ(light.pixelColor(2, 2), QColor(0xE8, 0xE8, 0xE8));
+    EXPECT_TRUE(HasPixel(light, IsRed));
 }
 
 }  // namespace
