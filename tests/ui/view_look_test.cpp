@@ -54,6 +54,7 @@ TEST(ViewLook, SampleProgramFromEverySide)
     RGlob.RefBodGlob = {40, 50, -20};
     ASSERT_TRUE(LoadProgramText(ReadSample("obrys.nc")));
     std::unique_ptr<ui::ToolpathView> view(qobject_cast<ui::ToolpathView*>(ui::CreateToolpathView(nullptr)));
+    view->ApplyViewCfg();
     view->resize(1280, 800);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -91,8 +92,8 @@ TEST(ViewLook, SampleProgramFromEverySide)
     RGlob.OutLimColor = 0xE8E8E8;
     RGlob.BackColor = 0xFFFFFF;
     RGlob.Lim3DColor = 0x606060;
-    RGlob.MinMaxColor = 0xA00000;
-    view->Poll();
+    RGlob.MinMaxColor = 0x0000A0;
+    view->ApplyViewCfg();
     const QImage light = Render(*view, "view_sample_light");
     EXPECT_EQ(light.pixelColor(2, 2), QColor(0xE8, 0xE8, 0xE8));
     EXPECT_TRUE(HasPixel(light, IsRed));

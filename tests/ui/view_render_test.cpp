@@ -44,6 +44,9 @@ protected:
         view_ = std::unique_ptr<ui::ToolpathView>(qobject_cast<ui::ToolpathView*>(ui::CreateToolpathView(nullptr)));
         ASSERT_NE(view_, nullptr);
         ShowView(*view_);
+        // Until the settings are applied the view is dim grey.
+        EXPECT_EQ(Render(*view_).pixelColor(2, 2), QColor(0x69, 0x69, 0x69));
+        view_->ApplyViewCfg();
         view_->SetDirection(ViewDirection::Top);
         view_->ZoomToLimits();
     }
@@ -99,6 +102,7 @@ TEST_F(ViewRender, ANewProgramReplacesTheOldOneAtTheNextFrame)
 TEST_F(ViewRender, ExtentsBoxOnlyWithDrawMinMax)
 {
     RGlob.MinMaxColor = 0xFF00FF;  // magenta, to be told from the floor
+    view_->ApplyViewCfg();
     const QPointF leftEdge = At(30, 90, 5);
     EXPECT_TRUE(AnyPixelNear(Render(*view_, "view_extents_box"), leftEdge, 3, IsMagenta));
     RGlob.DrawMinMax = false;

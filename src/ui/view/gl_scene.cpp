@@ -330,7 +330,9 @@ void GlScene::DrawToolpaths(const SceneSettings& s, const QMatrix4x4& mvp, const
         for (const FeedKind kind : {kRapidFeed, kWorkFeed}) {
             if (kind == kRapidFeed && !s.DrawRapidFeed)
                 continue;
-            const QColor color = Argb(s.LayerColor[t], kind == kRapidFeed ? s.RapidFeedAlpha : s.WorkFeedAlpha);
+            // The tool's colour as the load made it (ToolMaterial).
+            const QColor color = Argb(program_->Toolpath.ToolSegmentTable[t].ToolMaterial,
+                                      kind == kRapidFeed ? s.RapidFeedAlpha : s.WorkFeedAlpha);
             const LineBuffer& buffer = tools_[t].Lines[kind];
             if (!buffer.Vao)
                 continue;

@@ -20,19 +20,23 @@ SceneSettings SceneSettings::FromMachine()
     s.PosWidth = g.PosWidth;
     s.SymbAlpha = g.SymbAlpha;
     s.SymbWidth = g.SymbWidth;
-    s.RapidFeedAlpha = g.RapidFeedAlpha;
-    s.WorkFeedAlpha = g.WorkFeedAlpha;
     s.DrawLim3d = g.DrawLim3d;
-    s.DrawMinMax = g.DrawMinMax;
     s.DrawSymbols = g.DrawSymbols;
-    s.DrawRapidFeed = g.DrawRapidFeed;
     s.Limity = mivora::Limity;
-    s.RefBodGlob = g.RefBodGlob;
-    for (int t = 1; t <= 64; ++t) {
-        s.LayerShown[t] = g.TabLayer[t].Show;
-        s.LayerColor[t] = ColorToAlpha(g.TabLayer[t].Color);
-    }
+    s.ReadFrameValues();
     return s;
+}
+
+void SceneSettings::ReadFrameValues()
+{
+    const RGlobRecord& g = RGlob;
+    RapidFeedAlpha = g.RapidFeedAlpha;
+    WorkFeedAlpha = g.WorkFeedAlpha;
+    DrawMinMax = g.DrawMinMax;
+    DrawRapidFeed = g.DrawRapidFeed;
+    RefBodGlob = g.RefBodGlob;
+    for (int t = 1; t <= 64; ++t)
+        LayerShown[t] = g.TabLayer[t].Show;
 }
 
 }  // namespace mivora

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kPollMs = 100;
 constexpr int kSettleMs = 250;
+constexpr int kFormZoomMs = 50;  // ZoomTimer's interval until the settings give one
 
 QSurfaceFormat ViewFormat(int samples)
 {
@@ -70,7 +71,7 @@ ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent)
     settleTimer_.setInterval(kSettleMs);
     connect(&settleTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     pollTimer_.start(kPollMs);
-    ApplyViewCfg();
+    zoomTimer_.setInterval(kFormZoomMs);
 }
 
 ToolpathView::~ToolpathView()
@@ -133,7 +134,8 @@ void ToolpathView::paintGL()
         uploadSeconds_ = clock.nsecsElapsed() / 1e9;
     }
     camera_.BeforeRender(marker_);
-    scene_.Draw(SceneSettings::FromMachine(), Frame(), marker_, machined_, Moving());
+    settings_.ReadFrameValues();
+    scene_.Draw(settings_, Frame(), marker_, machined_, Moving());
 }
 
 void ToolpathView::SetDirection(ViewDirection direction)
@@ -191,7 +193,8 @@ void ToolpathView::SetMarker(const Osy& pos)
 
 void ToolpathView::ApplyViewCfg()
 {
-    zoomTimer_.setInterval(std::max(RGlob.ZoomTimInterval, 1));
+    settings_ = SceneSettings::FromMachine();
+    zoomTimer_.setInterval(RGlob.ZoomTimInterval > 0 ? RGlob.ZoomTimInterval : kFormZoomMs);
     update();
 }
 

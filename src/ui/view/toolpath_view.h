@@ -77,6 +77,7 @@ private:
 
     ViewCamera camera_;
     GlScene scene_;
+    SceneSettings settings_;
     MachinedProgress machined_;
     Osy marker_;
     QTimer zoomTimer_;  // ZoomTimer
