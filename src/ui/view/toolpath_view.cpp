@@ -77,6 +77,9 @@ ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent)
 ToolpathView::~ToolpathView()
 {
     ReleaseGl();
+    // The base class destroys the context later, when this part of the object is gone.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
 }
 
 void ToolpathView::ReleaseGl()
