@@ -183,3 +183,48 @@ TEST_F(ViewRender, MachinedPartIsShadedWhileTheCycleRuns)
 
 }  // namespace
 }  // namespace mivora::test
+
+namespace mivora::test {
+namespace {
+
+// Tool 1 zigzags 40000 times across Y 20..100; tool 2 30000 times across Y 110..170.
+std::string LargeProgram()
+{
+    std::string text = "T1\nG0 X20 Y20 Z5\nG1 Z-1 F500\n";
+    auto zigzag = [&text](int lines, double y0, double y1) {
+        for (int i = 0; i < lines; ++i)
+            text +=
+                "G1 X" + std::to_string(i % 2 ? 20 : 180) + " Y" + std::to_string(y0 + (y1 - y0) * i / lines) + "\n";
+    };
+    zigzag(40000, 20, 100);
+    text += "G0 Z5\nT2\nG0 X20 Y110 Z5\nG1 Z-1\n";
+    zigzag(30000, 110, 170);
+    return text + "G0 Z5\nM30\n";
+}
+
+TEST_F(ViewRender, LargeProgramTurnsAsAPreviewAndRestsInFull)
+{
+    ASSERT_TRUE(LoadProgramText(LargeProgram()));
+    Render(*view_);
+    EXPECT_EQ(view_->PreviewStep(), 2);  // 70000 lines and a few rapids: every second one
+
+    // Half of tool 1 machined, the view turning.
+    const TGcodeData& data = LoadedProgram()->GcodeData;
+    CycleRunning = true;
+    GcodeListout.Store(ListingAt(data, 20003));
+    view_->Poll();
+    view_->SetMarker({100, 60, -1});
+    EXPECT_TRUE(view_->Moving());
+    const QImage preview = Render(*view_, "view_large_preview");
+    EXPECT_TRUE(AnyPixelNear(preview, At(100, 40, -1), 3, IsDimRed));
+    EXPECT_TRUE(AnyPixelNear(preview, At(100, 80, -1), 3, IsRed));
+    EXPECT_TRUE(AnyPixelNear(preview, At(100, 140, -1), 3, IsYellow));
+
+    QTRY_VERIFY(!view_->Moving());
+    const QImage full = Render(*view_, "view_large_full");
+    EXPECT_TRUE(AnyPixelNear(full, At(100, 40, -1), 3, IsDimRed));
+    EXPECT_TRUE(AnyPixelNear(full, At(100, 80, -1), 3, IsRed));
+}
+
+}  // namespace
+}  // namespace mivora::test

@@ -188,10 +188,13 @@ void ToolpathView::SetFollow(bool on)
     update();
 }
 
+// A moving machine repaints the view many times a second: previews too, until it stops.
 void ToolpathView::SetMarker(const Osy& pos)
 {
+    if (pos == marker_)
+        return;
     marker_ = pos;
-    update();
+    CameraMoved();
 }
 
 void ToolpathView::ApplyViewCfg()

@@ -53,7 +53,7 @@ public:
     // Repaints when a new program was loaded and follows the cycle's listing; the view's
     // own timer calls it every 100 ms.
     void Poll();
-    // True while the camera moves: frames are previews (see GlScene::Draw).
+    // True while the camera or the marker moves: frames are previews (see GlScene::Draw).
     bool Moving() const { return settleTimer_.isActive(); }
 
 signals:
@@ -70,7 +70,7 @@ protected:
 private:
     void ZoomTick();
     void StartZoomTimer();
-    // The camera moved: previews until it has rested a moment, then one full frame.
+    // The camera or the marker moved: previews until they rest a moment, then one full frame.
     void CameraMoved();
     void ReleaseGl();
     SceneCamera Frame() const;
