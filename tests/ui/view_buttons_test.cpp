@@ -16,6 +16,8 @@ class ViewButtons : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!ui::ToolpathView::OpenGlAvailable())
+            GTEST_SKIP() << "no OpenGL 3.3 here: run under Xvfb";
         StationDefaults();
         RGlob.ZoomTimInterval = 1;
         view_ = qobject_cast<ui::ToolpathView*>(ui::CreateToolpathView(&window_));

@@ -50,6 +50,8 @@ bool IsBlue(QColor c)
 
 TEST(ViewLook, SampleProgramFromEverySide)
 {
+    if (!ui::ToolpathView::OpenGlAvailable())
+        GTEST_SKIP() << "no OpenGL 3.3 here: run under Xvfb";
     StationDefaults();
     RGlob.RefBodGlob = {40, 50, -20};
     ASSERT_TRUE(LoadProgramText(ReadSample("obrys.nc")));

@@ -39,6 +39,8 @@ class ViewRender : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!ui::ToolpathView::OpenGlAvailable())
+            GTEST_SKIP() << "no OpenGL 3.3 here: run under Xvfb";
         StationDefaults();
         ASSERT_TRUE(LoadProgramText(kTwoTools));
         view_ = std::unique_ptr<ui::ToolpathView>(qobject_cast<ui::ToolpathView*>(ui::CreateToolpathView(nullptr)));

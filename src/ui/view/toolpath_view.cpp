@@ -1,6 +1,7 @@
 #include "ui/view/toolpath_view.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -31,27 +32,40 @@ QSurfaceFormat ViewFormat(int samples)
     return format;
 }
 
-// Multisampling costs a software renderer several times the frame time, so it is used only
-// where the driver runs on a graphics card.
-int Samples()
+// What the driver offers, asked once with a context of our own.
+struct Driver {
+    bool Available = false;  // an OpenGL 3.3 core context can be made
+    bool Software = false;
+};
+
+const Driver& DriverInfo()
 {
-    static const int samples = [] {
+    static const Driver driver = [] {
+        Driver d;
         QOpenGLContext context;
         context.setFormat(ViewFormat(0));
         QOffscreenSurface surface;
         surface.setFormat(context.format());
         surface.create();
-        if (!context.create() || !context.makeCurrent(&surface))
-            return 0;
+        if (!surface.isValid() || !context.create() || context.format().version() < qMakePair(3, 3) ||
+            !context.makeCurrent(&surface))
+            return d;
         const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
         const std::string name = renderer ? renderer : "";
         context.doneCurrent();
-        const bool software = name.find("llvmpipe") != std::string::npos ||
-                              name.find("softpipe") != std::string::npos ||
-                              name.find("SwiftShader") != std::string::npos;
-        return software ? 0 : 4;
+        d.Available = true;
+        d.Software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                     name.find("SwiftShader") != std::string::npos;
+        return d;
     }();
-    return samples;
+    return driver;
+}
+
+// Multisampling costs a software renderer several times the frame time, so it is used only
+// where the driver runs on a graphics card.
+int Samples()
+{
+    return DriverInfo().Software ? 0 : 4;
 }
 
 QVector3D ToVector(const Vec3& v)
@@ -270,9 +284,21 @@ void ToolpathView::wheelEvent(QWheelEvent* event)
     CameraMoved();
 }
 
+bool ToolpathView::OpenGlAvailable()
+{
+    return DriverInfo().Available;
+}
+
+// Without OpenGL 3.3 the station still runs: the centre says why it shows no paths.
 QWidget* CreateToolpathView(QWidget* parent)
 {
-    return new ToolpathView(parent);
+    if (ToolpathView::OpenGlAvailable())
+        return new ToolpathView(parent);
+    TLog::Sys("Err:3D view: OpenGL 3.3 not available");
+    auto* label = new QLabel(QString::fromUtf8("3D zobrazení není k dispozici (chybí OpenGL 3.3)"), parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setObjectName("Viewport3D");
+    return label;
 }
 
 }  // namespace mivora::ui

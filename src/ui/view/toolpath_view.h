@@ -1,7 +1,8 @@
 #pragma once
 // The 3D toolpath view that fills the centre of the main window (Viewport3D): the work
 // space, the loaded program's toolpaths per tool, its extents box, the origin symbols and
-// the position marker. CreateToolpathView returns one; reach it with qobject_cast.
+// the position marker. CreateToolpathView returns one; reach it with qobject_cast (null
+// when the computer has no OpenGL 3.3: the entry then returns a label saying so).
 //
 // What the main window calls:
 //   SetDirection(ViewDirection::Top) and ZoomToLimits() at start-up;
@@ -26,6 +27,8 @@ class ToolpathView : public QOpenGLWidget {
 public:
     explicit ToolpathView(QWidget* parent = nullptr);
     ~ToolpathView() override;
+    // Whether an OpenGL 3.3 core context can be made here (asked once).
+    static bool OpenGlAvailable();
 
     // SbtnViewTopClick, SbtnViewLeftClick, SbtnViewFrontClick.
     void SetDirection(ViewDirection direction);
