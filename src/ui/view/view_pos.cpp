@@ -64,6 +64,11 @@ TViewPos* TViewPos::Instance()
     return instance;
 }
 
+void TViewPos::SetView(ToolpathView* view)
+{
+    view_ = view;
+}
+
 void TViewPos::SetMcsLabels(const std::array<QLabel*, 3>& labels)
 {
     for (size_t a = 0; a < 3; ++a)

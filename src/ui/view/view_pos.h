@@ -36,7 +36,7 @@ public:
 
     Osy SavedPos;  // the position drawn last
 
-    void SetView(ToolpathView* view) { view_ = view; }
+    void SetView(ToolpathView* view);
     // LabMCSPosX/Y/Z and LabWCSPosX/Y/Z of the main window.
     void SetMcsLabels(const std::array<QLabel*, 3>& labels);
     void SetWcsLabels(const std::array<QLabel*, 3>& labels);
