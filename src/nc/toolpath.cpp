@@ -351,4 +351,30 @@ bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TTo
     return FillVertices(data, settings, toolpath, progress, dumps);
 }
 
+struct ToolpathCursor::Walk {
+    explicit Walk(const ToolpathSettings& s) : settings(s), walker(settings, sink) {}
+    ToolpathSettings settings;
+    CountingSink sink;
+    ToolpathWalker<CountingSink> walker;
+    bool ended = false;
+};
+
+ToolpathCursor::ToolpathCursor(const ToolpathSettings& settings) : walk_(std::make_unique<Walk>(settings)) {}
+
+ToolpathCursor::~ToolpathCursor() = default;
+
+void ToolpathCursor::Step(const RGcodeLine& record)
+{
+    walk_->ended = walk_->ended || record.Is(kCtM, 30);
+    if (!walk_->ended)
+        walk_->walker.Step(record);
+}
+
+int64_t ToolpathCursor::Drawn(int32_t tool, FeedKind kind) const
+{
+    if (tool < 1 || tool > 64)
+        return 0;
+    return walk_->sink.Counts[tool][kind];
+}
+
 }  // namespace mivora

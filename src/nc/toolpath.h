@@ -9,6 +9,7 @@
 // into buffers of at most ViewSegmentLength vertices each, always at a line boundary.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/indexed_array.h"
@@ -73,5 +74,24 @@ int64_t ChordCount(double radius, double sweep, double tolerance);
 // load is cancelled. Writes DumpCalc.txt, DumpSegments.txt and DumpView.txt.
 bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,
                    TLoadProgress& progress, const DumpTarget& dumps);
+
+// Walks the records one at a time as the filling pass does and counts, per tool and kind,
+// the vertices drawn so far: vertex k of a tool's line list belongs to the records walked
+// once Drawn exceeds k. The view uses it to shade the part of a program already machined.
+class ToolpathCursor {
+public:
+    explicit ToolpathCursor(const ToolpathSettings& settings);
+    ~ToolpathCursor();
+    ToolpathCursor(const ToolpathCursor&) = delete;
+    ToolpathCursor& operator=(const ToolpathCursor&) = delete;
+
+    // The next record; nothing counts after M30, as nothing is drawn there.
+    void Step(const RGcodeLine& record);
+    int64_t Drawn(int32_t tool, FeedKind kind) const;
+
+private:
+    struct Walk;
+    std::unique_ptr<Walk> walk_;
+};
 
 }  // namespace mivora

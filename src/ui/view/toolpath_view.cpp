@@ -1,0 +1,304 @@
+#include "ui/view/toolpath_view.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QSurfaceFormat>
+#include <QWheelEvent>
+
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "nc/gcode_line.h"
+#include "nc/program_store.h"
+#include "ui/station_dialogs.h"
+
+namespace mivora::ui {
+namespace {
+
+constexpr int kPollMs = 100;
+constexpr int kSettleMs = 250;
+constexpr int kFormZoomMs = 50;  // ZoomTimer's interval until the settings give one
+
+QSurfaceFormat ViewFormat(int samples)
+{
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(24);
+    format.setSamples(samples);
+    return format;
+}
+
+// What the driver offers, asked once with a context of our own.
+struct Driver {
+    bool Available = false;  // an OpenGL 3.3 core context can be made
+    bool Software = false;
+};
+
+const Driver& DriverInfo()
+{
+    static const Driver driver = [] {
+        Driver d;
+        QOpenGLContext context;
+        context.setFormat(ViewFormat(0));
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!surface.isValid() || !context.create() || context.format().version() < qMakePair(3, 3) ||
+            !context.makeCurrent(&surface))
+            return d;
+        const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+        const std::string name = renderer ? renderer : "";
+        context.doneCurrent();
+        d.Available = true;
+        d.Software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                     name.find("SwiftShader") != std::string::npos;
+        return d;
+    }();
+    return driver;
+}
+
+// Multisampling costs a software renderer several times the frame time, so it is used only
+// where the driver runs on a graphics card.
+int Samples()
+{
+    return DriverInfo().Software ? 0 : 4;
+}
+
+QVector3D ToVector(const Vec3& v)
+{
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+}  // namespace
+
+ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent)
+{
+    setFormat(ViewFormat(Samples()));
+    setMinimumSize(200, 150);
+    connect(&zoomTimer_, &QTimer::timeout, this, &ToolpathView::ZoomTick);
+    connect(&pollTimer_, &QTimer::timeout, this, &ToolpathView::Poll);
+    settleTimer_.setSingleShot(true);
+    settleTimer_.setInterval(kSettleMs);
+    connect(&settleTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    pollTimer_.start(kPollMs);
+    zoomTimer_.setInterval(kFormZoomMs);
+}
+
+ToolpathView::~ToolpathView()
+{
+    ReleaseGl();
+    // The base class destroys the context later, when this part of the object is gone.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
+}
+
+void ToolpathView::ReleaseGl()
+{
+    if (!context())
+        return;
+    makeCurrent();
+    scene_.Release();
+    doneCurrent();
+}
+
+void ToolpathView::initializeGL()
+{
+    // A widget moved to another window gets a new context: the old resources go first.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &ToolpathView::ReleaseGl, Qt::UniqueConnection);
+    if (!scene_.Initialize())
+        TLog::Sys("Err:3D view: OpenGL 3.3 not available");
+}
+
+SceneCamera ToolpathView::Frame() const
+{
+    SceneCamera frame;
+    const double distance = camera_.Distance();
+    const double aspect = height() > 0 ? double(width()) / height() : 1.0;
+    QMatrix4x4 projection;
+    // Near and far follow the distance so a close look and the whole work space both fit.
+    projection.perspective(ViewCamera::kFieldOfView, static_cast<float>(aspect), static_cast<float>(distance / 100),
+                           static_cast<float>(distance * 20 + 2000));
+    QMatrix4x4 view;
+    view.lookAt(ToVector(camera_.Eye()), ToVector(camera_.Pivot()), ToVector(camera_.Up()));
+    frame.ViewProjection = projection * view;
+    frame.Right = ToVector(camera_.Right());
+    frame.Up = ToVector(camera_.Up());
+    frame.Eye = ToVector(camera_.Eye());
+    frame.Forward = ToVector(camera_.Forward());
+    frame.PixelSpread = camera_.MmPerPixel(height()) / distance;
+    frame.SymbolScale = camera_.SymbolScale();
+    return frame;
+}
+
+QPointF ToolpathView::ScreenPoint(const Osy& machine) const
+{
+    const QVector3D ndc = Frame().ViewProjection.map(QVector3D(machine.x, machine.y, machine.z));
+    return {(ndc.x() + 1) / 2 * width(), (1 - ndc.y()) / 2 * height()};
+}
+
+void ToolpathView::paintGL()
+{
+    std::shared_ptr<const NcProgram> program = LoadedProgram();
+    if (scene_.Ready() && program.get() != scene_.Uploaded()) {
+        QElapsedTimer clock;
+        clock.start();
+        scene_.Upload(std::move(program));
+        glFinish();
+        uploadSeconds_ = clock.nsecsElapsed() / 1e9;
+    }
+    camera_.BeforeRender(marker_);
+    settings_.ReadFrameValues();
+    scene_.Draw(settings_, Frame(), marker_, machined_, Moving());
+}
+
+void ToolpathView::SetDirection(ViewDirection direction)
+{
+    camera_.SetDirection(direction);
+    emit DirectionChanged(direction);
+    update();
+}
+
+void ToolpathView::ZoomToLimits()
+{
+    camera_.ZoomToLimits(Limity);
+    update();
+}
+
+// The centre of the extents box in machine coordinates (ViewMinmaxCube1's position).
+void ToolpathView::ZoomToProgram()
+{
+    const std::shared_ptr<const NcProgram> program = LoadedProgram();
+    if (program && program->Extents.MinMaxValid) {
+        const Osy& min = program->Extents.MinWCS;
+        const Osy& max = program->Extents.MaxWCS;
+        const Osy& o = RGlob.RefBodGlob;
+        camera_.ZoomToProgram({(max.x - min.x) / 2.0 + (o.x + min.x), (max.y - min.y) / 2.0 + (o.y + min.y),
+                               (max.z - min.z) / 2.0 + (o.z + min.z)});
+    }
+    update();
+}
+
+void ToolpathView::ZoomPress(bool in)
+{
+    camera_.ZoomPress(in);
+    StartZoomTimer();
+}
+
+void ToolpathView::ZoomRelease()
+{
+    camera_.ZoomRelease();
+    if (!camera_.TimerWanted())
+        zoomTimer_.stop();
+}
+
+void ToolpathView::SetFollow(bool on)
+{
+    camera_.SetFollow(on);
+    emit FollowChanged(on);
+    update();
+}
+
+// A moving machine repaints the view many times a second: previews too, until it stops.
+void ToolpathView::SetMarker(const Osy& pos)
+{
+    if (pos == marker_)
+        return;
+    marker_ = pos;
+    CameraMoved();
+}
+
+void ToolpathView::ApplyViewCfg()
+{
+    settings_ = SceneSettings::FromMachine();
+    zoomTimer_.setInterval(RGlob.ZoomTimInterval > 0 ? RGlob.ZoomTimInterval : kFormZoomMs);
+    update();
+}
+
+void ToolpathView::CameraMoved()
+{
+    settleTimer_.start();
+    update();
+}
+
+void ToolpathView::StartZoomTimer()
+{
+    if (!zoomTimer_.isActive())
+        zoomTimer_.start();
+}
+
+void ToolpathView::ZoomTick()
+{
+    if (!camera_.TimerTick(RGlob.ZoominRatio))
+        zoomTimer_.stop();
+    CameraMoved();
+}
+
+void ToolpathView::Poll()
+{
+    const std::shared_ptr<const NcProgram> program = LoadedProgram();
+    if (scene_.Ready() && program.get() != scene_.Uploaded())
+        update();
+    if (!CycleRunning.load()) {
+        if (machined_.Active()) {
+            machined_.Clear();
+            update();
+        }
+        return;
+    }
+    if (!machined_.Active() && program) {
+        // The records are the loaded program's, held apart so a reload cannot pull them away.
+        machined_.Reset(std::shared_ptr<const TGcodeData>(program, &program->GcodeData),
+                        ToolpathSettings::FromMachine());
+    }
+    if (machined_.Follow(GcodeListout.Load()))
+        update();
+}
+
+void ToolpathView::mousePressEvent(QMouseEvent* event)
+{
+    camera_.MouseDown(event->position().x(), event->position().y());
+}
+
+void ToolpathView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position();
+    if (event->buttons() & Qt::LeftButton) {
+        camera_.RotateDrag(p.x(), p.y());
+        StartZoomTimer();
+    } else if (event->buttons() & Qt::RightButton) {
+        camera_.PanDrag(p.x(), p.y(), height());
+        CameraMoved();
+    }
+}
+
+void ToolpathView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0)
+        return;
+    camera_.Wheel(delta, RGlob.WheelCheck, RGlob.ZoominRatio);
+    CameraMoved();
+}
+
+bool ToolpathView::OpenGlAvailable()
+{
+    return DriverInfo().Available;
+}
+
+// Without OpenGL 3.3 the station still runs: the centre says why it shows no paths.
+QWidget* CreateToolpathView(QWidget* parent)
+{
+    if (ToolpathView::OpenGlAvailable())
+        return new ToolpathView(parent);
+    TLog::Sys("Err:3D view: OpenGL 3.3 not available");
+    auto* label = new QLabel(QString::fromUtf8("3D zobrazení není k dispozici (chybí OpenGL 3.3)"), parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setObjectName("Viewport3D");
+    return label;
+}
+
+}  // namespace mivora::ui

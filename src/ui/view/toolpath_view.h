@@ -1,0 +1,92 @@
+#pragma once
+// The 3D toolpath view that fills the centre of the main window (Viewport3D): the work
+// space, the loaded program's toolpaths per tool, its extents box, the origin symbols and
+// the position marker. CreateToolpathView returns one; reach it with qobject_cast (null
+// when the computer has no OpenGL 3.3: the entry then returns a label saying so).
+//
+// What the main window calls:
+//   SetDirection(ViewDirection::Top) and ZoomToLimits() at start-up;
+//   ApplyViewCfg() after the settings are loaded or confirmed;
+//   ZoomToProgram() when the load dialog closes after a successful load;
+//   OriginChanged() whenever RGlob.RefBodGlob moved;
+//   TViewPos::Draw (view_pos.h) for every new machine position: it moves the marker.
+// A new program appears by itself (the view uploads the loaded program at its next paint),
+// and while a cycle runs the part already machined is shaded without any call.
+#include <QOpenGLWidget>
+#include <QTimer>
+#include <memory>
+
+#include "ui/view/camera.h"
+#include "ui/view/gl_scene.h"
+#include "ui/view/machined_progress.h"
+
+namespace mivora::ui {
+
+class ToolpathView : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    explicit ToolpathView(QWidget* parent = nullptr);
+    ~ToolpathView() override;
+    // Whether an OpenGL 3.3 core context can be made here (asked once).
+    static bool OpenGlAvailable();
+
+    // SbtnViewTopClick, SbtnViewLeftClick, SbtnViewFrontClick.
+    void SetDirection(ViewDirection direction);
+    // SbtnViewZoomLimClick and SbtnViewZoomObjClick.
+    void ZoomToLimits();
+    void ZoomToProgram();
+    // Mouse down and up on SbtnViewZoomIn / SbtnViewZoomOut.
+    void ZoomPress(bool in);
+    void ZoomRelease();
+    // SbtnViewTool.
+    void SetFollow(bool on);
+    // EllipsePos: the machine position (TViewPos.Draw).
+    void SetMarker(const Osy& pos);
+    Osy Marker() const { return marker_; }
+    void ApplyViewCfg();
+    void OriginChanged() { update(); }
+
+    const ViewCamera& Camera() const { return camera_; }
+    // Where a machine point appears in the view, in pixels from its top left corner.
+    QPointF ScreenPoint(const Osy& machine) const;
+    // Figures for the benchmark: bytes the GPU holds for the toolpaths and the last upload.
+    size_t ToolpathGpuBytes() const { return scene_.ToolpathBytes(); }
+    int64_t PreviewStep() const { return scene_.PreviewStep(); }
+    double LastUploadSeconds() const { return uploadSeconds_; }
+    // Repaints when a new program was loaded and follows the cycle's listing; the view's
+    // own timer calls it every 100 ms.
+    void Poll();
+    // True while the camera or the marker moves: frames are previews (see GlScene::Draw).
+    bool Moving() const { return settleTimer_.isActive(); }
+
+signals:
+    void DirectionChanged(mivora::ViewDirection direction);
+    void FollowChanged(bool on);
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void ZoomTick();
+    void StartZoomTimer();
+    // The camera or the marker moved: previews until they rest a moment, then one full frame.
+    void CameraMoved();
+    void ReleaseGl();
+    SceneCamera Frame() const;
+
+    ViewCamera camera_;
+    GlScene scene_;
+    SceneSettings settings_;
+    MachinedProgress machined_;
+    Osy marker_;
+    QTimer zoomTimer_;  // ZoomTimer
+    QTimer pollTimer_;  // new programs and the cycle's listing
+    QTimer settleTimer_;
+    double uploadSeconds_ = 0;
+};
+
+}  // namespace mivora::ui
