@@ -11,15 +11,16 @@ using R = ReadRule;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Ranges by meaning.
-constexpr ValueRange kPositive{0, kInf, true};       // a speed, steps per mm, an acceleration
-constexpr ValueRange kMillis{1, 600000};             // a time limit or timer interval in ms
-constexpr ValueRange kPause{0, 600000};              // a pause in ms
-constexpr ValueRange kDwell{0, 3600};                // a dwell in s
-constexpr ValueRange kPixels{0, 10000};              // a width or height on the screen
-constexpr ValueRange kOpacity{0, 1};                 //
+constexpr ValueRange kPositive{0, kInf, true};  // a speed or an acceleration: 0 would never move
+constexpr ValueRange kMillis{1, 600000};        // a time limit or timer interval in ms: 0 would never wait
+constexpr ValueRange kPause{0, 600000};         // a pause in ms
+constexpr ValueRange kDwell{0, 3600};           // a dwell in s
+constexpr ValueRange kPixels{0, 10000};         // a width or height on the screen
+constexpr ValueRange kOpacity{0, 1};
 constexpr ValueRange kInput{0, 15};                  // an input number
 constexpr ValueRange kPercent{0, 100};               // an override step
-constexpr ValueRange kStepsPerMm{0, 1000000, true};  //
+constexpr ValueRange kStepsPerMm{0, 1000000, true};  // 0 would make every position not-a-number
+constexpr ValueRange kChordTolerance{0.0001, kInf};  // mm; 0 would cut an arc into countless chords
 
 class SectionBuilder {
 public:
@@ -308,7 +309,9 @@ std::vector<ParamSection> BuildLayout()
                        .Key("ViewSegmentLength", R::Int, &g.ViewSegmentLength)
                        .Within({1, kInf})
                        .Key("OsOut", R::RealPlus, &OsOut)
+                       .Within(kChordTolerance)
                        .Key("GLOsOut", R::RealPlus, &g.ViewOsOut)
+                       .Within(kChordTolerance)
                        .Key("StatTimInterval", R::Int, &g.StatTimInterval)
                        .Within(kMillis)
                        .Key("PosTimInterval", R::Int, &g.PosTimInterval)

@@ -144,6 +144,8 @@ TEST_F(ParamFile, RefusesValuesThatMakeTheMachineUnusable)
         {"PosAlpha=1.5", [] { return RGlob.PosAlpha; }, 1},
         {"LimWidth=-1", [] { return RGlob.LimWidth; }, 5},
         {"ZoomInRatio=0", [] { return RGlob.ZoominRatio; }, 3},
+        {"OsOut=0", [] { return OsOut; }, 0.004},  // an arc would become countless chords
+        {"GLOsOut=0", [] { return RGlob.ViewOsOut; }, 0.01},
         {"AutoCloseDelay=1E9", [] { return RGlob.AutoCloseDelay; }, 1},
         {"Layer5=T5,1,1E44", [] { return RGlob.TabLayer[5].Color; }, 0xFF0000},
     };
