@@ -3,7 +3,6 @@
 
 namespace mivora::ui {
 
-void InstallMessagePresenter(QWidget*) {}
 bool ExecToolTableDialog(QWidget*) { return false; }
 bool ExecLoadDialog(QWidget*, const QString&) { return false; }
 void StartUpdateCheck(QWidget*) {}
