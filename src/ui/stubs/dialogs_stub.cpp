@@ -3,7 +3,6 @@
 
 namespace mivora::ui {
 
-bool ExecLoadDialog(QWidget*, const QString&) { return false; }
 void StartUpdateCheck(QWidget*) {}
 bool LoadStyle(const QString&) { return false; }
 
