@@ -230,6 +230,7 @@ std::vector<ParamSection> BuildLayout()
                        .Key("ErrTimInterval", R::Int, &g.ErrTimInterval)
                        .Key("CycleTimInterval", R::Int, &g.CycleTiminterval)
                        .Key("DumpFiles", R::Bool, &DumpFiles)
+                       .Key("UpdateUrl", R::Text, &UpdateUrl)
                        .Done());
     return file;
 }

@@ -2,6 +2,7 @@
 // Helpers of the dialog tests: act on a modal dialog once it shows, read the event log,
 // keep screenshots, and a private temporary folder.
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -13,8 +14,9 @@ namespace mivora::test {
 
 // Runs `act` on the first modal dialog of type D that shows (from a timer of the event
 // loop the dialog runs); the dialog's own exec() then returns when `act` closed it.
+// Deleting the returned timer withdraws `act` while no such dialog showed.
 template <typename D>
-void WhenModal(std::function<void(D&)> act)
+QTimer* WhenModal(std::function<void(D&)> act)
 {
     auto* timer = new QTimer;
     timer->setInterval(2);
@@ -27,6 +29,7 @@ void WhenModal(std::function<void(D&)> act)
         act(*dialog);
     });
     timer->start();
+    return timer;
 }
 
 // The events logged since the last TLog::Reset, without their time stamps.

@@ -3,7 +3,6 @@
 
 namespace mivora::ui {
 
-void StartUpdateCheck(QWidget*) {}
 bool LoadStyle(const QString&) { return false; }
 
 }  // namespace mivora::ui
