@@ -48,7 +48,7 @@ bool SpinUntil(const std::function<bool()>& done)
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > 5000)
+        if (clock.elapsed() > 20000)
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }

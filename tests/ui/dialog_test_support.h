@@ -41,7 +41,7 @@ std::vector<std::string> LoggedWith(const std::string& prefix);
 // Keeps a picture of the widget as build/artifacts/<name>.png.
 void SaveScreenshot(QWidget& widget, const std::string& name);
 
-// Runs the event loop until `done` holds or about five seconds passed; true when it holds.
+// Runs the event loop until `done` holds or twenty seconds passed (slow sanitizer builds); true when it holds.
 bool SpinUntil(const std::function<bool()>& done);
 
 class DialogTempDir {
