@@ -7,6 +7,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "nc/program_store.h"
+#include "tool_table_fixture.h"
 
 namespace mivora {
 namespace {
@@ -18,16 +19,7 @@ protected:
     {
         ResetMachineState();
         TLog::Reset();
-        auto program = std::make_shared<NcProgram>();
-        program->Extents.ToolWorkLength[2] = 1234.5678;
-        program->Extents.ToolWorkLength[5] = 12.3;
-        SetLoadedProgram(program);
-        for (int n = 1; n <= 64; ++n)
-            RGlob.TabLayer[n] = {"", true, 0x000000FF, true, false};
-        RGlob.TabLayer[2].Data = true;
-        RGlob.TabLayer[5] = {"", false, 0x00FF0000, true, true};
-        RGlob.Tool[2].JmNastroje = "FREZA D6";
-        RGlob.Tool[5].JmNastroje = "GRAVIR 30";
+        test::LoadTwoToolProgram(0x000000FF);
     }
     void TearDown() override { SetLoadedProgram(std::make_shared<NcProgram>()); }
 
@@ -43,7 +35,7 @@ TEST_F(ToolTable, ShowsTheRowsOfTheProgramsToolsWithNameLengthAndColour)
     EXPECT_EQ(table_.Row(2).PathLength, "1234.568");
     EXPECT_EQ(table_.Row(5).PathLength, "  12.300");
     EXPECT_EQ(table_.Row(5).Name, "GRAVIR 30");
-    EXPECT_EQ(table_.Row(5).Color, 0xFF0000FFu);
+    EXPECT_EQ(table_.Row(5).Color, 0xFFFF8000u);
     // Loading never couples: Use without Show stays as stored.
     EXPECT_TRUE(table_.Row(5).Use);
     EXPECT_FALSE(table_.Row(5).Show);

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <memory>
 
+#include "../nc/tool_table_fixture.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "dialog_test_support.h"
@@ -26,23 +27,13 @@ QCheckBox* Box(TToolDialog& d, const char* kind, int n)
     return d.findChild<QCheckBox*>(QString(kind) + QString::number(n));
 }
 
-// A program with tools 2 and 5; tool 5 is stored machined but not drawn.
 class ToolTableDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ResetMachineState();
         TLog::Reset();
-        auto program = std::make_shared<NcProgram>();
-        program->Extents.ToolWorkLength[2] = 1234.5678;
-        program->Extents.ToolWorkLength[5] = 12.3;
-        SetLoadedProgram(program);
-        for (int n = 1; n <= 64; ++n)
-            RGlob.TabLayer[n] = {"", true, 0x0000A000, true, false};
-        RGlob.TabLayer[2].Data = true;
-        RGlob.TabLayer[5] = {"", false, 0x000080FF, true, true};
-        RGlob.Tool[2].JmNastroje = "FREZA D6";
-        RGlob.Tool[5].JmNastroje = "GRAVIR 30";
+        test::LoadTwoToolProgram(0x0000A000);
         window_.resize(1280, 800);
         window_.show();
     }

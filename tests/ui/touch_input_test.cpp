@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/event_log.h"
 #include "dialog_test_support.h"
@@ -54,6 +55,17 @@ TEST_F(TouchInput, NumKeypadTurnsTenByFourIntoTwoPointFive)
     EXPECT_TRUE(ui::EditWithNumKeypad(&edit));
     EXPECT_EQ(edit.text(), "2.5");
     EXPECT_EQ(LoggedWith(""), (std::vector<std::string>{"Sys:NumPad Open (10)", "Usr:Ok", "Sys:NumPad Close (2.5)"}));
+}
+
+TEST_F(TouchInput, NumKeypadTakesAHardwareKeyboardToo)
+{
+    QLineEdit edit("", &window_);
+    WhenModal<ui::TAndKeyPadDialog>([](ui::TAndKeyPadDialog& pad) {
+        QTest::keyClicks(&pad, "10/4x");
+        QTest::keyClick(&pad, Qt::Key_Return);
+    });
+    EXPECT_TRUE(ui::EditWithNumKeypad(&edit));
+    EXPECT_EQ(edit.text(), "2.5");
 }
 
 TEST_F(TouchInput, NumKeypadPassesARefusedValueUnchanged)
