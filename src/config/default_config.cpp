@@ -266,6 +266,7 @@ void InitDefaultCfg()
 
     // Settings of this station beyond the model.
     DumpFiles = true;
+    UpdateUrl = kDefaultUpdateUrl;
 }
 
 }  // namespace mivora

@@ -5,4 +5,6 @@ namespace mivora {
 // On from process start, so a loader that runs without the configuration still writes them.
 bool DumpFiles = true;
 
+std::string UpdateUrl = kDefaultUpdateUrl;
+
 }  // namespace mivora

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // Machine parameters that the station added to the parameter file beyond the model's own
 // variables. They are kept in the "[Other]" section after the timing values, so files of
 // older versions load with the defaults for them.
@@ -8,5 +9,10 @@ namespace mivora {
 // Write the diagnostic dump files at every NC program load (key DumpFiles, default on).
 // They cost far more than the load itself on large programs.
 extern bool DumpFiles;
+
+// The version-information address of the update check: a plain text file on the maker's
+// server holding the newest version number (key UpdateUrl). The file reads it lower-cased.
+extern std::string UpdateUrl;
+inline constexpr const char* kDefaultUpdateUrl = "http://www.mivora.cz/update/verze.txt";
 
 }  // namespace mivora

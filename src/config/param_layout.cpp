@@ -327,6 +327,7 @@ std::vector<ParamSection> BuildLayout()
                        .Key("CycleTimInterval", R::Int, &g.CycleTiminterval)
                        .Within(kMillis)
                        .Key("DumpFiles", R::Bool, &DumpFiles)
+                       .Key("UpdateUrl", R::Text, &UpdateUrl)
                        .Done());
     return file;
 }

@@ -1,0 +1,227 @@
+#include "ui/dialogs/load_dialog.h"
+
+#include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "machine/station.h"
+#include "ui/dialogs/dialog_look.h"
+#include "ui/station_dialogs.h"
+
+namespace mivora::ui {
+
+namespace {
+
+QLabel* BarLabel(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(PointFont(12));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QProgressBar* Bar(const QString& name, QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 100);
+    bar->setMinimumHeight(26);
+    return bar;
+}
+
+}  // namespace
+
+TLoadDataDialog::TLoadDataDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("LoadDataDialog");
+    setWindowTitle(load_dialog::kCaption);
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    setModal(true);
+    setFixedSize(720, 470);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(4);
+    const struct {
+        const char* label;
+        const char* labelName;
+        const char* barName;
+    } rows[] = {
+        {load_dialog::kAnalyze, "LabAnalyze", "PrgBarAnalyze"},
+        {"", "LabLoad", "PrgBarLoad"},
+        {load_dialog::kMinMax, "LabMinmax", "PrgBarMinmax"},
+        {load_dialog::kView, "LbView", "PrgBarView"},
+        {"", "LabComplete", "PrgBarComplete"},
+    };
+    for (size_t i = 0; i < bars_.size(); ++i) {
+        auto* label = BarLabel(rows[i].label, rows[i].labelName, this);
+        bars_[i] = Bar(rows[i].barName, this);
+        layout->addWidget(label);
+        layout->addWidget(bars_[i]);
+        if (i == 1)
+            load_ = label;
+        if (i == 4)
+            complete_ = label;
+    }
+    load_->setWordWrap(true);
+
+    // The status line keeps its own colour whatever the style says.
+    info_ = new QLabel(this);
+    info_->setObjectName("LabLoadInfo");
+    info_->setAlignment(Qt::AlignCenter);
+    info_->setFont(PointFont(18, true));
+    info_->setMinimumHeight(56);
+    auto* opacity = new QGraphicsOpacityEffect(info_);
+    info_->setGraphicsEffect(opacity);
+    pulse_ = new QPropertyAnimation(opacity, "opacity", this);
+    pulse_->setDuration(1000);
+    pulse_->setKeyValueAt(0, 1.0);
+    pulse_->setKeyValueAt(0.5, 0.5);
+    pulse_->setKeyValueAt(1, 1.0);
+    pulse_->setLoopCount(-1);
+    layout->addSpacing(10);
+    layout->addWidget(info_);
+    layout->addSpacing(10);
+
+    auto* ok = TouchButton("Ok", "SbtnOk", this);
+    auto* cancel = TouchButton("Cancel", "SbtnCancel", this);
+    connect(ok, &QPushButton::clicked, this, &TLoadDataDialog::OkClick);
+    connect(cancel, &QPushButton::clicked, this, &TLoadDataDialog::CancelClick);
+    layout->addLayout(ButtonRow(cancel, nullptr, ok));
+
+    timer_.setObjectName("LoadDataTimer");
+    connect(&timer_, &QTimer::timeout, this, &TLoadDataDialog::Tick);
+}
+
+bool TLoadDataDialog::Exec(const QString& file)
+{
+    timer_.stop();
+    const bool started = data_.Start(file.toStdString());
+    phase_ = started ? LoadTick::State::Loading : LoadTick::State::Stopped;
+    load_->setText(QString::fromStdString(data_.LoadText()));
+    complete_->setText(load_dialog::kCompleteAtStart);
+    SetInfo(load_dialog::kLoading, load_dialog::kYellow);
+    for (QProgressBar* bar : bars_)
+        bar->setValue(0);
+    // A missing file starts nothing: the dialog only shows the texts until it is closed.
+    if (started) {
+        timer_.setInterval(std::max(1, RGlob.StatTimInterval));
+        timer_.start();
+    }
+    pulse_->start();
+    exec();
+    return data_.ErrCode() == kLoadOk && RStatus.DataStatus == 2;
+}
+
+void TLoadDataDialog::Tick()
+{
+    // A message shown from a tick runs its own event loop, in which the timer fires on.
+    if (ticking_)
+        return;
+    ticking_ = true;
+    // An error turns the status line red before its message is shown.
+    if (data_.ErrCode() > kLoadOk)
+        SetInfo(load_dialog::kLoadError, load_dialog::kRed);
+    const LoadTick tick = data_.OnTimer();
+    phase_ = tick.Phase;
+    Draw(tick);
+    if (tick.Phase == LoadTick::State::Stopped || tick.StopTimer)
+        timer_.stop();
+    if (tick.CheckLimits)
+        emit limitsChecked(QString::fromStdString(WorkSpaceCheck()));
+    if (tick.RefreshIndicators)
+        emit indicatorsChanged();
+    if (tick.CloseDialog && isVisible()) {
+        done(Accepted);
+    } else if (tick.Phase == LoadTick::State::Success && !isVisible()) {
+        // The operator left the dialog while the program was loading: it is shown now.
+        timer_.stop();
+        emit programShown();
+    }
+    ticking_ = false;
+}
+
+void TLoadDataDialog::Draw(const LoadTick& tick)
+{
+    if (tick.Phase == LoadTick::State::Stopped)
+        return;
+    // After an error the bars stay where the load stopped.
+    const TLoadProgress& p = data_.Progress();
+    const LoadTick bars =
+        tick.Phase == LoadTick::State::Error
+            ? TLoadData::LoadingTick({p.LoadPrgAnalyze, p.LoadPrgFile, p.LoadPrgMinMax, p.LoadPrgView})
+            : tick;
+    for (size_t i = 0; i < bars_.size(); ++i)
+        bars_[i]->setValue(static_cast<int>(std::lround(bars.Bars[i])));
+    complete_->setText(QString::fromStdString(bars.CompleteText));
+    SetInfo(tick.InfoText.c_str(), tick.InfoColor);
+}
+
+void TLoadDataDialog::SetInfo(const char* text, uint32_t argb)
+{
+    info_->setText(QString::fromUtf8(text));
+    info_->setStyleSheet(QString("QLabel#LabLoadInfo { background: black; border: 2px solid #DAA520; color: %1; }")
+                             .arg(QColor::fromRgba(argb).name()));
+}
+
+void TLoadDataDialog::OkClick()
+{
+    TLog::Sys("Usr:Ok");
+    done(Accepted);
+}
+
+void TLoadDataDialog::CancelClick()
+{
+    TLog::Sys("Usr:Cancel");
+    data_.Cancel();
+    done(Rejected);
+}
+
+void TLoadDataDialog::reject()
+{
+    CancelClick();
+}
+
+void TLoadDataDialog::done(int result)
+{
+    TLog::Sys("Sys:LoadDataDg Close");
+    pulse_->stop();
+    // A load still running keeps the timer, which reports its result later.
+    if (phase_ != LoadTick::State::Loading)
+        timer_.stop();
+    QDialog::done(result);
+    if (RStatus.DataStatus == 2)
+        emit programShown();
+}
+
+void TLoadDataDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        OkClick();
+    else
+        QDialog::keyPressEvent(event);
+}
+
+TLoadDataDialog* TheLoadDialog(QWidget* mainWindow)
+{
+    static QPointer<TLoadDataDialog> dialog;
+    if (!dialog || dialog->parentWidget() != mainWindow)
+        dialog = new TLoadDataDialog(mainWindow);
+    return dialog;
+}
+
+bool ExecLoadDialog(QWidget* parent, const QString& file)
+{
+    return TheLoadDialog(parent)->Exec(file);
+}
+
+}  // namespace mivora::ui

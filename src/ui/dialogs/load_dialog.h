@@ -1,0 +1,63 @@
+#pragma once
+// The load dialog (TLoadDataDialog, "Nahravání souboru"): follows the engine's loader
+// (TLoadData) with five bars and a pulsing status line, and closes by itself after a
+// success when AutoClose is on. One dialog for the whole run: a load the operator left
+// with Ok still finishes, and its timer still reports the result.
+#include <QDialog>
+#include <QTimer>
+#include <array>
+
+#include "nc/loader.h"
+
+class QLabel;
+class QProgressBar;
+class QPropertyAnimation;
+
+namespace mivora::ui {
+
+class TLoadDataDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLoadDataDialog(QWidget* parent);
+
+    // Loads `file`, shown modally; true when this load succeeded.
+    bool Exec(const QString& file);
+    TLoadData& Loader() { return data_; }
+
+signals:
+    // The work-space limit check ran after a success (MinMaxStatus set); `hint` is the
+    // limits indicator's new hint.
+    void limitsChecked(const QString& hint);
+    // DataStatus changed after a failed load: redraw the indicators.
+    void indicatorsChanged();
+    // A program was loaded and the dialog is closed: move the origin node, put the file
+    // name into the data indicator's hint and zoom the view to the program.
+    void programShown();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+    void done(int result) override;
+
+private:
+    void Tick();
+    void Draw(const LoadTick& tick);
+    void SetInfo(const char* text, uint32_t argb);
+    void OkClick();
+    void CancelClick();
+
+    TLoadData data_;
+    QTimer timer_;
+    std::array<QProgressBar*, 5> bars_{};
+    QLabel* load_;
+    QLabel* complete_;
+    QLabel* info_;
+    QPropertyAnimation* pulse_;
+    LoadTick::State phase_ = LoadTick::State::Stopped;  // of the last tick
+    bool ticking_ = false;
+};
+
+// The one load dialog over `mainWindow`, created at its first use.
+TLoadDataDialog* TheLoadDialog(QWidget* mainWindow);
+
+}  // namespace mivora::ui
