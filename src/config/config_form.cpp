@@ -177,7 +177,9 @@ CfgPage InputsPage()
     CfgPage page{"Tabinputs", "Vstupy", "CfgInputs.htm", 3, {}};
     for (int n = 0; n < 16; ++n) {
         const std::string num = std::to_string(n);
-        page.controls.push_back(Edit("EditInJm" + num, num, CfgRule::Text, &IntrName[n]));
+        CfgControl name = Edit("EditInJm" + num, num, CfgRule::Text, &IntrName[n]);
+        name.index = n;
+        page.controls.push_back(name);
         CfgControl pol = List("CboxInPol" + num, "Polarita", CfgRule::InputBit, &IntrPolarita, kPolarity);
         pol.index = n;
         page.controls.push_back(pol);
