@@ -50,6 +50,13 @@ CfgControl List(std::string name, std::string caption, CfgRule rule, CfgTarget f
     return c;
 }
 
+// The controls from `from` on are drawn in the group `title`.
+void Section(std::vector<CfgControl>& controls, size_t from, const std::string& title)
+{
+    for (size_t i = from; i < controls.size(); ++i)
+        controls[i].section = title;
+}
+
 float* Axis(Osy& osy, int axis)
 {
     return axis == 0 ? &osy.x : axis == 1 ? &osy.y : &osy.z;
@@ -106,41 +113,46 @@ CfgPage ViewPage()
     auto alpha = [](std::string name, std::string caption, double* field) {
         return CfgControl{std::move(name), std::move(caption), CfgRule::Alpha, field, {}};
     };
-    return {"TabView",
-            "Zobrazení",
-            "CfgView.htm",
-            3,
-            {color("CircInLimColor", "Plocha v limitech", &RGlob.BackColor),
-             color("CircOutLimColor", "Plocha mimo limity", &RGlob.OutLimColor),
-             color("CircPosColor", "Poloha stroje (1)", &RGlob.PosColor),
-             color("CircPosColor2", "Poloha stroje (2)", &RGlob.PosColor2),
-             color("CircSymbColor", "Symboly", &RGlob.SymbColor),
-             color("CircLim3dColor", "Limity 3D", &RGlob.Lim3DColor),
-             color("CircMinMaxColor", "Min-Max", &RGlob.MinMaxColor),
-             Edit("EditLimWidth", "Šířka limit [px]", CfgRule::Int, &RGlob.LimWidth),
-             Edit("EditWorkFeedWidth", "Šířka posuvů [px]", CfgRule::Int, &RGlob.WorkFeedWidth),
-             Edit("EditRapidFeedWidth", "Šířka rychloposuvů [px]", CfgRule::Int, &RGlob.RapidFeedWidth),
-             Edit("EditAktToolWidth", "Šířka akt. nástroje [px]", CfgRule::Int, &RGlob.AktToolWidth),
-             Edit("EditPosPointWidth", "Velikost polohy (1) [px]", CfgRule::Int, &RGlob.PosWidth),
-             Edit("EditPosPointWidth2", "Velikost polohy (2) [px]", CfgRule::Int, &RGlob.PosWidth2),
-             Edit("EditSymbWidth", "Velikost symbolů [px]", CfgRule::Int, &RGlob.SymbWidth),
-             Edit("EditMinMaxWidth", "Šířka Min-Max [px]", CfgRule::RealPlus, &RGlob.MinMaxWidth),
-             Edit("EditZoomInRatio", "Poměr zvětšení/zmenšení", CfgRule::RealPlus, &RGlob.ZoominRatio),
-             alpha("ATrbPosPointAlpha", "Průhlednost polohy (1)", &RGlob.PosAlpha),
-             alpha("ATrbPosPointAlpha2", "Průhlednost polohy (2)", &RGlob.PosAlpha2),
-             alpha("ATrbSymbAlpha", "Průhlednost symbolů", &RGlob.SymbAlpha),
-             alpha("ATRbLimAlpha", "Průhlednost limit", &RGlob.LimAlpha),
-             alpha("ATrbMinMaxAlpha", "Průhlednost Min-Max", &RGlob.MinmaxAlpha),
-             alpha("AtrbRapidFeedAlpha", "Průhlednost rychloposuvů", &RGlob.RapidFeedAlpha),
-             alpha("AtrbWorkFeedAlpha", "Průhlednost posuvů", &RGlob.WorkFeedAlpha),
-             alpha("AtrbAktToolAlpha", "Průhlednost akt. nástroje", &RGlob.AktToolAlpha),
-             Check("ChBoxDrawMinmax", "Kreslit minima maxima", &RGlob.DrawMinMax),
-             Check("ChBoxDrawLim3d", "Kreslit limity 3D", &RGlob.DrawLim3d),
-             Check("ChBoxDrawSymbols", "Kreslit symboly", &RGlob.DrawSymbols),
-             Check("ChBoxDrawRapidFeed", "Kreslit rychloposuvy", &RGlob.DrawRapidFeed),
-             Check("ChBoxDrawPos2", "Kreslit polohu stroje (2)", &RGlob.Drawpos2),
-             Check("ChBoxWheelCheck", "Kolečkem k sobě zvětšit", &RGlob.WheelCheck),
-             Check("ChBoxTouchScreen", "Dotyková obrazovka", &RGlob.TouchScreen)}};
+    CfgPage page{"TabView",
+                 "Zobrazení",
+                 "CfgView.htm",
+                 3,
+                 {color("CircInLimColor", "Plocha v limitech", &RGlob.BackColor),
+                  color("CircOutLimColor", "Plocha mimo limity", &RGlob.OutLimColor),
+                  color("CircPosColor", "Poloha stroje (1)", &RGlob.PosColor),
+                  color("CircPosColor2", "Poloha stroje (2)", &RGlob.PosColor2),
+                  color("CircSymbColor", "Symboly", &RGlob.SymbColor),
+                  color("CircLim3dColor", "Limity 3D", &RGlob.Lim3DColor),
+                  color("CircMinMaxColor", "Min-Max", &RGlob.MinMaxColor),
+                  Edit("EditLimWidth", "Šířka limit [px]", CfgRule::Int, &RGlob.LimWidth),
+                  Edit("EditWorkFeedWidth", "Šířka posuvů [px]", CfgRule::Int, &RGlob.WorkFeedWidth),
+                  Edit("EditRapidFeedWidth", "Šířka rychloposuvů [px]", CfgRule::Int, &RGlob.RapidFeedWidth),
+                  Edit("EditAktToolWidth", "Šířka akt. nástroje [px]", CfgRule::Int, &RGlob.AktToolWidth),
+                  Edit("EditPosPointWidth", "Velikost polohy (1) [px]", CfgRule::Int, &RGlob.PosWidth),
+                  Edit("EditPosPointWidth2", "Velikost polohy (2) [px]", CfgRule::Int, &RGlob.PosWidth2),
+                  Edit("EditSymbWidth", "Velikost symbolů [px]", CfgRule::Int, &RGlob.SymbWidth),
+                  Edit("EditMinMaxWidth", "Šířka Min-Max [px]", CfgRule::RealPlus, &RGlob.MinMaxWidth),
+                  Edit("EditZoomInRatio", "Poměr zvětšení/zmenšení", CfgRule::RealPlus, &RGlob.ZoominRatio),
+                  alpha("ATrbPosPointAlpha", "Průhlednost polohy (1)", &RGlob.PosAlpha),
+                  alpha("ATrbPosPointAlpha2", "Průhlednost polohy (2)", &RGlob.PosAlpha2),
+                  alpha("ATrbSymbAlpha", "Průhlednost symbolů", &RGlob.SymbAlpha),
+                  alpha("ATRbLimAlpha", "Průhlednost limit", &RGlob.LimAlpha),
+                  alpha("ATrbMinMaxAlpha", "Průhlednost Min-Max", &RGlob.MinmaxAlpha),
+                  alpha("AtrbRapidFeedAlpha", "Průhlednost rychloposuvů", &RGlob.RapidFeedAlpha),
+                  alpha("AtrbWorkFeedAlpha", "Průhlednost posuvů", &RGlob.WorkFeedAlpha),
+                  alpha("AtrbAktToolAlpha", "Průhlednost akt. nástroje", &RGlob.AktToolAlpha),
+                  Check("ChBoxDrawMinmax", "Kreslit minima maxima", &RGlob.DrawMinMax),
+                  Check("ChBoxDrawLim3d", "Kreslit limity 3D", &RGlob.DrawLim3d),
+                  Check("ChBoxDrawSymbols", "Kreslit symboly", &RGlob.DrawSymbols),
+                  Check("ChBoxDrawRapidFeed", "Kreslit rychloposuvy", &RGlob.DrawRapidFeed),
+                  Check("ChBoxDrawPos2", "Kreslit polohu stroje (2)", &RGlob.Drawpos2),
+                  Check("ChBoxWheelCheck", "Kolečkem k sobě zvětšit", &RGlob.WheelCheck),
+                  Check("ChBoxTouchScreen", "Dotyková obrazovka", &RGlob.TouchScreen)}};
+    Section(page.controls, 0, "Barvy");
+    Section(page.controls, 7, "Čáry a značky");
+    Section(page.controls, 16, "Průhlednost");
+    Section(page.controls, 24, "Kreslení");
+    return page;
 }
 
 CfgPage GuiPage(const std::vector<std::string>& styles)
@@ -250,6 +262,8 @@ CfgPage MechanicsPage()
         orig.truePos = 0;  // "Limita" means false, anything else true
         c.push_back(orig);
     }
+    Section(c, 0, "Osy");
+    const size_t dynamics = c.size();
     c.push_back(Edit("EditAccWork", "Pracovní posuvy [mm/s^2]", CfgRule::RealPlus, &Akcelerace));
     c.push_back(Edit("EditAccRapid", "Rychloposuvy [mm/s^2]", CfgRule::RealPlus, &AkceleraceG0));
     c.push_back(Edit("EditRapidFeed", "Rychloposuv [mm/s]", CfgRule::RealPlus, &RGlob.SpolparObr.Rychloposuv));
@@ -257,22 +271,31 @@ CfgPage MechanicsPage()
     c.push_back(Edit("EditMezniUhel", "Úhel mezi vektory [°]", CfgRule::RealPlus, &MezniUhel));
     c.push_back(Edit("EditShortVektor", "Délka krátkých vektorů [mm]", CfgRule::RealPlus, &ShortVector));
     c.push_back(Edit("EditVektorDelay", "Prodleva mezi vektory [ms]", CfgRule::Int, &VektorDelay));
+    Section(c, dynamics, "Zrychlení a rychlosti");
     return page;
 }
 
 void AddSensor(CfgPage& page, int n, RSens& sens)
 {
     const std::string pre = "Senz" + std::to_string(n);
-    const std::string who = n == 1 ? "Pohyblivý: " : "Pevný: ";
+    const size_t from = page.controls.size();
     for (int a = 0; a < 3; ++a)
-        page.controls.push_back(Edit("Edit" + pre + "Start" + kAxis[a], who + "start měření " + kAxis[a] + " [mm]",
-                                     CfgRule::RealPlus, Axis(sens.Start, a)));
+        page.controls.push_back(Edit("Edit" + pre + "Start" + kAxis[a],
+                                     std::string("Start měření ") + kAxis[a] + " [mm]", CfgRule::RealPlus,
+                                     Axis(sens.Start, a)));
     for (int a = 0; a < 3; ++a)
         page.controls.push_back(
-            Check("ChBox" + pre + "Use" + kAxis[a], who + "použít " + kAxis[a], Axis(sens.UsePos, a)));
-    page.controls.push_back(Edit("Edit" + pre + "Height", who + "výška senzoru [mm]", CfgRule::RealPlus, &sens.Thick));
-    page.controls.push_back(Edit("Edit" + pre + "V", who + "rychlost [mm/s]", CfgRule::RealPlus, &sens.Vsens));
-    page.controls.push_back(Check("ChBox" + pre + "UseBtn", who + "použít tlačítko", &sens.Tlac));
+            Check("ChBox" + pre + "Use" + kAxis[a], std::string("Použít ") + kAxis[a], Axis(sens.UsePos, a)));
+    page.controls.push_back(Edit("Edit" + pre + "Height", "Výška senzoru [mm]", CfgRule::RealPlus, &sens.Thick));
+    page.controls.push_back(Edit("Edit" + pre + "V", "Rychlost [mm/s]", CfgRule::RealPlus, &sens.Vsens));
+    page.controls.push_back(Check("ChBox" + pre + "UseBtn", "Použít tlačítko", &sens.Tlac));
+    if (n == 1) {
+        page.controls.push_back(Check("ChBoxSenz1Auto", "Na start automaticky", &sens.AutoPos));
+        page.controls.push_back(Check("ChBoxSenz1AskAuto", "Ptát se na auto. odjezd", &sens.AskAutoPos));
+    } else {
+        page.controls.push_back(Check("ChBoxSenz2Auto", "Měřit automaticky", &sens.AutoMea));
+    }
+    Section(page.controls, from, n == 1 ? "Pohyblivý senzor" : "Pevný senzor");
 }
 
 CfgPage SensorsPage()
@@ -282,11 +305,7 @@ CfgPage SensorsPage()
         List("RBtnSensors", "Senzory", CfgRule::Sensors, {},
              {"Bez senzoru", "1 senzor (pohyblivý)", "1 senzor (pevný)", "2 senzory (pohyb. a pevný)"}));
     AddSensor(page, 1, RGlob.PohybSens);
-    page.controls.push_back(Check("ChBoxSenz1Auto", "Pohyblivý: na start automaticky", &RGlob.PohybSens.AutoPos));
-    page.controls.push_back(
-        Check("ChBoxSenz1AskAuto", "Pohyblivý: ptát se na auto. odjezd", &RGlob.PohybSens.AskAutoPos));
     AddSensor(page, 2, RGlob.PevnySens);
-    page.controls.push_back(Check("ChBoxSenz2Auto", "Pevný: měřit automaticky", &RGlob.PevnySens.AutoMea));
     return page;
 }
 
@@ -301,11 +320,14 @@ CfgPage ToolChangePage()
     for (int a = 0; a < 3; ++a)
         c.push_back(
             Check(std::string("ChBoxUsePark") + kAxis[a], std::string("Parkovat ") + kAxis[a], Axis(v.UsePark, a)));
-    c.push_back(Check("ChBoxParkAfterCycle", "Parkovat po obrábění", &v.ParkAfterCyyle));
-    c.push_back(Check("ChBoxParkAfterRef", "Parkovat po referencích stroje", &v.ParkAfterRef));
-    c.push_back(Check("ChBoxParkAfterOrig", "Parkovat po nastavení počátku", &v.ParkAferOrig));
+    c.push_back(Check("ChBoxParkAfterCycle", "Po obrábění", &v.ParkAfterCyyle));
+    c.push_back(Check("ChBoxParkAfterRef", "Po referencích stroje", &v.ParkAfterRef));
+    c.push_back(Check("ChBoxParkAfterOrig", "Po nastavení počátku", &v.ParkAferOrig));
+    Section(c, 0, "Parkování");
+    const size_t change = c.size();
     for (int a = 0; a < 3; ++a)
-        c.push_back(Check(ToolChangeUseName(a), std::string("Výměna: použít ") + kAxis[a], Axis(v.UseTCPos, a)));
+        c.push_back(Check(ToolChangeUseName(a), std::string("Najíždět na výměnu v ") + kAxis[a], Axis(v.UseTCPos, a)));
+    Section(c, change, "Výměna nástrojů");
     for (int n = 1; n <= 64; ++n)
         for (int a = 0; a < 3; ++a)
             c.push_back(Edit(ToolChangeCellName(n, a), "T" + std::to_string(n),
@@ -495,7 +517,9 @@ void StoreListPos(const CfgControl& c, int pos, uint16_t& polarity, uint16_t& en
     }
 }
 
-bool IsEdit(CfgRule rule)
+}  // namespace
+
+bool IsEditRule(CfgRule rule)
 {
     switch (rule) {
         case CfgRule::RealPlus:
@@ -509,8 +533,6 @@ bool IsEdit(CfgRule rule)
             return false;
     }
 }
-
-}  // namespace
 
 std::vector<CfgPage> ConfigPages(const std::vector<std::string>& styles)
 {
@@ -543,7 +565,7 @@ ConfigForm CfgToForm(const std::vector<std::string>& styles)
     form.styles = styles;
     for (const CfgPage& page : ConfigPages(styles)) {
         for (const CfgControl& c : page.controls) {
-            if (IsEdit(c.rule))
+            if (IsEditRule(c.rule))
                 form.text[c.name] = FieldText(c);
             else if (c.rule == CfgRule::Check)
                 form.check[c.name] = *std::get<bool*>(c.target);
@@ -566,7 +588,7 @@ void FormToCfg(const ConfigForm& form)
     uint16_t enable = 0;
     for (const CfgPage& page : ConfigPages(form.styles)) {
         for (const CfgControl& c : page.controls) {
-            if (IsEdit(c.rule)) {
+            if (IsEditRule(c.rule)) {
                 if (auto it = form.text.find(c.name); it != form.text.end())
                     StoreEdit(c, it->second);
             } else if (c.rule == CfgRule::Check) {

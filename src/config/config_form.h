@@ -32,6 +32,9 @@ enum class CfgRule : uint8_t {
     Style,      // the style list
 };
 
+// True for the rules of edit fields (numbers and texts).
+bool IsEditRule(CfgRule rule);
+
 using CfgTarget =
     std::variant<std::monostate, bool*, double*, float*, int32_t*, uint8_t*, char*, uint16_t*, uint32_t*, std::string*>;
 
@@ -40,10 +43,11 @@ struct CfgControl {
     std::string caption;  // the label beside it
     CfgRule rule;
     CfgTarget target;
-    std::vector<std::string> entries;  // list entries
-    int offset = 0;                    // ListPos: value = position + offset
-    int truePos = 1;                   // BoolList: the position that means true
-    int index = 0;                     // InputBit: the bit
+    std::vector<std::string> entries{};  // list entries
+    int offset = 0;                      // ListPos: value = position + offset
+    int truePos = 1;                     // BoolList: the position that means true
+    int index = 0;                       // InputBit: the bit
+    std::string section{};               // the group of controls it is drawn in ("" none)
 };
 
 struct CfgPage {

@@ -58,6 +58,7 @@ void ParamSnapshot::Restore() const
     for (int n = 1; n <= 64; ++n)
         RGlob.TabLayer[n].Color = layerColors_[n - 1];
     RGlob.MivoraStyle = style_;
+    UpdateDerivedMotion();
 }
 
 }  // namespace mivora

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "config/apply_cfg.h"
 #include "config/config_form.h"
 #include "config/config_lamps.h"
+#include "config/param_import.h"
+#include "config/param_snapshot.h"
 #include "config/param_writer.h"
 #include "config_fixture.h"
 
@@ -111,6 +114,24 @@ TEST_F(ConfigDialogModelTest, ConfirmationStoresTheExtras)
     EXPECT_EQ(FrekvAdr, 'N');
     EXPECT_EQ(RGlob.MivoraStyle.ID, 2);
     EXPECT_EQ(RGlob.MivoraStyle.Name, "contrast");
+}
+
+TEST_F(ConfigDialogModelTest, SnapshotPutsBackEveryParameterAfterAnImport)
+{
+    IntrName[1] = "Kryt dveri";  // a name as typed, not upper-cased
+    RGlob.MivoraStyle = {"Tmavy", 2};
+    const ParamSnapshot snapshot = ParamSnapshot::Take();
+    const std::string before = MachineParamText();
+    {
+        std::ofstream other(dir_ / "other.cfg");
+        other << "[Mechanics]\r\n LimitX=400\r\n KrNaMmX=0,1\r\n[Inputs]\r\n  Intr3=1,1,nastroj\r\n"
+                 "[GUI]\r\n GUIStyle=Jiny\r\n[LayersColor]\r\n  Layer5=T5,1,77\r\n";
+    }
+    ASSERT_TRUE(ImportMachineParam((dir_ / "other.cfg").string()));
+    ASSERT_NE(MachineParamText(), before);
+    snapshot.Restore();
+    EXPECT_EQ(MachineParamText(), before);
+    EXPECT_EQ(RGlob.MivoraStyle.ID, 2);
 }
 
 TEST_F(ConfigDialogModelTest, StyleListShowsItsFirstEntryAfterARestart)

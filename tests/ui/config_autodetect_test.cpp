@@ -20,18 +20,6 @@ namespace {
 
 using Try = std::tuple<char, int, int>;  // address, port, baud index
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 class AutoDetectDialogTest : public test::ConfigUiTest {
 protected:
     void SetUp() override
@@ -73,13 +61,13 @@ TEST_F(AutoDetectDialogTest, FindsTheUnitAtCom4AfterPorts1To3AndClosesByItself)
     dialog_->Prepare();
     dialog_->show();
     Screenshot(dialog_.get(), "autodetect_searching");
-    ASSERT_TRUE(WaitFor([&] { return dialog_->Found(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return dialog_->Found(); }));
     QApplication::processEvents();
     Screenshot(dialog_.get(), "autodetect_found");
     EXPECT_TRUE(Text("LabDetectInfo").contains("- detekce dokončena -"));
     EXPECT_TRUE(Text("LbStatusIp").contains("OK!"));
     EXPECT_EQ(Text("LbTarget"), "Prohledávám:Adr:0 COM4  Baud:115200");
-    ASSERT_TRUE(WaitFor([&] { return !dialog_->isVisible(); }));  // closed by itself
+    ASSERT_TRUE(test::WaitFor([&] { return !dialog_->isVisible(); }));  // closed by itself
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
     EXPECT_EQ(Tries(), (std::vector<Try>{{'0', 1, 4}, {'0', 2, 4}, {'0', 3, 4}, {'0', 4, 4}}));
     EXPECT_EQ(ComPort, 4);
@@ -100,11 +88,11 @@ TEST_F(AutoDetectDialogTest, CancelStopsTheSearchWithinOnePort)
     ComPort = 2;
     dialog_->Prepare();
     dialog_->show();
-    ASSERT_TRUE(WaitFor([&] { return Tries().size() >= 2; }));
+    ASSERT_TRUE(test::WaitFor([&] { return Tries().size() >= 2; }));
     QTest::keyClick(dialog_.get(), Qt::Key_Escape);
     const size_t atCancel = Tries().size();
-    ASSERT_TRUE(WaitFor([&] { return !dialog_->Search().State().running; }));
-    QApplication::processEvents();
+    ASSERT_TRUE(test::WaitFor([&] { return !dialog_->Search().State().running; }));
+    ASSERT_TRUE(test::WaitFor([&] { return dialog_->findChild<QWidget*>("SbtnOk")->isEnabled(); }));
     EXPECT_LE(Tries().size(), atCancel + 1);
     EXPECT_TRUE(dialog_->isVisible());  // the first Cancel only stops
     EXPECT_TRUE(Text("LabDetectInfo").contains("- zastaveno uživatelem -"));

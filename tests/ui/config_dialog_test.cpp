@@ -32,18 +32,6 @@ namespace {
 
 using ui::TAndConfigDialog;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 class ConfigDialogTest : public test::ConfigUiTest {
 protected:
     void SetUp() override
@@ -238,16 +226,16 @@ TEST_F(ConfigDialogSimTest, InputLampsShowThePressedInputByItsInterruptSetting)
     dialog_->ShowPage(kCfgInputsPage);
     List("CboxInintr3")->setCurrentIndex(1);  // interrupts
     ui::LampWidget* lamp3 = dialog_->InputLamp(3);
-    ASSERT_TRUE(WaitFor([&] { return lamp3->Color() == kInputLampGreen; }));
+    ASSERT_TRUE(test::WaitFor([&] { return lamp3->Color() == kInputLampGreen; }));
     unit_->Press(3);
-    EXPECT_TRUE(WaitFor([&] { return lamp3->Color() == kInputLampRed && lamp3->Glow(); }));
+    EXPECT_TRUE(test::WaitFor([&] { return lamp3->Color() == kInputLampRed && lamp3->Glow(); }));
     EXPECT_EQ(dialog_->InputState(3), "0");
     List("CboxInintr3")->setCurrentIndex(0);
-    EXPECT_TRUE(WaitFor([&] { return lamp3->Color() == kInputLampYellow; }));
+    EXPECT_TRUE(test::WaitFor([&] { return lamp3->Color() == kInputLampYellow; }));
     List("CboxInPol3")->setCurrentIndex(1);  // NC: the pressed input now rests, before OK
-    EXPECT_TRUE(WaitFor([&] { return lamp3->Color() == kInputLampGreen && !lamp3->Glow(); }));
+    EXPECT_TRUE(test::WaitFor([&] { return lamp3->Color() == kInputLampGreen && !lamp3->Glow(); }));
     unit_->Release(3);
-    EXPECT_TRUE(WaitFor([&] { return lamp3->Color() == kInputLampYellow; }));
+    EXPECT_TRUE(test::WaitFor([&] { return lamp3->Color() == kInputLampYellow; }));
     Screenshot(dialog_.get(), "config_page_05_live");
     EXPECT_EQ(IntrPolarita, 0);  // nothing stored before OK
 }
@@ -265,6 +253,21 @@ TEST_F(ConfigDialogSimTest, CoolantTestLightsItsLampOnly)
     Screenshot(dialog_.get(), "config_page_06_live");
     QTest::mouseClick(dialog_->findChild<QCheckBox*>("ChBoxCoolantTest"), Qt::LeftButton);
     EXPECT_FALSE(RStatus.CoolantActive);
+}
+
+TEST_F(ConfigDialogSimTest, SpindleTestRunsAtTheTypedSpeed)
+{
+    dialog_->ShowPage(kCfgOutputsPage);
+    auto* rpm = Edit("EditSpindleRpmTest");
+    EXPECT_EQ(rpm->text(), "2400");  // the lowest speed until the operator types another
+    Type("EditSpindleRpmTest", "12000");
+    auto* spindle = dialog_->findChild<QCheckBox*>("ChBoxSpindleTest");
+    QTest::mouseClick(spindle, Qt::LeftButton);
+    ASSERT_TRUE(test::WaitFor([&] { return RStatus.SpindleActive.load(); }));
+    EXPECT_TRUE(test::WaitFor([&] { return dialog_->OutputLamp(0)->Color() == kOutputLampOn; }));
+    EXPECT_EQ(unit_->State().converterPermille, 500);
+    QTest::mouseClick(spindle, Qt::LeftButton);
+    EXPECT_TRUE(test::WaitFor([&] { return !RStatus.SpindleActive && unit_->State().converterPermille == 0; }));
 }
 
 TEST_F(ConfigDialogSimTest, LinkPageShowsTheModulesAndOkSwitchesChecksums)

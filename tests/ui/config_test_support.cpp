@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
 
@@ -16,11 +18,24 @@
 #include "link/connection.h"
 #include "link/serial_port.h"
 #include "link/transport.h"
+#include "machine/station.h"
 
 namespace mivora::test {
 
 namespace {
 constexpr int kShortLimitMs = 40;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 void ConfigUiTest::SetUp()
@@ -34,6 +49,7 @@ void ConfigUiTest::SetUp()
     ResetMsgPort();
     InitDefaultCfg();
     SetProgramDir(dir_.string());
+    StationLoadSettings();  // as the main window's first showing: no file here, spindle taken as stopped
     presenter_ = std::make_shared<RecordingPresenter>();
     SetMsgPresenter(presenter_);
     RGlob.IpIdKpx = "00000000";

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@
 class QWidget;
 
 namespace mivora::test {
+
+// Serves the window's events until `done` holds; false after `ms` milliseconds.
+bool WaitFor(const std::function<bool()>& done, int ms = 10000);
 
 class ConfigUiTest : public ::testing::Test {
 protected:

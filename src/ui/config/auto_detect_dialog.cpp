@@ -14,6 +14,7 @@
 #include "core/machine_state.h"
 #include "link/connection.h"
 #include "link/serial_port.h"
+#include "ui/config/button_row.h"
 #include "ui/config/lamp_widget.h"
 #include "ui/station_dialogs.h"
 
@@ -76,24 +77,10 @@ TAutoDetectDialog::TAutoDetectDialog(QWidget* parent) : QDialog(parent)
     }
     modules->setColumnStretch(3, 1);
 
-    const int btnHeight = std::max(48, RGlob.PanelBtnsHeight);
-    cancelBtn_ = new QPushButton("Cancel", this);
-    cancelBtn_->setObjectName("SbtnCancel");
-    repeatBtn_ = new QPushButton("Opakovat", this);
-    repeatBtn_->setObjectName("SbtnRepeat");
-    okBtn_ = new QPushButton("OK", this);
-    okBtn_->setObjectName("SbtnOk");
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {cancelBtn_, repeatBtn_, okBtn_}) {
-        b->setFixedHeight(btnHeight);
-        b->setMinimumWidth(150);
-        b->setAutoDefault(false);
-    }
-    buttons->addWidget(cancelBtn_);
-    buttons->addStretch();
-    buttons->addWidget(repeatBtn_);
-    buttons->addStretch();
-    buttons->addWidget(okBtn_);
+    const ButtonRow buttons = MakeButtonRow(this, "Opakovat", "SbtnRepeat");
+    cancelBtn_ = buttons.cancel;
+    repeatBtn_ = buttons.middle;
+    okBtn_ = buttons.ok;
     connect(okBtn_, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(cancelBtn_, &QPushButton::clicked, this, [this] { CancelClick(); });
     connect(repeatBtn_, &QPushButton::clicked, this, [this] { RepeatClick(); });
@@ -105,7 +92,7 @@ TAutoDetectDialog::TAutoDetectDialog(QWidget* parent) : QDialog(parent)
     layout->addSpacing(10);
     layout->addLayout(modules);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });

@@ -38,6 +38,7 @@
 #include "link/transport.h"
 #include "machine/outputs.h"
 #include "machine/station.h"
+#include "ui/config/button_row.h"
 #include "ui/config/lamp_widget.h"
 #include "ui/station_dialogs.h"
 #include "ui/touch_input.h"
@@ -72,21 +73,6 @@ public:
     }
 };
 
-bool IsEditRule(CfgRule rule)
-{
-    switch (rule) {
-        case CfgRule::RealPlus:
-        case CfgRule::RealMinus:
-        case CfgRule::RealAny:
-        case CfgRule::Int:
-        case CfgRule::IntAny:
-        case CfgRule::Text:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool IsGridCell(const CfgControl& c)
 {
     return c.name.rfind("StrGridTCPos", 0) == 0;
@@ -108,11 +94,11 @@ TAndConfigDialog::TAndConfigDialog(QWidget* parent) : QDialog(parent)
     setModal(true);
     // Sizes only; the colours come from the station's style.
     setStyleSheet(
-        "QWidget { font-size: 13pt; }"
+        "QWidget { font-size: 12pt; }"
         "QLabel#PageTitle { font-size: 17pt; font-weight: bold; }"
         "QCheckBox::indicator, QRadioButton::indicator { width: 26px; height: 26px; }"
         "QSlider { min-height: 40px; }");
-    resize(1280, 800);
+    resize(1360, 820);
 
     inputTimer_ = new QTimer(this);
     inputTimer_->setObjectName("InputTimer");
@@ -124,12 +110,13 @@ TAndConfigDialog::TAndConfigDialog(QWidget* parent) : QDialog(parent)
     pages_ = ConfigPages(styles_);
     menu_ = new QListWidget(this);
     menu_->setObjectName("LboxMenu");
-    menu_->setFixedWidth(210);
+    menu_->setFixedWidth(200);
+    menu_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stack_ = new QStackedWidget(this);
     stack_->setObjectName("TabControl1");
     for (const CfgPage& page : pages_) {
         auto* item = new QListWidgetItem(Q(page.caption), menu_);
-        item->setSizeHint(QSize(200, 50));
+        item->setSizeHint(QSize(180, 50));
         stack_->addWidget(BuildPage(page));
     }
     connect(menu_, &QListWidget::currentRowChanged, this, [this](int row) { ShowPage(row); });
@@ -151,32 +138,18 @@ TAndConfigDialog::TAndConfigDialog(QWidget* parent) : QDialog(parent)
     top->addWidget(menu_);
     top->addWidget(body_, 1);
 
-    const int btnHeight = std::max(48, RGlob.PanelBtnsHeight);
-    cancelBtn_ = new QPushButton("Cancel", this);
-    cancelBtn_->setObjectName("SbtnCancel");
-    helpBtn_ = new QPushButton("Help", this);
-    helpBtn_->setObjectName("SbtnHelp");
+    const ButtonRow buttons = MakeButtonRow(this, "Help", "SbtnHelp");
+    cancelBtn_ = buttons.cancel;
+    helpBtn_ = buttons.middle;
     helpBtn_->setCheckable(true);
-    okBtn_ = new QPushButton("OK", this);
-    okBtn_->setObjectName("SbtnOk");
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {cancelBtn_, helpBtn_, okBtn_}) {
-        b->setFixedHeight(btnHeight);
-        b->setMinimumWidth(160);
-        b->setAutoDefault(false);
-    }
-    buttons->addWidget(cancelBtn_);
-    buttons->addStretch();
-    buttons->addWidget(helpBtn_);
-    buttons->addStretch();
-    buttons->addWidget(okBtn_);
+    okBtn_ = buttons.ok;
     connect(okBtn_, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(cancelBtn_, &QPushButton::clicked, this, [this] { CancelClick(); });
     connect(helpBtn_, &QPushButton::clicked, this, [this] { HelpClick(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     menu_->setCurrentRow(0);
 }
 
@@ -196,16 +169,25 @@ QWidget* TAndConfigDialog::BuildPage(const CfgPage& page)
     if (page.name == "Tabinputs") {
         box->addWidget(BuildInputsPage(page));
     } else {
-        auto* gridHost = new QWidget(content);
-        auto* grid = new QGridLayout(gridHost);
-        grid->setHorizontalSpacing(14);
-        grid->setColumnStretch(2 * page.columns, 1);
+        // One grid per group of controls.
+        QGridLayout* grid = nullptr;
+        std::string section = "\x01";
         int row = 0;
         int col = 0;
-        for (const CfgControl& c : page.controls)
-            if (!IsGridCell(c))
-                AddControl(c, grid, row, col, page.columns);
-        box->addWidget(gridHost);
+        for (const CfgControl& c : page.controls) {
+            if (IsGridCell(c))
+                continue;
+            if (c.section != section || !grid) {
+                section = c.section;
+                QWidget* host = section.empty() ? new QWidget(content) : new QGroupBox(Q(section), content);
+                grid = new QGridLayout(host);
+                grid->setHorizontalSpacing(10);
+                grid->setColumnStretch(2 * page.columns, 1);
+                box->addWidget(host);
+                row = col = 0;
+            }
+            AddControl(c, grid, row, col, page.columns);
+        }
     }
     if (page.name == "TabSys")
         AddSystemExtras(box);
@@ -340,6 +322,7 @@ QWidget* TAndConfigDialog::BuildInputsPage(const CfgPage& page)
         if (c.rule == CfgRule::Text) {
             w = MakeControlWidget(c);
             static_cast<QLineEdit*>(w)->setMaxLength(40);
+            w->setFixedWidth(320);
         } else {
             const bool polarity = c.name.rfind("CboxInPol", 0) == 0;
             auto* combo = new PopupCombo;
@@ -357,7 +340,8 @@ QWidget* TAndConfigDialog::BuildInputsPage(const CfgPage& page)
         controls_[c.name] = w;
         grid->addWidget(w, c.index + 1, column);
     }
-    grid->setColumnStretch(3, 1);
+    grid->setHorizontalSpacing(12);
+    grid->setColumnStretch(6, 1);
     return host;
 }
 
@@ -428,6 +412,7 @@ void TAndConfigDialog::AddOutputTests(QVBoxLayout* box)
     }
     spindleRpm_ = new QLineEdit(group);
     spindleRpm_->setObjectName("EditSpindleRpmTest");
+    controls_["EditSpindleRpmTest"] = spindleRpm_;
     spindleRpm_->setMinimumHeight(kTouchHeight);
     WatchEdit(spindleRpm_, false);
     grid->addWidget(new QLabel("Otáčky testu [ot/min.]"), 0, 2);
@@ -446,6 +431,7 @@ QWidget* TAndConfigDialog::BuildToolChangeGrid()
     const char* const heads[] = {"Nástroj", "X", "Y", "Z"};
     for (int i = 0; i < 4; ++i)
         grid->addWidget(new QLabel(heads[i]), 0, i);
+    grid->setColumnStretch(4, 1);
     for (int n = 1; n <= 64; ++n) {
         grid->addWidget(new QLabel(QString("T%1").arg(n)), n, 0);
         for (int a = 0; a < 3; ++a) {
@@ -453,6 +439,7 @@ QWidget* TAndConfigDialog::BuildToolChangeGrid()
             const std::string name = ToolChangeCellName(n, a);
             edit->setObjectName(Q(name));
             edit->setMinimumHeight(kTouchHeight - 6);
+            edit->setMaximumWidth(160);
             WatchEdit(edit, false);
             controls_[name] = edit;
             grid->addWidget(edit, n, a + 1);
