@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -113,6 +114,36 @@ TEST_F(ConfigDialogTest, CancelAfterEditsAndAnImportLeavesEveryParameterAsItWas)
     EXPECT_EQ(MachineParamText(), before);
     EXPECT_EQ(IntrName[2], "Dvere");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "default.cfg"));
+}
+
+TEST_F(ConfigDialogTest, ImportOffersOnlyParameterFilesFromTheHomeFolder)
+{
+    const std::filesystem::path home = dir_ / "home";
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "default.cfg") << "[Mechanics]\r\n VmaxX=33\r\n";
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    QString title, folder, filter;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* picker = dialog_->findChild<QFileDialog*>("OpenDialog");
+        if (!picker || !picker->isVisible())
+            return;
+        watcher.stop();
+        title = picker->windowTitle();
+        folder = picker->directory().absolutePath();
+        filter = picker->selectedNameFilter();
+        Screenshot(picker, "config_import_dialog");
+        picker->selectFile(QString::fromStdString((home / "default.cfg").string()));
+        QMetaObject::invokeMethod(picker, "accept");
+    });
+    watcher.start(20);
+    dialog_->ImportClick();
+    EXPECT_EQ(title, "Importovat nastavení");
+    EXPECT_EQ(folder, QString::fromStdString(home.string()));
+    EXPECT_EQ(filter, "Nastavení Mivora (default.cfg)");
+    EXPECT_EQ(VMax.x, 33);
+    EXPECT_EQ(Edit("EditVmaxX")->text(), "33");
+    EXPECT_EQ(LogLines("Usr:Import"), std::vector<std::string>{"Usr:Import CFG"});
 }
 
 TEST_F(ConfigDialogTest, FailedSaveKeepsTheOldFileAndTellsTheOperator)

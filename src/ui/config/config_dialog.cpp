@@ -619,6 +619,7 @@ void TAndConfigDialog::OkClick()
         return;
     }
     TLog::Sys("Usr:Ok");
+    spindle_.Join();  // a spindle test hands the spindle record back first
     const std::string oldStyle = RGlob.MivoraStyle.Name;
     FormToCfg(ReadForm());
     ApplyViewCfg();
@@ -704,6 +705,7 @@ bool TAndConfigDialog::eventFilter(QObject* watched, QEvent* event)
 
 void TAndConfigDialog::done(int result)
 {
+    spindle_.Join();
     inputTimer_->stop();
     outputTimer_->stop();
     if (mainIntTimer_)
@@ -788,12 +790,23 @@ void TAndConfigDialog::ColorPickClick(const std::string& name)
         circle->SetBgr(bgr);
 }
 
+// The station's own file dialog: the same look on every desktop, and touch-sized.
 void TAndConfigDialog::ImportClick()
 {
     TLog::Sys("Usr:Import CFG");
-    const QString path = QFileDialog::getOpenFileName(
-        this, kImportDialogTitle, QDir::homePath(), QString(kImportFilterCaption) + " (" + kImportFilterPattern + ")");
-    ImportFrom(path);
+    QFileDialog picker(this, kImportDialogTitle, QDir::homePath());
+    picker.setObjectName("OpenDialog");
+    picker.setOption(QFileDialog::DontUseNativeDialog);
+    picker.setFileMode(QFileDialog::ExistingFile);
+    picker.setNameFilter(QString(kImportFilterCaption) + " (" + kImportFilterPattern + ")");
+    picker.setLabelText(QFileDialog::LookIn, "Hledat v:");
+    picker.setLabelText(QFileDialog::FileName, "Název souboru:");
+    picker.setLabelText(QFileDialog::FileType, "Typ souborů:");
+    picker.setLabelText(QFileDialog::Accept, "Otevřít");
+    picker.setLabelText(QFileDialog::Reject, "Zrušit");
+    picker.resize(1000, 640);
+    if (picker.exec() == QDialog::Accepted && !picker.selectedFiles().isEmpty())
+        ImportFrom(picker.selectedFiles().front());
 }
 
 void TAndConfigDialog::ImportFrom(const QString& path)

@@ -58,6 +58,7 @@ public:
     void OkClick();
     void CancelClick();
     void HelpClick();
+    void ImportClick();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -85,7 +86,6 @@ private:
     void ToolChangeColumnToggled(int axis, bool enabled);
     void ColorPickClick(const std::string& name);
     void OutputTestClick(int output, bool on);
-    void ImportClick();
     void AutoDetectClick();
 
     std::vector<CfgPage> pages_;
