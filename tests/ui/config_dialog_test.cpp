@@ -193,6 +193,28 @@ TEST_F(ConfigDialogTest, TimersRunOnlyOnTheirPages)
     EXPECT_FALSE(dialog_->OutputTimer()->isActive());
 }
 
+TEST_F(ConfigDialogTest, MainWindowsInputPollingPausesWhileTheDialogIsOpen)
+{
+    QWidget main;
+    QTimer intTimer(&main);
+    intTimer.setObjectName("IntTimer");
+    intTimer.start(50);
+    TAndConfigDialog dialog(&main);
+    dialog.Prepare();
+    EXPECT_FALSE(intTimer.isActive());
+    dialog.CancelClick();
+    EXPECT_TRUE(intTimer.isActive());
+}
+
+TEST_F(ConfigDialogTest, FindKpxLeavesTheDialogWithoutStoringAndAsksForTheSearch)
+{
+    Type("EditAccWork", "99");
+    QTest::mouseClick(dialog_->findChild<QWidget*>("SbtnAutoDetect"), Qt::LeftButton);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_TRUE(dialog_->DetectRequested());
+    EXPECT_EQ(Akcelerace, 150);
+}
+
 TEST_F(ConfigDialogTest, StyleListShowsItsFirstEntryAfterARestart)
 {
     std::filesystem::create_directories(dir_ / "Styles");
