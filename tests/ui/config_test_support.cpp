@@ -1,0 +1,139 @@
+#include "config_test_support.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QWidget>
+
+#include "config/default_config.h"
+#include "core/com_ports.h"
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "core/message_port.h"
+#include "link/connection.h"
+#include "link/serial_port.h"
+#include "link/transport.h"
+#include "machine/station.h"
+
+namespace mivora::test {
+
+namespace {
+constexpr int kShortLimitMs = 40;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void ConfigUiTest::SetUp()
+{
+    char pattern[] = "/tmp/mivora-cfgui-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ComClose();
+    ResetMachineState();
+    TLog::Reset();
+    ResetMsgPort();
+    InitDefaultCfg();
+    SetProgramDir(dir_.string());
+    StationLoadSettings();  // as the main window's first showing: no file here, spindle taken as stopped
+    presenter_ = std::make_shared<RecordingPresenter>();
+    SetMsgPresenter(presenter_);
+    RGlob.IpIdKpx = "00000000";
+    RGlob.ErrSleep = 1;
+    RGlob.TimeLimitH = RGlob.TimeLimitX = RGlob.TimeLimitP = RGlob.TimeLimitCmd = kShortLimitMs;
+    RGlob.PosSleep = 0;
+    RGlob.StatTimInterval = 10;
+    RGlob.IntTimInterval = 10;
+    LinkTiming timing;
+    timing.checkSumModeLimit = kShortLimitMs;
+    timing.discardLimit = 2;
+    SetLinkTiming(timing);
+    RefreshLinkSettings();
+}
+
+void ConfigUiTest::TearDown()
+{
+    ComClose();
+    LinkReady = false;
+    if (server_)
+        server_->Stop();
+    server_.reset();
+    unit_.reset();
+    for (int fd : silentMasters_)
+        ::close(fd);
+    SetMsgPresenter(nullptr);
+    SetProgramDir({});
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+sim::Unit& ConfigUiTest::ServeSim(int com, int baud)
+{
+    sim::UnitOptions options;
+    options.clock = sim::ClockMode::Instant;
+    std::filesystem::create_directories(dir_ / "ports");
+    std::filesystem::remove(ComLinkPath(dir_.string(), com));
+    unit_ = std::make_unique<sim::Unit>(options);
+    server_ = std::make_unique<sim::PtyServer>(*unit_, sim::PtyServerOptions{ComLinkPath(dir_.string(), com), baud});
+    EXPECT_TRUE(server_->Ok()) << server_->Error();
+    return *unit_;
+}
+
+void ConfigUiTest::Connect()
+{
+    ServeSim(1);
+    ComPort = 1;
+    RefreshLinkSettings();
+    ASSERT_TRUE(KpxConnect(false));
+}
+
+void ConfigUiTest::LinkToNothing(int com)
+{
+    std::filesystem::create_directories(dir_ / "ports");
+    std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLinkPath(dir_.string(), com));
+}
+
+void ConfigUiTest::LinkToSilence(int com)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    silentMasters_.push_back(master);
+    std::filesystem::create_directories(dir_ / "ports");
+    std::filesystem::create_symlink(::ptsname(master), ComLinkPath(dir_.string(), com));
+}
+
+std::vector<std::string> ConfigUiTest::LogLines(const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : TLog::SysLines()) {
+        const size_t start = line.find("] ");
+        if (start != std::string::npos && line.compare(start + 2, prefix.size(), prefix) == 0)
+            lines.push_back(line.substr(start + 2));
+    }
+    return lines;
+}
+
+void ConfigUiTest::Screenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = QString(MIVORA_BIN_DIR) + "/../artifacts";
+    QDir().mkpath(folder);
+    widget->grab().save(folder + "/" + name + ".png");
+}
+
+}  // namespace mivora::test
