@@ -107,9 +107,13 @@ void TLoadData::FirstThread()
     try {
         auto text = std::make_shared<NcText>();
         std::string reason;
-        if (!ReadNcFile(fileName_, *text, reason)) {
+        const NcFileRead read = ReadNcFile(fileName_, *text, reason);
+        if (read == NcFileRead::Unreadable) {
             TLog::Sys("Err:NC file not readable " + fileName_ + " (" + reason + ")");
             fault.Set(kErrFileUnreadable, 0);
+        } else if (read == NcFileRead::NotText) {
+            TLog::Sys("Err:NC file not text " + fileName_ + " (" + reason + ")");
+            fault.Set(kErrNotText, 0);
         } else {
             TLog::Sys("Sys:NC file lines=" + std::to_string(text->LineCount()));
             TLog::Sys("Sys:NC file space=" + std::to_string(previousLength_));

@@ -1,7 +1,11 @@
 #include "nc/toolpath.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/conversions.h"
 #include "core/event_log.h"
@@ -142,7 +146,12 @@ using PointCounts = IndexedArray<std::array<int64_t, 2>, 1, 64>;
 
 struct CountingSink {
     PointCounts Counts;
-    void Line(FeedKind kind, int32_t tool, const Osy&, const Osy&) { Counts[tool][kind] += 2; }
+    int64_t Total = 0;
+    void Line(FeedKind kind, int32_t tool, const Osy&, const Osy&)
+    {
+        Counts[tool][kind] += 2;
+        Total += 2;
+    }
     void Tool(int32_t, int32_t) {}
 };
 
@@ -182,7 +191,8 @@ private:
 };
 
 // Counting pass with CheckToolChanges over every record; vertices only up to the first
-// M30, as the filling pass draws.
+// M30, as the filling pass draws. A program needing more vertices than the budget is
+// refused as soon as the count passes it, before any buffer is made.
 bool CountVertices(const TGcodeData& data, const ToolpathSettings& settings, PointCounts& counts, LoadFault& fault,
                    TLoadProgress& progress)
 {
@@ -196,6 +206,11 @@ bool CountVertices(const TGcodeData& data, const ToolpathSettings& settings, Poi
         ended = ended || r.Is(kCtM, 30);
         if (!ended)
             walker.Step(r);
+        if (sink.Total > settings.VertexBudget) {
+            TLog::Sys("Err:Toolpath display too large, vertices over " + std::to_string(settings.VertexBudget));
+            fault.Set(kErrOutOfMemory, 0);
+            return false;
+        }
     }
     counts = sink.Counts;
     return true;
@@ -306,11 +321,29 @@ bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, TToo
     return true;
 }
 
+// A quarter of the machine's memory, or of the memory this process may take when that is
+// less, leaves room for the program's records, the view's copies and everything else.
+int64_t DisplayVertexBudget()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    uint64_t memory = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)
+                                                : std::numeric_limits<uint64_t>::max();
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            memory = std::min<uint64_t>(memory, limit.rlim_cur);
+    }
+    constexpr uint64_t kVertexBytes = 3 * sizeof(float);
+    return static_cast<int64_t>(std::min<uint64_t>(memory / 4 / kVertexBytes, INT64_MAX));
+}
+
 }  // namespace
 
 ToolpathSettings ToolpathSettings::FromMachine()
 {
     ToolpathSettings s;
+    s.VertexBudget = DisplayVertexBudget();
     s.RefBodGlob = RGlob.RefBodGlob;
     s.ViewOsOut = RGlob.ViewOsOut;
     s.ViewSegmentLength = RGlob.ViewSegmentLength;

@@ -26,6 +26,8 @@ struct ToolpathSettings {
     double ViewOsOut = 0.01;  // largest sagitta of an arc's chord, mm
     int32_t ViewSegmentLength = 10000;
     IndexedArray<TColor, 1, 64> LayerColor;  // TabLayer[t].Color
+    // Most display vertices this machine's memory can hold; a program needing more is refused.
+    int64_t VertexBudget = INT64_MAX;
 
     static ToolpathSettings FromMachine();
 };
