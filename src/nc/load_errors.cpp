@@ -49,7 +49,9 @@ std::string Cause(int32_t code, int32_t tmp, const std::string& fileName)
         case kErrDegenerateArc:
             return "Oblouk na řádku " + std::to_string(tmp) +
                    " nelze provést: má nulový poloměr, střed v počátečním bodě nebo koncový bod mimo kružnici." +
-                   kCrLf + kCrLf + "Opravte oblouk v NC souboru a načtěte soubor znova.";
+                   kCrLf + kCrLf + "Střed I, J, K se čte jako poloha (při G91 vůči začátku oblouku)." + kCrLf +
+                   "Program se středy vůči začátku oblouku potřebuje na začátku G91.1." + kCrLf +
+                   "Opravte oblouk v NC souboru a načtěte soubor znova.";
         case kErrBadFeed:
             return "Neplatný posuv F na řádku " + std::to_string(tmp) + ": posuv musí být větší než 0.";
         case kErrNotText:

@@ -67,16 +67,21 @@ bool ParserPass::Motion(WorkRecord& w, StepText& st)
 }
 
 // Arcs the unit cannot cut as written are refused, as other controls refuse them, instead
-// of running somewhere else: no radius, or an end point off the circle.
+// of running somewhere else: no radius, or an end point off the circle. A circle of no size
+// that ends where it starts ("G28 G91 Z0." after an arc) cuts nothing and stays allowed.
+bool ParserPass::ArcFits(double radius, double endOffCircle)
+{
+    if (radius < kMinArcRadius ? SamePoint(ArcEnd, Current) : endOffCircle <= ArcTolerance(radius))
+        return true;
+    FailAtLine(kErrDegenerateArc, "Err:Degenerate arc, line ");
+    return false;
+}
 
 // R form: a radius well short of half the chord reaches no end point.
 bool ParserPass::RadiusArcFits(double r)
 {
     const double radius = std::fabs(r);
-    if (radius >= kMinArcRadius && PlaneDistance(ctx_.Aplane, Current, ArcEnd) / 2 - radius <= ArcTolerance(radius))
-        return true;
-    FailAtLine(kErrDegenerateArc, "Err:Degenerate arc, line ");
-    return false;
+    return ArcFits(radius, PlaneDistance(ctx_.Aplane, Current, ArcEnd) / 2 - radius);
 }
 
 // Centre form: the start and the end lie on one circle around the centre.
@@ -84,10 +89,7 @@ bool ParserPass::CentreArcFits()
 {
     const int plane = ctx_.Aplane;
     const double radius = PlaneDistance(plane, Current, ArcCentre);
-    if (radius >= kMinArcRadius && std::fabs(PlaneDistance(plane, ArcEnd, ArcCentre) - radius) <= ArcTolerance(radius))
-        return true;
-    FailAtLine(kErrDegenerateArc, "Err:Degenerate arc, line ");
-    return false;
+    return ArcFits(radius, std::fabs(PlaneDistance(plane, ArcEnd, ArcCentre) - radius));
 }
 
 ParserPass::GResult ParserPass::Arc(WorkRecord& w, StepText& st)

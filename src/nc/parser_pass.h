@@ -86,6 +86,7 @@ private:
     bool ReadAxis(char letter, int axis, float& target);
     bool ReadScaled(char letter, double factor, double& value);
     bool ReadCentre(char letter, int axis, float& centre);
+    bool ArcFits(double radius, double endOffCircle);
     bool RadiusArcFits(double r);
     bool CentreArcFits();
     void Fail(int32_t code, int32_t tmp, const std::string& log);

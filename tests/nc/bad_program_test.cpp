@@ -47,7 +47,7 @@ const BadLine kBadLines[] = {
     {"CentreAtTheStart", "T1\nG0 X5 Y5 Z0\nG2 X10 Y5 I5 J5\n", kErrDegenerateArc, 3},
     {"CentreAtTheStartRelative", "T1\nG0 X5 Y5 Z0\nG91.1\nG2 X10 Y5 I0 J0\n", kErrDegenerateArc, 4},
     {"ArcWithoutCentre", "T1\nG0 X0 Y0 Z0\nG3 X10 Y10\n", kErrDegenerateArc, 3},
-    {"FullCircleOfNoRadius", "T1\nG0 X0 Y0 Z0\nG91\nG2 I0 J0\n", kErrDegenerateArc, 4},
+    {"HelixOfNoRadius", "T1\nG0 X0 Y0 Z0\nG91\nG2 Z-2 I0 J0\n", kErrDegenerateArc, 4},
     {"EndFarFromTheCircle", "T1\nG0 X0 Y0 Z0\nG2 X10 Y0 I3 J0\n", kErrDegenerateArc, 3},
     {"ZeroFeed", "T1\nG0 X0 Y0 Z0\nG1 X5 F0\n", kErrBadFeed, 3},
     {"NegativeFeed", "T1\nG0 X0 Y0 Z0\nF-100\n", kErrBadFeed, 3},
@@ -94,6 +94,9 @@ const GoodLine kGoodLines[] = {
      [](ParserSettings& s) { s.Config.NasobitelSouradnic = 25.4; }},
     {"RadiusAHairShortOfHalfTheChord", "G2 X10 Y0 R4.999\n", "G2 X10.000 Y0.000 Z0.000 I4.999 J0.000 K0.000\n"},
     {"EndARoundingOffTheCircle", "G2 X10.004 Y0 I5 J0\n", "G2 X10.004 Y0.000 Z0.000 I5.000 J0.000 K0.000\n"},
+    {"CircleOfNoSizeCutsNothing", "G2 X10 Y0 I5 J0\nG28 G91 Z0.\n",
+     "G2 X10.000 Y0.000 Z0.000 I5.000 J0.000 K0.000\nG91\nG2 X10.000 Y0.000 Z0.000 I10.000 J0.000 K0.000\n"
+     "G2 X10.000 Y0.000 Z0.000 I10.000 J0.000 K0.000\n"},
     {"SmallPositiveFeed", "G1 X1 F0.5\n", "F0.500\nG1 X1.000\n"},
 };
 
@@ -259,7 +262,9 @@ TEST_F(BadFiles, MessagesOfTheRefusedLines)
          "NasobitelRychlosti='25,4') a načtěte soubor znova."},
         {"T1\nG0 X0 Y0 Z0\nG2 X10 Y0 R1\n", kErrDegenerateArc,
          "Oblouk na řádku 3 nelze provést: má nulový poloměr, střed v počátečním bodě "
-         "nebo koncový bod mimo kružnici.\r\n\r\nOpravte oblouk v NC souboru a načtěte soubor znova."},
+         "nebo koncový bod mimo kružnici.\r\n\r\nStřed I, J, K se čte jako poloha (při G91 vůči začátku oblouku).\r\n"
+         "Program se středy vůči začátku oblouku potřebuje na začátku G91.1.\r\n"
+         "Opravte oblouk v NC souboru a načtěte soubor znova."},
         {"T1\nG0 X0 Y0 Z0\nG1 X1 F0\n", kErrBadFeed, "Neplatný posuv F na řádku 3: posuv musí být větší než 0."},
     };
     for (const Case& c : cases) {
