@@ -6,7 +6,8 @@
 
 namespace mivora {
 
-DumpFile::DumpFile(const DumpTarget& target, const char* name) : name_(name), keepFree_(target.KeepFree)
+DumpFile::DumpFile(const DumpTarget& target, const char* name)
+    : name_(name), keepFree_(target.KeepFree), abandon_(target.Abandon)
 {
     if (!target.On)
         return;
@@ -15,7 +16,7 @@ DumpFile::DumpFile(const DumpTarget& target, const char* name) : name_(name), ke
     if (!file_)
         TLog::Sys("Err:Dump file not written " + path_);
     else if (!RoomFor(0))
-        Stop();
+        Stop("disk nearly full");
     else
         buffer_.reserve(kFlushAt + 4096);
 }
@@ -35,8 +36,12 @@ void DumpFile::Flush()
 {
     if (buffer_.empty())
         return;
+    if (abandon_ && abandon_->load(std::memory_order_relaxed)) {
+        Stop("program refused");
+        return;
+    }
     if (!RoomFor(buffer_.size())) {
-        Stop();
+        Stop("disk nearly full");
         return;
     }
     if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
@@ -55,12 +60,12 @@ bool DumpFile::RoomFor(size_t bytes) const
 }
 
 // The file keeps what it has; the rest of the dump is dropped.
-void DumpFile::Stop()
+void DumpFile::Stop(const char* why)
 {
     std::fclose(file_);
     file_ = nullptr;
     std::string().swap(buffer_);
-    TLog::Sys("Err:Dump file stopped, disk nearly full " + path_);
+    TLog::Sys(std::string("Err:Dump file stopped, ") + why + " " + path_);
 }
 
 }  // namespace mivora

@@ -4,6 +4,7 @@
 // that the dump of a million-line program does not cost a system call per line; a dump
 // that is switched off costs nothing. A dump stops (and says so in the log) rather than
 // fill the disk: the load it documents goes on.
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,8 @@ struct DumpTarget {
     std::string Dir;  // the program folder
     // Free space a dump leaves on the disk: a dump that would eat into it stops there.
     uint64_t KeepFree = uint64_t{256} << 20;
+    // Once set, the dump stops at its next flush: the load it documents was refused.
+    const std::atomic<bool>* Abandon = nullptr;
 };
 
 class DumpFile {
@@ -64,7 +67,7 @@ private:
 
     void Flush();
     bool RoomFor(size_t bytes) const;
-    void Stop();
+    void Stop(const char* why);
     void FlushWhenFull()
     {
         if (buffer_.size() >= kFlushAt)
@@ -75,6 +78,7 @@ private:
     std::string name_;
     std::string path_;
     uint64_t keepFree_ = 0;
+    const std::atomic<bool>* abandon_ = nullptr;
     std::string buffer_;
     bool failed_ = false;
 };

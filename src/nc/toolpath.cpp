@@ -142,8 +142,6 @@ private:
     bool firstRapidDone_ = false;
 };
 
-using PointCounts = IndexedArray<std::array<int64_t, 2>, 1, 64>;
-
 struct CountingSink {
     PointCounts Counts;
     int64_t Total = 0;
@@ -190,29 +188,14 @@ private:
     bool firstRapidSeen_ = false;
 };
 
-// Counting pass with CheckToolChanges over every record; vertices only up to the first
-// M30, as the filling pass draws. A program needing more vertices than the budget is
-// refused as soon as the count passes it, before any buffer is made.
-bool CountVertices(const TGcodeData& data, const ToolpathSettings& settings, PointCounts& counts, LoadFault& fault,
-                   TLoadProgress& progress)
+// CheckToolChanges over every record.
+bool CheckToolChanges(const TGcodeData& data, LoadFault& fault, TLoadProgress& progress)
 {
-    CountingSink sink;
-    ToolpathWalker walker(settings, sink);
     ToolChangeChecks checks;
-    bool ended = false;
     for (const RGcodeLine& r : data) {
         if (progress.Cancelled() || !checks.Check(r, fault))
             return false;
-        ended = ended || r.Is(kCtM, 30);
-        if (!ended)
-            walker.Step(r);
-        if (sink.Total > settings.VertexBudget) {
-            TLog::Sys("Err:Toolpath display too large, vertices over " + std::to_string(settings.VertexBudget));
-            fault.Set(kErrOutOfMemory, 0);
-            return false;
-        }
     }
-    counts = sink.Counts;
     return true;
 }
 
@@ -373,15 +356,43 @@ int64_t ChordCount(double radius, double sweep, double tolerance)
     return static_cast<int64_t>(std::clamp(count, 1.0, kMaxChords));
 }
 
-bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,
-                   TLoadProgress& progress, const DumpTarget& dumps)
+bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settings, PointCounts& counts,
+                          LoadFault& fault, TLoadProgress& progress)
 {
-    PointCounts counts{};
-    if (!CountVertices(data, settings, counts, fault, progress))
+    CountingSink sink;
+    ToolpathWalker walker(settings, sink);
+    for (const RGcodeLine& r : data) {
+        if (progress.Cancelled())
+            return false;
+        if (r.Is(kCtM, 30))
+            break;
+        walker.Step(r);
+        if (sink.Total > settings.VertexBudget) {
+            TLog::Sys("Err:Toolpath display too large, vertices over " + std::to_string(settings.VertexBudget));
+            fault.Set(kErrOutOfMemory, 0);
+            return false;
+        }
+    }
+    counts = sink.Counts;
+    return true;
+}
+
+bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, const PointCounts& counts,
+                   TToolpath& toolpath, LoadFault& fault, TLoadProgress& progress, const DumpTarget& dumps)
+{
+    if (!CheckToolChanges(data, fault, progress))
         return false;
     WriteDumpCalc(dumps, counts);
     LayOutSegments(dumps, settings, counts, toolpath);
     return FillVertices(data, settings, toolpath, progress, dumps);
+}
+
+bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,
+                   TLoadProgress& progress, const DumpTarget& dumps)
+{
+    PointCounts counts{};
+    return CountDisplayVertices(data, settings, counts, fault, progress) &&
+           BuildToolpath(data, settings, counts, toolpath, fault, progress, dumps);
 }
 
 }  // namespace mivora

@@ -15,6 +15,7 @@
 #include "core/recording_presenter.h"
 #include "nc/loader.h"
 #include "nc/program_analysis.h"
+#include "nc/program_dumps.h"
 #include "nc_test_util.h"
 
 namespace mivora::test {
@@ -313,6 +314,17 @@ TEST_F(BadFiles, DumpsStopBeforeTheDiskFillsAndTheLoadGoesOn)
     settings_.Dumps.KeepFree = 0;
     EXPECT_EQ(Load(loader, Write("small.nc", FullCircles(10))), kLoadOk);
     EXPECT_GT(fs::file_size(dir_ / "DumpView.txt"), 1000u);
+}
+
+TEST_F(BadFiles, RecordDumpsOfARefusedProgramAreAbandoned)
+{
+    const std::atomic<bool> refused{true};
+    DumpTarget target{true, dir_.string()};
+    target.Abandon = &refused;
+    const ParsedProgram p = ParseProgram(FullCircles(100'000));
+    WriteDumpGCL(target, p.Data);
+    EXPECT_EQ(fs::file_size(dir_ / "DumpGCL.txt"), 0u);
+    EXPECT_TRUE(LogHas("Err:Dump file stopped, program refused"));
 }
 
 }  // namespace
