@@ -94,8 +94,6 @@ NcFileRead ReadAll(int fd, std::string& bytes, std::string& error)
     return NcFileRead::Ok;
 }
 
-// Text in any encoding read here has no NUL byte; UTF-16 without its byte-order mark and
-// binary files have plenty.
 bool HasUtf16Bom(std::string_view bytes)
 {
     return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
@@ -141,6 +139,8 @@ NcFileRead ReadNcFile(const std::string& path, NcText& text, std::string& error)
     close(fd);
     if (read != NcFileRead::Ok)
         return read;
+    // Text in any encoding read here has no NUL byte; UTF-16 without its byte-order mark
+    // and binary files have plenty.
     if (!HasUtf16Bom(bytes) && std::memchr(bytes.data(), '\0', bytes.size())) {
         error = "not text: NUL bytes, unknown encoding";
         return NcFileRead::NotText;

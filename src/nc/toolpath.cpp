@@ -188,7 +188,7 @@ private:
     bool firstRapidSeen_ = false;
 };
 
-// CheckToolChanges over every record.
+// The tool-change rules (codes 4 and 5) over every record, after an M30 too.
 bool CheckToolChanges(const TGcodeData& data, LoadFault& fault, TLoadProgress& progress)
 {
     ToolChangeChecks checks;
