@@ -2,7 +2,9 @@
 // A diagnostic dump file of the program folder (DumpNC.txt, DumpGCL.txt, DumpCalc.txt,
 // DumpSegments.txt, DumpView.txt), rewritten at every load. Written through a buffer so
 // that the dump of a million-line program does not cost a system call per line; a dump
-// that is switched off costs nothing.
+// that is switched off costs nothing. A dump stops (and says so in the log) rather than
+// fill the disk: the load it documents goes on.
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,10 @@ namespace mivora {
 struct DumpTarget {
     bool On = false;
     std::string Dir;  // the program folder
+    // Free space a dump leaves on the disk: a dump that would eat into it stops there.
+    uint64_t KeepFree = uint64_t{256} << 20;
+    // Once set, the dump stops at its next flush: the load it documents was refused.
+    const std::atomic<bool>* Abandon = nullptr;
 };
 
 class DumpFile {
@@ -60,6 +66,8 @@ private:
     static constexpr size_t kFlushAt = 1 << 20;
 
     void Flush();
+    bool RoomFor(size_t bytes) const;
+    void Stop(const char* why);
     void FlushWhenFull()
     {
         if (buffer_.size() >= kFlushAt)
@@ -68,6 +76,9 @@ private:
 
     std::FILE* file_ = nullptr;
     std::string name_;
+    std::string path_;
+    uint64_t keepFree_ = 0;
+    const std::atomic<bool>* abandon_ = nullptr;
     std::string buffer_;
     bool failed_ = false;
 };

@@ -41,6 +41,22 @@ std::string Cause(int32_t code, int32_t tmp, const std::string& fileName)
                    "Soubor zřejmě není NC program.";
         case kErrOutOfMemory:
             return "Program je příliš velký, pro jeho načtení nestačí paměť.";
+        case kErrInchProgram:
+            return "Program je v palcích (G20 na řádku " + std::to_string(tmp) +
+                   "), ale souřadnice se nepřepočítávají na milimetry." + kCrLf + kCrLf +
+                   "Nastavte v souboru Gcode.gcfg NasobitelSouradnic='25,4' (posuvy v palcích za minutu také "
+                   "NasobitelRychlosti='25,4') a načtěte soubor znova.";
+        case kErrDegenerateArc:
+            return "Oblouk na řádku " + std::to_string(tmp) +
+                   " nelze provést: má nulový poloměr, střed v počátečním bodě nebo koncový bod mimo kružnici." +
+                   kCrLf + kCrLf + "Střed I, J, K se čte jako poloha (při G91 vůči začátku oblouku)." + kCrLf +
+                   "Program se středy vůči začátku oblouku potřebuje na začátku G91.1." + kCrLf +
+                   "Opravte oblouk v NC souboru a načtěte soubor znova.";
+        case kErrBadFeed:
+            return "Neplatný posuv F na řádku " + std::to_string(tmp) + ": posuv musí být větší než 0.";
+        case kErrNotText:
+            return "Soubor " + fileName + " není textový soubor nebo má neznámé kódování." + kCrLf +
+                   "Soubor zřejmě není NC program.";
         default:
             return "Neznámá chyba " + std::to_string(code);
     }

@@ -20,6 +20,10 @@ enum LoadErrCode : int32_t {
     kErrFileUnreadable = 10,
     kErrLineTooLong = 11,
     kErrOutOfMemory = 12,
+    kErrInchProgram = 13,
+    kErrDegenerateArc = 14,
+    kErrBadFeed = 15,
+    kErrNotText = 16,
 };
 
 // Where a load failed: the first error wins and is never replaced within a load.

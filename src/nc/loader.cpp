@@ -107,9 +107,13 @@ void TLoadData::FirstThread()
     try {
         auto text = std::make_shared<NcText>();
         std::string reason;
-        if (!ReadNcFile(fileName_, *text, reason)) {
+        const NcFileRead read = ReadNcFile(fileName_, *text, reason);
+        if (read == NcFileRead::Unreadable) {
             TLog::Sys("Err:NC file not readable " + fileName_ + " (" + reason + ")");
             fault.Set(kErrFileUnreadable, 0);
+        } else if (read == NcFileRead::NotText) {
+            TLog::Sys("Err:NC file not text " + fileName_ + " (" + reason + ")");
+            fault.Set(kErrNotText, 0);
         } else {
             TLog::Sys("Sys:NC file lines=" + std::to_string(text->LineCount()));
             TLog::Sys("Sys:NC file space=" + std::to_string(previousLength_));
@@ -163,10 +167,13 @@ void TLoadData::FillAndPrepare(NcText& text, NcProgram& program, LoadFault& faul
     // The record dumps only read the finished records: they are written beside the analysis
     // and the display preparation, and are complete before the load ends (the thread joins
     // when this function returns).
-    const std::jthread recordDumps([this, &program] {
+    std::atomic<bool> tooLarge{false};
+    DumpTarget dumps = settings_.Dumps;
+    dumps.Abandon = &tooLarge;
+    const std::jthread recordDumps([&dumps, &program] {
         try {
-            WriteDumpNC(settings_.Dumps, program.GcodeData);
-            WriteDumpGCL(settings_.Dumps, program.GcodeData);
+            WriteDumpNC(dumps, program.GcodeData);
+            WriteDumpGCL(dumps, program.GcodeData);
         } catch (const std::exception&) {
             TLog::Sys("Err:Dump file not written (out of memory)");
         }
@@ -174,13 +181,21 @@ void TLoadData::FillAndPrepare(NcText& text, NcProgram& program, LoadFault& faul
     if (fault.Failed())
         return;
     progress_.LoadPrgFile = 100;
+    // A program whose display would not fit in memory is refused before anything else is
+    // computed for it.
+    PointCounts counts{};
+    if (!CountDisplayVertices(program.GcodeData, settings_.Toolpath, counts, fault, progress_)) {
+        tooLarge = fault.ErrCode == kErrOutOfMemory;  // its record dumps would only delay the answer
+        return;
+    }
     // An incomplete first rapid ends the analysis without a code; the display's checks
     // then report it.
     AnalyseProgram(program.GcodeData, settings_.Analysis, program.Extents, fault, progress_);
     if (fault.Failed() || progress_.Cancelled())
         return;
     progress_.LoadPrgMinMax = 100;
-    if (BuildToolpath(program.GcodeData, settings_.Toolpath, program.Toolpath, fault, progress_, settings_.Dumps))
+    if (BuildToolpath(program.GcodeData, settings_.Toolpath, counts, program.Toolpath, fault, progress_,
+                      settings_.Dumps))
         progress_.LoadPrgView = 100;
 }
 

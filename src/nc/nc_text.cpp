@@ -52,13 +52,28 @@ size_t CountLines(std::string_view text)
     return ends + (last != '\n' && last != '\r');
 }
 
-bool ReadAll(int fd, std::string& bytes, std::string& error)
+// Only regular files are read: a pipe or a device could block the read or never end.
+NcFileRead FileKind(const struct stat& info, std::string& error)
+{
+    if (S_ISREG(info.st_mode))
+        return NcFileRead::Ok;
+    if (S_ISDIR(info.st_mode)) {
+        error = "a folder";
+        return NcFileRead::Unreadable;
+    }
+    error = "not a regular file";
+    return NcFileRead::NotText;
+}
+
+NcFileRead ReadAll(int fd, std::string& bytes, std::string& error)
 {
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-        return false;
+    if (fstat(fd, &info) != 0) {
+        error = std::strerror(errno);
+        return NcFileRead::Unreadable;
     }
+    if (const NcFileRead kind = FileKind(info, error); kind != NcFileRead::Ok)
+        return kind;
     bytes.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
     while (true) {
@@ -69,14 +84,19 @@ bool ReadAll(int fd, std::string& bytes, std::string& error)
             continue;
         if (n < 0) {
             error = std::strerror(errno);
-            return false;
+            return NcFileRead::Unreadable;
         }
         if (n == 0)
             break;
         done += static_cast<size_t>(n);
     }
     bytes.resize(done);
-    return true;
+    return NcFileRead::Ok;
+}
+
+bool HasUtf16Bom(std::string_view bytes)
+{
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
 
 }  // namespace
@@ -99,18 +119,32 @@ bool NcText::Reader::Next(std::string_view& line)
     return true;
 }
 
-bool ReadNcFile(const std::string& path, NcText& text, std::string& error)
+NcFileRead ReadNcFile(const std::string& path, NcText& text, std::string& error)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = std::strerror(errno);
+        return NcFileRead::Unreadable;
+    }
+    if (const NcFileRead kind = FileKind(info, error); kind != NcFileRead::Ok)
+        return kind;
+    // Should the path become a pipe after the check, the open still does not wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::strerror(errno);
-        return false;
+        return NcFileRead::Unreadable;
     }
     std::string bytes;
-    const bool read = ReadAll(fd, bytes, error);
+    const NcFileRead read = ReadAll(fd, bytes, error);
     close(fd);
-    if (!read)
-        return false;
+    if (read != NcFileRead::Ok)
+        return read;
+    // Text in any encoding read here has no NUL byte; UTF-16 without its byte-order mark
+    // and binary files have plenty.
+    if (!HasUtf16Bom(bytes) && std::memchr(bytes.data(), '\0', bytes.size())) {
+        error = "not text: NUL bytes, unknown encoding";
+        return NcFileRead::NotText;
+    }
     if (IsUtf8(bytes)) {
         if (bytes.starts_with("\xEF\xBB\xBF"))
             bytes.erase(0, 3);
@@ -118,7 +152,7 @@ bool ReadNcFile(const std::string& path, NcText& text, std::string& error)
     } else {
         text = NcText(DecodeText(bytes));
     }
-    return true;
+    return NcFileRead::Ok;
 }
 
 }  // namespace mivora

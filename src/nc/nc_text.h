@@ -32,9 +32,13 @@ private:
     size_t lines_ = 0;
 };
 
+enum class NcFileRead { Ok, Unreadable, NotText };
+
 // Reads a whole NC file: UTF-8 (a byte-order mark is dropped); a file that is not valid
 // UTF-8 is read as Windows-1250 (UTF-16 with a byte-order mark is also understood).
-// False when the file cannot be read; error then says why.
-bool ReadNcFile(const std::string& path, NcText& text, std::string& error);
+// Unreadable: missing, a folder, no permission or a read error. NotText: a pipe, device
+// or socket (never opened, so nothing blocks), or bytes no text has (UTF-16 without a
+// byte-order mark, binary files). Other than Ok, error says why.
+NcFileRead ReadNcFile(const std::string& path, NcText& text, std::string& error);
 
 }  // namespace mivora

@@ -96,8 +96,8 @@ int64_t ParserPass::Run(const NcText& text)
             return 0;
         if (index % kProgressEvery == 0 || index + 1 == static_cast<int64_t>(text.LineCount()))
             SetProgress(progress, static_cast<double>(index), procento);
-        ++index;
-        if (ProgramEnded || ParseSimpleLine(raw) || !PrepareLine(raw, index))
+        lineNumber_ = ++index;
+        if (ProgramEnded || ParseSimpleLine(raw) || !PrepareLine(raw))
             continue;
         while (true) {
             const WorkRecord w = ParseGcodeStep();
@@ -120,12 +120,11 @@ int64_t ParserPass::Run(const NcText& text)
     return 0;
 }
 
-bool ParserPass::PrepareLine(std::string_view raw, int64_t lineNumber)
+bool ParserPass::PrepareLine(std::string_view raw)
 {
     const int code = line_.Load(raw);
     if (code < 0) {
-        const int32_t number = RoundToInt(static_cast<double>(lineNumber));
-        Fail(kErrLineTooLong, number, "Err:NC line too long " + std::to_string(number));
+        FailAtLine(kErrLineTooLong, "Err:NC line too long ");
         return false;
     }
     // A ";" comment runs to the end of the line, a "(" comment up to a ";" after it.
@@ -135,9 +134,39 @@ bool ParserPass::PrepareLine(std::string_view raw, int64_t lineNumber)
         const size_t after = cut + 1;
         LineComment = raw[cut] == ';' ? raw.substr(after) : raw.substr(after, raw.find(';', after) - after);
     }
+    TakeArcCentreModes();
+    if (!CheckUnits())
+        return false;
     if (const GWords g(line_); g.Find('3', '0') >= 0 || g.Find('3', '1') >= 0 || g.Find('2', '1') >= 0)
         return false;
     return !(line_.size() == 1 && line_[0] == ' ');
+}
+
+// G90.1 and G91.1 (common in CAM output) set how arc centres are read; they are taken out
+// of the line so that no later step reads them as G90 or G91.
+void ParserPass::TakeArcCentreModes()
+{
+    for (int p = line_.Find('G'); p >= 0; p = line_.Find('G', p)) {
+        if (line_[p + 1] == '9' && (line_[p + 2] == '0' || line_[p + 2] == '1') && line_[p + 3] == '.' &&
+            line_[p + 4] == '1' && !IsNumberChar(line_[p + 5])) {
+            Centres = line_[p + 2] == '1' ? CentreMode::Relative : CentreMode::Absolute;
+            line_.Erase(p, 5);
+        } else {
+            ++p;
+        }
+    }
+}
+
+// An inch program (G20) is read in millimetres only through the inch multiplier; without
+// it every coordinate would come out 25.4 times too small.
+bool ParserPass::CheckUnits()
+{
+    constexpr double kInch = 25.4;
+    const int p = GWords(line_).Find('2', '0');
+    if (p < 0 || IsDigitChar(line_[p + 3]) || std::fabs(s_.Config.NasobitelSouradnic - kInch) < 1e-6)
+        return true;
+    FailAtLine(kErrInchProgram, "Err:Inch program (G20) without the inch multiplier, line ");
+    return false;
 }
 
 WorkRecord ParserPass::ParseGcodeStep()
@@ -149,6 +178,8 @@ WorkRecord ParserPass::ParseGcodeStep()
     if (failed_)
         return {};
     taken = taken || StepFeed(w, st) || StepSpindle(w, st) || StepMCode(w, st);
+    if (failed_)
+        return {};
     if (!taken && StepGCode(w, st) != GResult::Continue)
         return {};
     if ((!st.Empty() || !LineComment.empty()) && !st.IsPlainG1()) {
@@ -209,6 +240,11 @@ bool ParserPass::StepFeed(WorkRecord& w, StepText& st)
     double value;
     if (!ReadScaled('F', s_.Config.NasobitelRychlosti, value))
         return false;
+    if (!(value > 0)) {
+        // The unit refuses such a feed, which would stop the run midway.
+        FailAtLine(kErrBadFeed, "Err:Feed not above 0, line ");
+        return true;
+    }
     w.Line.F = value;
     st.SetCode("F");
     return true;
@@ -375,6 +411,22 @@ bool ParserPass::ReadAxis(char letter, int axis, float& target)
         return false;
     target = static_cast<float>(Incremental ? static_cast<double>(Axis(Current, axis)) + v : v);
     return true;
+}
+
+bool ParserPass::ReadCentre(char letter, int axis, float& centre)
+{
+    double v;
+    if (!ReadScaled(letter, s_.Config.NasobitelSouradnic, v))
+        return false;
+    const bool relative = Centres == CentreMode::Dialect ? Incremental : Centres == CentreMode::Relative;
+    centre = static_cast<float>(relative ? static_cast<double>(Axis(Current, axis)) + v : v);
+    return true;
+}
+
+void ParserPass::FailAtLine(int32_t code, const std::string& log)
+{
+    const int32_t line = RoundToInt(static_cast<double>(lineNumber_));
+    Fail(code, line, log + std::to_string(line));
 }
 
 void ParserPass::Fail(int32_t code, int32_t tmp, const std::string& log)

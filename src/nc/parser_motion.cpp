@@ -1,4 +1,5 @@
 // Straight moves and arcs of the parser.
+#include <algorithm>
 #include <cmath>
 
 #include "core/geometry.h"
@@ -9,6 +10,16 @@ namespace mivora {
 namespace {
 
 constexpr char kAxisLetter[3] = {'X', 'Y', 'Z'};
+
+// Radii below this are a centre on the start point.
+constexpr double kMinArcRadius = 0.0001;
+
+// How far an end point may be off its circle: CAM posts round the centre and end words
+// (inch posts by more, once scaled), and that rounding stays below this.
+double ArcTolerance(double radius)
+{
+    return std::max(0.01, 0.001 * radius);
+}
 
 bool Differs(float a, float b)
 {
@@ -55,6 +66,32 @@ bool ParserPass::Motion(WorkRecord& w, StepText& st)
     return true;
 }
 
+// Arcs the unit cannot cut as written are refused, as other controls refuse them, instead
+// of running somewhere else: no radius, or an end point off the circle. A circle of no size
+// that ends where it starts ("G28 G91 Z0." after an arc) cuts nothing and stays allowed.
+bool ParserPass::ArcFits(double radius, double endOffCircle)
+{
+    if (radius < kMinArcRadius ? SamePoint(ArcEnd, Current) : endOffCircle <= ArcTolerance(radius))
+        return true;
+    FailAtLine(kErrDegenerateArc, "Err:Degenerate arc, line ");
+    return false;
+}
+
+// R form: a radius well short of half the chord reaches no end point.
+bool ParserPass::RadiusArcFits(double r)
+{
+    const double radius = std::fabs(r);
+    return ArcFits(radius, PlaneDistance(ctx_.Aplane, Current, ArcEnd) / 2 - radius);
+}
+
+// Centre form: the start and the end lie on one circle around the centre.
+bool ParserPass::CentreArcFits()
+{
+    const int plane = ctx_.Aplane;
+    const double radius = PlaneDistance(plane, Current, ArcCentre);
+    return ArcFits(radius, std::fabs(PlaneDistance(plane, ArcEnd, ArcCentre) - radius));
+}
+
 ParserPass::GResult ParserPass::Arc(WorkRecord& w, StepText& st)
 {
     Modal = w.Line;
@@ -73,6 +110,8 @@ ParserPass::GResult ParserPass::Arc(WorkRecord& w, StepText& st)
     const PlaneAxes axes = AxesOf(plane);
     double r;
     if (ReadScaled('R', s_.Config.NasobitelSouradnic, r)) {
+        if (!RadiusArcFits(r))
+            return GResult::Failed;
         const double chord = PlaneDistance(plane, Current, ArcEnd);
         double theta = PlaneAngle(plane, Current, ArcEnd);
         const double q = chord / (2 * r);
@@ -87,8 +126,10 @@ ParserPass::GResult ParserPass::Arc(WorkRecord& w, StepText& st)
         // I, J, K name the centre on the plane's axes: X by I, Y by J (or K in YZ), Z by K.
         const char first = plane == 3 ? 'J' : 'I';
         const char second = plane == 1 ? 'J' : 'K';
-        ReadAxis(first, axes.First, Axis(ArcCentre, axes.First));
-        ReadAxis(second, axes.Second, Axis(ArcCentre, axes.Second));
+        ReadCentre(first, axes.First, Axis(ArcCentre, axes.First));
+        ReadCentre(second, axes.Second, Axis(ArcCentre, axes.Second));
+        if (!CentreArcFits())
+            return GResult::Failed;
     }
     if (SamePoint(ArcEnd, Current)) {
         // A full circle goes as two half circles, through the point opposite the start.

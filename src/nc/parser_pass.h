@@ -51,8 +51,13 @@ public:
 private:
     enum class GResult { Continue, Done, Failed };
     enum class CycleKind { G81, G82, G83, G85, G89 };
+    // How I, J, K are read: by the dialect's rule (as the coordinates), or as G90.1 and
+    // G91.1 say (absolute, or relative to the arc's start).
+    enum class CentreMode { Dialect, Absolute, Relative };
 
-    bool PrepareLine(std::string_view raw, int64_t lineNumber);
+    bool PrepareLine(std::string_view raw);
+    void TakeArcCentreModes();
+    bool CheckUnits();
     bool ParseSimpleLine(std::string_view raw);
     WorkRecord ParseGcodeStep();
     void FlushMergedMove();
@@ -80,8 +85,14 @@ private:
     // A coordinate word of axis (0 x, 1 y, 2 z) scaled, relative to Current when incremental.
     bool ReadAxis(char letter, int axis, float& target);
     bool ReadScaled(char letter, double factor, double& value);
+    bool ReadCentre(char letter, int axis, float& centre);
+    bool ArcFits(double radius, double endOffCircle);
+    bool RadiusArcFits(double r);
+    bool CentreArcFits();
     void Fail(int32_t code, int32_t tmp, const std::string& log);
     void FailMissingAxis(int axis);
+    // An error whose message names the file line being parsed.
+    void FailAtLine(int32_t code, const std::string& log);
     void AddRecord(const RGcodeLine& r, std::string_view comment);
     std::string_view TakeComment();
 
@@ -99,6 +110,7 @@ private:
     Osy ArcCentre;
     RGcodeLine Modal;
     bool Incremental = false;
+    CentreMode Centres = CentreMode::Dialect;
     bool ArcClockwise = false;
     bool FirstMoveAfterTool = true;
     bool ToolSeen = false;
@@ -111,6 +123,7 @@ private:
     std::string_view LineComment;
     float ZTravel = 0;
     int64_t count_ = 0;
+    int64_t lineNumber_ = 0;  // of the line being parsed, from 1
 };
 
 }  // namespace mivora

@@ -9,7 +9,7 @@ void WriteDumpNC(const DumpTarget& target, const TGcodeData& data)
         return;
     // The per-tool point counts are still empty here: the display is prepared later.
     dump << "WorkPtCnt=\nRapidPtCnt=\n";
-    for (size_t i = 0; i < data.size(); ++i)
+    for (size_t i = 0; i < data.size() && dump.On(); ++i)
         dump << GcodeLineToText(data, i, static_cast<int>(i + 1)) << "\n";
 }
 
@@ -18,7 +18,7 @@ void WriteDumpGCL(const DumpTarget& target, const TGcodeData& data)
     DumpFile dump(target, "DumpGCL.txt");
     if (!dump.On())
         return;
-    for (size_t i = 0; i < data.size(); ++i) {
+    for (size_t i = 0; i < data.size() && dump.On(); ++i) {
         const RGcodeLine& r = data[i];
         dump << "N" << static_cast<int64_t>(i) << " CType=" << r.CType << " Code=" << r.Code;
         dump << " X=";

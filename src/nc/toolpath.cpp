@@ -1,7 +1,11 @@
 #include "nc/toolpath.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/conversions.h"
 #include "core/event_log.h"
@@ -138,11 +142,14 @@ private:
     bool firstRapidDone_ = false;
 };
 
-using PointCounts = IndexedArray<std::array<int64_t, 2>, 1, 64>;
-
 struct CountingSink {
     PointCounts Counts;
-    void Line(FeedKind kind, int32_t tool, const Osy&, const Osy&) { Counts[tool][kind] += 2; }
+    int64_t Total = 0;
+    void Line(FeedKind kind, int32_t tool, const Osy&, const Osy&)
+    {
+        Counts[tool][kind] += 2;
+        Total += 2;
+    }
     void Tool(int32_t, int32_t) {}
 };
 
@@ -181,23 +188,14 @@ private:
     bool firstRapidSeen_ = false;
 };
 
-// Counting pass with CheckToolChanges over every record; vertices only up to the first
-// M30, as the filling pass draws.
-bool CountVertices(const TGcodeData& data, const ToolpathSettings& settings, PointCounts& counts, LoadFault& fault,
-                   TLoadProgress& progress)
+// The tool-change rules (codes 4 and 5) over every record, after an M30 too.
+bool CheckToolChanges(const TGcodeData& data, LoadFault& fault, TLoadProgress& progress)
 {
-    CountingSink sink;
-    ToolpathWalker walker(settings, sink);
     ToolChangeChecks checks;
-    bool ended = false;
     for (const RGcodeLine& r : data) {
         if (progress.Cancelled() || !checks.Check(r, fault))
             return false;
-        ended = ended || r.Is(kCtM, 30);
-        if (!ended)
-            walker.Step(r);
     }
-    counts = sink.Counts;
     return true;
 }
 
@@ -306,11 +304,29 @@ bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, TToo
     return true;
 }
 
+// A quarter of the machine's memory, or of the memory this process may take when that is
+// less, leaves room for the program's records, the view's copies and everything else.
+int64_t DisplayVertexBudget()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    uint64_t memory = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)
+                                                : std::numeric_limits<uint64_t>::max();
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            memory = std::min<uint64_t>(memory, limit.rlim_cur);
+    }
+    constexpr uint64_t kVertexBytes = 3 * sizeof(float);
+    return static_cast<int64_t>(std::min<uint64_t>(memory / 4 / kVertexBytes, INT64_MAX));
+}
+
 }  // namespace
 
 ToolpathSettings ToolpathSettings::FromMachine()
 {
     ToolpathSettings s;
+    s.VertexBudget = DisplayVertexBudget();
     s.RefBodGlob = RGlob.RefBodGlob;
     s.ViewOsOut = RGlob.ViewOsOut;
     s.ViewSegmentLength = RGlob.ViewSegmentLength;
@@ -340,15 +356,43 @@ int64_t ChordCount(double radius, double sweep, double tolerance)
     return static_cast<int64_t>(std::clamp(count, 1.0, kMaxChords));
 }
 
-bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,
-                   TLoadProgress& progress, const DumpTarget& dumps)
+bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settings, PointCounts& counts,
+                          LoadFault& fault, TLoadProgress& progress)
 {
-    PointCounts counts{};
-    if (!CountVertices(data, settings, counts, fault, progress))
+    CountingSink sink;
+    ToolpathWalker walker(settings, sink);
+    for (const RGcodeLine& r : data) {
+        if (progress.Cancelled())
+            return false;
+        if (r.Is(kCtM, 30))
+            break;
+        walker.Step(r);
+        if (sink.Total > settings.VertexBudget) {
+            TLog::Sys("Err:Toolpath display too large, vertices over " + std::to_string(settings.VertexBudget));
+            fault.Set(kErrOutOfMemory, 0);
+            return false;
+        }
+    }
+    counts = sink.Counts;
+    return true;
+}
+
+bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, const PointCounts& counts,
+                   TToolpath& toolpath, LoadFault& fault, TLoadProgress& progress, const DumpTarget& dumps)
+{
+    if (!CheckToolChanges(data, fault, progress))
         return false;
     WriteDumpCalc(dumps, counts);
     LayOutSegments(dumps, settings, counts, toolpath);
     return FillVertices(data, settings, toolpath, progress, dumps);
+}
+
+bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,
+                   TLoadProgress& progress, const DumpTarget& dumps)
+{
+    PointCounts counts{};
+    return CountDisplayVertices(data, settings, counts, fault, progress) &&
+           BuildToolpath(data, settings, counts, toolpath, fault, progress, dumps);
 }
 
 struct ToolpathCursor::Walk {

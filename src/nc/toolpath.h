@@ -27,6 +27,8 @@ struct ToolpathSettings {
     double ViewOsOut = 0.01;  // largest sagitta of an arc's chord, mm
     int32_t ViewSegmentLength = 10000;
     IndexedArray<TColor, 1, 64> LayerColor;  // TabLayer[t].Color
+    // Most display vertices this machine's memory can hold; a program needing more is refused.
+    int64_t VertexBudget = INT64_MAX;
 
     static ToolpathSettings FromMachine();
 };
@@ -69,9 +71,20 @@ struct TToolpath {
 // strays more than tolerance from the arc.
 int64_t ChordCount(double radius, double sweep, double tolerance);
 
-// Counts the vertices (with the tool-change checks: codes 4 and 5), lays the segments
-// out and fills them. False on a fault (then toolpath holds what was built) or when the
+// Display vertices per tool, [kWorkFeed] and [kRapidFeed] (WorkPtCnt, RapidPtCnt).
+using PointCounts = IndexedArray<std::array<int64_t, 2>, 1, 64>;
+
+// Counts the vertices the display of the program needs, up to its first M30. False (code
+// 12) as soon as the count passes the vertex budget, or when the load is cancelled.
+bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settings, PointCounts& counts,
+                          LoadFault& fault, TLoadProgress& progress);
+
+// With the counts known: the tool-change checks (codes 4 and 5), then the segments are
+// laid out and filled. False on a fault (then toolpath holds what was built) or when the
 // load is cancelled. Writes DumpCalc.txt, DumpSegments.txt and DumpView.txt.
+bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, const PointCounts& counts,
+                   TToolpath& toolpath, LoadFault& fault, TLoadProgress& progress, const DumpTarget& dumps);
+// Both of the above.
 bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,
                    TLoadProgress& progress, const DumpTarget& dumps);
 

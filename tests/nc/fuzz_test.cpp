@@ -140,7 +140,9 @@ TEST(Fuzz, RandomProgramsLoadConsistently)
 {
     ProgramSoup soup(20261217);
     int complete = 0;
-    for (int i = 0; i < 600; ++i) {
+    // Random arcs are seldom on their circle and random feeds often not above 0: most such
+    // programs are refused early, so it takes many to get enough through.
+    for (int i = 0; i < 1500; ++i) {
         // Half of them start as a program should, so that they get past the first checks.
         const std::string text = (i % 2 ? "T1\nG0 X0 Y0 Z0\n" : "") + soup.Program();
         SCOPED_TRACE(text);

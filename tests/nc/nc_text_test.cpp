@@ -56,7 +56,7 @@ protected:
     {
         NcText text;
         std::string error;
-        EXPECT_TRUE(ReadNcFile(Write(bytes), text, error)) << error;
+        EXPECT_EQ(ReadNcFile(Write(bytes), text, error), NcFileRead::Ok) << error;
         return Lines(text);
     }
 
@@ -75,9 +75,9 @@ TEST_F(ReadNcFileTest, MissingFileOrFolderCannotBeRead)
 {
     NcText text;
     std::string error;
-    EXPECT_FALSE(ReadNcFile((dir_ / "none.nc").string(), text, error));
+    EXPECT_EQ(ReadNcFile((dir_ / "none.nc").string(), text, error), NcFileRead::Unreadable);
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(ReadNcFile(dir_.string(), text, error));
+    EXPECT_EQ(ReadNcFile(dir_.string(), text, error), NcFileRead::Unreadable);
 }
 
 }  // namespace
