@@ -1,6 +1,7 @@
 // A program run from the main window against the simulated unit: the Start input, the
 // cycle panel, the tool change and interruption panels answered through their buttons,
 // and the window's bridge serving a machine thread.
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -127,7 +128,12 @@ TEST_F(MainWindowCycleTest, OriginChangeRunsTheLimitCheck)
 {
     StartStation();
     ASSERT_EQ(RStatus.MinMaxStatus, 2);
-    RGlob.RefBodGlob = Osy{150, 0, 0};  // as the jog dialog leaves it: the cut now ends beyond X
+    RGlob.RefBodGlob = Osy{150, 0, 0};  // the jog dialog keeps it on OK: the cut now ends beyond X
+    QTimer::singleShot(0, [] {
+        QWidget* jog = QApplication::activeModalWidget();
+        ASSERT_NE(jog, nullptr);
+        QTest::keyClick(jog, Qt::Key_Return);  // OK
+    });
     QTest::mouseClick(Button("SbtnRefPoint"), Qt::LeftButton);
     EXPECT_EQ(Events("Usr:Menu origin").size(), 1u);
     EXPECT_EQ(RStatus.MinMaxStatus, 0);
