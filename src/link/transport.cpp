@@ -1,6 +1,7 @@
 #include "link/transport.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "core/event_log.h"
@@ -60,8 +61,9 @@ uint8_t Fail(const LinkConfig& c, uint8_t code, char addr)
 enum class Repair { kSettled, kResend, kGiveUp };
 
 // The interpolator's repair after a lost or damaged exchange. When the unit's last
-// executed command is ours, its stored verdict settles the command; another one means
-// ours never arrived and is sent again.
+// executed command is ours, its stored verdict settles the command (a damaged command
+// it refused, 2..4, may go again); another one means ours never arrived and is sent
+// again.
 Repair RepairCommand(const LinkConfig& c, std::string_view cmd, int& attempts, uint8_t& code)
 {
     const LastExecuted last = AskLastExecuted(c, cmd, attempts);
@@ -74,12 +76,38 @@ Repair RepairCommand(const LinkConfig& c, std::string_view cmd, int& attempts, u
             break;
     }
     code = static_cast<uint8_t>(last.status & 7);
+    if (code >= 2 && code <= 4)
+        return Repair::kResend;
     if (code <= kCmdBusy)
         Log("Com: ===Opraveno=== ");
     return Repair::kSettled;
 }
 
+// Whether the verdict of `r` can be taken as it reads. A reply without a checksum may
+// have been damaged into another valid status: for a command that must not run twice
+// anything but a plain "done" is checked with the unit's record first.
+bool TrustedVerdict(const LinkConfig& c, std::string_view cmd, const ReplyVerdict& v)
+{
+    return ChecksumApplies(c, cmd[0]) || (v.code == kCmdDone && !v.flag) || Repeatable(c, cmd);
+}
+
 }  // namespace
+
+bool LineGoneFailure()
+{
+    static std::atomic<bool> reported{false};
+    if (!LineGone) {
+        reported = false;
+        return false;
+    }
+    CommFailure = true;
+    if (!reported.exchange(true)) {
+        Log("Err:Com line gone " + ComDeviceName());
+        ShowMsgDialog("Spojení s jednotkou KPX je přerušeno: linka " + ComDeviceName() + " neodpovídá.",
+                      TMsgType::mtError, 0);
+    }
+    return true;
+}
 
 LinkConfig Config()
 {
@@ -126,7 +154,7 @@ ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd)
     LastReply.Store(v.reply);
     if (v.judged && (addr == c.ipAdr || addr == c.cntAdr))
         ReplyFlag = v.flag;
-    if (v.code > kCmdBusy) {
+    if (v.code > kCmdBusy && !LineGone) {
         Log("Com: ===Error=== ");
         SleepMs(c.timing.errorPause);
         std::string rest;
@@ -138,19 +166,35 @@ ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd)
 
 LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts)
 {
-    const std::string repeat = std::string(1, expected[0]) + ">";
-    while (attempts <= c.errAtempts) {
-        ++attempts;
+    const char addr = expected[0];
+    const std::string repeat = std::string(1, addr) + ">";
+    const bool checked = ChecksumApplies(c, addr);
+    // Unchecked answers count only when two in a row agree: a damaged echo must never
+    // make an executed command look like one that did not arrive.
+    std::optional<StoredReply> previous;
+    const int questions = 2 * (c.errAtempts + 1);
+    ++attempts;
+    for (int asked = 0; asked < questions; ++asked) {
         SleepMs(c.errSleep);
         const ReplyVerdict r = Exchange(c, repeat);
-        const StoredReply stored = ParseStoredReply(r.reply);
-        if (r.code != kCmdDone || !stored.found)
-            continue;
-        if (stored.echo != expected)
-            return LastExecuted{LastExecuted::kOther, 0};
+        if (LineGone)
+            break;
+        StoredReply stored = ParseStoredReply(r.reply);
         const int v = stored.reply.empty() ? -1 : HexDigitValue(stored.reply[0]);
-        if (v < 0)
+        const bool ours = stored.echo == expected;
+        // Nothing executed yet (an empty echo) or a command to this module.
+        const bool wellFormed = stored.echo.empty() || stored.echo[0] == addr;
+        if (r.code != kCmdDone || !stored.found || !wellFormed || (ours && v < 0)) {
+            previous.reset();
             continue;
+        }
+        const bool plainDone = ours && v == 0;
+        if (!checked && !plainDone && !(previous && previous->echo == stored.echo && previous->reply == stored.reply)) {
+            previous = std::move(stored);
+            continue;
+        }
+        if (!ours)
+            return LastExecuted{LastExecuted::kOther, 0};
         LastReply.Store(stored.reply);
         ReplyFlag = v & 8;
         return LastExecuted{LastExecuted::kOurs, v};
@@ -168,21 +212,33 @@ uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd)
     const bool repeatable = Repeatable(c, cmd);
     int attempts = 0;
     bool repaired = false;
+    bool flagSeen = false;
     for (;;) {
-        uint8_t r = Exchange(c, cmd).code;
+        const ReplyVerdict v = Exchange(c, cmd);
+        uint8_t r = v.code;
+        if (LineGoneFailure())
+            return kCmdNoReply;
         if (r > kCmdDone)
             SleepMs(c.errSleep);
         else if (repaired)
             Log("Com: ===Opraveno=== ");
+        const bool trusted = TrustedVerdict(c, cmd, v);
+        // An unchecked interruption flag on a command that may be repeated is believed
+        // only when the repeat shows it too.
+        if (repeatable && v.flag && !ChecksumApplies(c, addr) && !flagSeen && attempts < c.errAtempts) {
+            flagSeen = true;
+            ++attempts;
+            continue;
+        }
         // A damaged command refused by the unit (2..4), and any failure of a command
         // that may be repeated, is sent again after one repeat request.
-        if (attempts < c.errAtempts && ((r != kCmdDone && repeatable) || (r >= 2 && r <= 4))) {
+        if (attempts < c.errAtempts && ((r != kCmdDone && repeatable) || (trusted && r >= 2 && r <= 4))) {
             ++attempts;
             Exchange(c, std::string(1, addr) + ">");
             repaired = true;
             continue;
         }
-        if (r <= kCmdBusy)
+        if (r <= kCmdBusy && trusted)
             return r;
         if (repeatable) {
             if (++attempts <= c.errAtempts)
@@ -200,6 +256,8 @@ uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd)
                     continue;
                 return Fail(c, r, addr);
             case Repair::kGiveUp:
+                if (LineGoneFailure())
+                    return kCmdNoReply;
                 return Fail(c, r, addr);
         }
     }

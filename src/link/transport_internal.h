@@ -76,9 +76,15 @@ struct LastExecuted {
     int status = 0;  // the stored status digit, flag bit included (kOurs)
 };
 // Asks the module of `expected` (its first character) for its last executed command
-// until it answers usably; each question is one attempt, up to ErrAtempts. When it is
-// `expected`, its stored reply becomes LastReply and its flag ReplyFlag.
+// until it answers usably; the whole question counts as one attempt. Without a checksum
+// an answer counts only when a second one agrees with it, except a plain "done" of
+// `expected`. When it is `expected`, its stored reply becomes LastReply and its flag
+// ReplyFlag; kUnknown when no usable answer came.
 LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts);
+
+// When the port's line is gone: CommFailure is set, the operator is told once (until
+// the port is opened again), and the caller gives up at once. False otherwise.
+bool LineGoneFailure();
 
 // SendCmd and the position read for a caller that already holds the exchange.
 uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd);

@@ -168,9 +168,9 @@ TEST_F(PacketTest, ConsecutivePacketsNeverEndAlike)
     EXPECT_EQ(commands[24], "0D");
 }
 
-// The unit refuses the packet as with a full queue: the position is read (the unit
-// drops the unfinished packet on that frame) and the packet goes again.
-TEST_F(PacketTest, BusyPacketIsSentAgainAfterAPositionRead)
+// A "busy" without a checksum may be a damaged "done": the unit's record is asked
+// first. Here the packet never reached the unit, so it goes again, once.
+TEST_F(PacketTest, UncheckedBusyPacketIsCheckedBeforeItGoesAgain)
 {
     intercept_ = [](const std::string& line, int seen) {
         return line == "!0*E5" && seen == 1 ? std::optional<std::string>("1") : std::nullopt;
@@ -183,7 +183,7 @@ TEST_F(PacketTest, BusyPacketIsSentAgainAfterAPositionRead)
     Lines commands;
     for (const auto& entry : Executed())
         commands.push_back(entry.second);
-    EXPECT_EQ(commands, (Lines{"0P4", Vector(0), Vector(1), Vector(2), Vector(3), Vector(4), "0*E5"}));
+    EXPECT_EQ(commands, (Lines{Vector(0), Vector(1), Vector(2), Vector(3), Vector(4), "0*E5"}));
 }
 
 // Refused while the unit signals an interruption: the packet waits, the interruption
@@ -192,7 +192,7 @@ TEST_F(LinkTest, PacketRefusedDuringAnInterruptionWaitsForTheResend)
 {
     int packets = 0;
     bool inPacket = false;
-    test::ScriptedPeer& peer = ServeScript([&](const std::string& line) {
+    test::ScriptedPeer& peer = ServeScript(test::WithRepeatRequest([&](const std::string& line) {
         if (line == "!0*S")
             inPacket = true;
         if (line.rfind("!0*E", 0) == 0) {
@@ -200,7 +200,7 @@ TEST_F(LinkTest, PacketRefusedDuringAnInterruptionWaitsForTheResend)
             return std::string(++packets == 1 ? "9" : "0");
         }
         return std::string(inPacket ? "" : "0");
-    });
+    }));
     OpenLink();
     SetPacketMode(true);
     for (int i = 0; i < 11; ++i)
