@@ -126,9 +126,32 @@ bool RefusedWhileIdle(const LinkConfig& c)
     return SendCmdHeld(c, std::string(1, c.ipAdr) + "L0") == kCmdDone && !ReplyFlag;
 }
 
-// Sends the first n queued commands as one packet until the unit has taken it, it is
-// refused during an interruption (1, kept for the resend), it is refused for good
-// (1, `limit` lowered for a shorter packet), or it finally fails.
+// Sends queued commands one by one, each again at once while the unit is busy.
+uint8_t SendSingly(const LinkConfig& c, PacketState& p, size_t n)
+{
+    for (; n > 0; --n) {
+        uint8_t r;
+        while ((r = SendCmdHeld(c, p.queue.front())) == kCmdBusy) {
+            if (ReplyFlag) {  // interrupted: the rest waits for the resend
+                p.resume = true;
+                return r;
+            }
+            if (!ServeStop(c))
+                break;
+        }
+        if (r != kCmdDone) {
+            p.queue.clear();  // the cycle ends on this failure; nothing of it may run later
+            return r;
+        }
+        p.queue.pop_front();
+    }
+    return kCmdDone;
+}
+
+// Sends the first n queued commands as one packet until the unit has taken it (or,
+// when it did not take it, they went one by one), it is refused during an interruption
+// (1, kept for the resend), it is refused for good (1, `limit` lowered for a shorter
+// packet), or it finally fails.
 uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
 {
     const std::string end = EndEntry(c, n);
@@ -183,8 +206,9 @@ uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
                 verified = true;
                 continue;
             case Repair::kResend:
-                r = SendPacketOnce(c, p.queue, n);
-                continue;
+                // Not taken: its commands go one by one, each settled on its own. A
+                // packet sent again could lose another of its frames on the way.
+                return SendSingly(c, p, n);
             case Repair::kGiveUp:
                 CommFailure = true;
                 if (!LineGoneFailure())
@@ -193,28 +217,6 @@ uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
                 return r == kCmdDone || r == kCmdBusy ? kCmdNoReply : r;
         }
     }
-}
-
-// Sends queued commands one by one, each again at once while the unit is busy.
-uint8_t SendSingly(const LinkConfig& c, PacketState& p, size_t n)
-{
-    for (; n > 0; --n) {
-        uint8_t r;
-        while ((r = SendCmdHeld(c, p.queue.front())) == kCmdBusy) {
-            if (ReplyFlag) {  // interrupted: the rest waits for the resend
-                p.resume = true;
-                return r;
-            }
-            if (!ServeStop(c))
-                break;
-        }
-        if (r != kCmdDone) {
-            p.queue.clear();  // the cycle ends on this failure; nothing of it may run later
-            return r;
-        }
-        p.queue.pop_front();
-    }
-    return kCmdDone;
 }
 
 size_t PacketLimit(const LinkConfig& c, const PacketState& p)
@@ -232,8 +234,12 @@ uint8_t Flush(const LinkConfig& c, PacketState& p, bool keepTail)
         size_t n = std::min(p.queue.size(), PacketLimit(c, p));
         if (n >= kMinPacket && EndEntry(c, n) == p.lastEnd)
             --n;
-        if (n < kMinPacket)
-            return SendSingly(c, p, n > 0 ? n : p.queue.size());
+        if (n < kMinPacket) {
+            const uint8_t r = SendSingly(c, p, n);
+            if (r != kCmdDone)
+                return r;
+            continue;
+        }
         const uint8_t r = SendPacket(c, p, n);
         const bool shortened = r == kCmdBusy && !p.resume && PacketLimit(c, p) < n;
         if (shortened)
