@@ -8,6 +8,7 @@
 #include "core/conversions.h"
 #include "core/format.h"
 #include "core/machine_state.h"
+#include "core/stop_signals.h"
 #include "link/connection.h"
 #include "link/transport.h"
 #include "machine/measurement_dialog.h"
@@ -51,8 +52,13 @@ bool ReferenceHeadless(UiBridge& bridge)
 {
     TRefMachDialog dialog(bridge);
     dialog.FormShow();
+    bool halted = false;
     do {
         Tick();
+        if (StopSignalReceived() != 0 && !halted && dialog.Running()) {
+            dialog.SbtnCancelClick();  // the operator's Halt
+            halted = true;
+        }
         dialog.TimerTick();
     } while (dialog.Running() || !RefIdle);
     dialog.TimerTick();

@@ -3,6 +3,8 @@
 #include "core/event_log.h"
 #include "core/program_dir.h"
 #include "core/program_start.h"
+#include "core/stop_signals.h"
+#include "link/transport.h"
 
 #include <cstdio>
 #include <map>
@@ -108,11 +110,15 @@ int main(int argc, char** argv)
     if (command == Registry().end())
         return PrintUsage();
 
+    // Before any thread starts: ending signals become the operator's stop.
+    InstallStopSignals(SendStopNow);
     StartProgram(ResolveProgramDir(programDirOption.value_or("")));
     InstallConsoleMessages(assumeYes);
     // Without a window, start-up ends here; the command's events are saved by the policy.
     TLog::Sys("Sys:System init End");
-    const int result = command->second.fn(Args(args.begin() + 1, args.end()));
+    int result = command->second.fn(Args(args.begin() + 1, args.end()));
+    if (const int signo = StopSignalReceived())
+        result = 128 + signo;  // stopped, whatever the work had reached
     TLog::Sys("Sys:End Mivora");
     TLog::SysSave();
     return result;

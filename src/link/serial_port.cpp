@@ -22,6 +22,11 @@ std::atomic<bool> PortOpen{false};
 std::atomic<bool> LineGone{false};
 
 namespace {
+// The open device for ComWriteNow, which must not wait for the port's lock.
+std::atomic<int> openFd{-1};
+}  // namespace
+
+namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,6 +49,7 @@ void CloseDevice(Port& port)
 {
     if (port.fd < 0)
         return;
+    openFd = -1;
     ioctl(port.fd, TIOCNXCL);  // a pseudo-terminal keeps the flag past our close otherwise
     close(port.fd);
     port.fd = -1;
@@ -160,6 +166,7 @@ bool ComOpen(uint8_t port, uint8_t baudIndex, char parity, uint8_t dataBits, flo
     HoldModemLinesInactive(p.fd);
     p.assembler.Clear();
     LineGone = false;
+    openFd = p.fd;
     RStatus.PortStatus = 2;
     PortOpen = true;
     return true;
@@ -191,6 +198,13 @@ void ComWrite(std::string_view text)
     (void)!read(p.fd, stale, sizeof stale);  // only what has already arrived; never waits
     p.assembler.Clear();
     WriteAll(p.fd, text);
+}
+
+void ComWriteNow(std::string_view text)
+{
+    const int fd = openFd;
+    if (fd >= 0)
+        (void)!write(fd, text.data(), text.size());
 }
 
 bool ComReadLine(int timeLimitMs, std::string& line)

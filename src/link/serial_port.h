@@ -44,6 +44,10 @@ std::string ComDeviceName();
 // while the port is closed.
 void ComWrite(std::string_view text);
 
+// Writes `text` at once, without waiting for an exchange that holds the port: only
+// for the last stop of a process that is about to end.
+void ComWriteNow(std::string_view text);
+
 // Waits up to `timeLimitMs` for a line ended by CR, without spinning: true with the
 // characters before the CR in `line` (LF included, CR excluded); false at the deadline,
 // `line` unchanged. Characters of an unfinished line stay for the next call. A closed

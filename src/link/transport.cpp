@@ -347,6 +347,13 @@ bool ReadMachinePosition(OsyInt& counts)
     return ReadPositionHeld(Config(), counts);
 }
 
+void SendStopNow()
+{
+    const LinkConfig c = Config();
+    if (c.comType == 0)
+        ComWriteNow(FrameText(std::string(1, c.ipAdr) + "H", ChecksumApplies(c, c.ipAdr)) + "\r");
+}
+
 std::string CommErrorReason(uint8_t code)
 {
     switch (code) {

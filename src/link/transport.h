@@ -87,6 +87,11 @@ uint8_t ExchangeOnce(std::string_view cmd);
 // reply stayed unreadable (then CommFailure is set).
 bool ReadMachinePosition(OsyInt& counts);
 
+// The unit's stop ("H" to the interpolator) written at once, past any running
+// exchange, its reply not awaited: for a process that ends on the operator's second
+// interrupt.
+void SendStopNow();
+
 // The final-failure message (only when RGlob.HlasitChybyKomunikace is set):
 // "Chyba komunikace: <reason>" with the module's name and address.
 void ShowCommError(uint8_t code, char addr);
