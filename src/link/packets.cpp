@@ -107,6 +107,17 @@ Repair RepairPacket(const LinkConfig& c, const std::string& end, int& tries, uin
     return tries <= c.errAtempts ? Repair::kResend : Repair::kGiveUp;
 }
 
+// Whether a packet answered "done" was taken as a packet: a packet whose start marker
+// was lost falls apart into single commands at the unit, and the first one's reply
+// reads like the packet's. The unit's last executed command must be the end entry.
+bool TakenWhole(const LinkConfig& c, const std::string& end, int& tries)
+{
+    const bool flag = ReplyFlag;
+    const LastExecuted last = AskLastExecuted(c, end, tries);
+    ReplyFlag = flag || (last.status & 8);
+    return last.kind == LastExecuted::kOurs && (last.status & 7) == kCmdDone;
+}
+
 // A stop request goes to the unit at once, ahead of anything that waits. False when
 // the "H" failed.
 bool ServeStop(const LinkConfig& c)
@@ -168,6 +179,15 @@ uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
         const bool doubtful = !verified && r <= kCmdBusy && (r != kCmdDone || ReplyFlag);
         verified = c.checkSum;
         if (r == kCmdDone && !doubtful) {
+            if (!TakenWhole(c, end, tries)) {
+                // Its start was lost: the unit ran its commands one by one, and which of
+                // them it took no reply can tell.
+                CommFailure = true;
+                Log("Com: ===Packet not taken whole===");
+                ShowCommError(2, c.ipAdr);
+                p.queue.clear();
+                return 2;
+            }
             p.queue.erase(p.queue.begin(), p.queue.begin() + static_cast<std::ptrdiff_t>(n));
             p.lastEnd = end;
             return r;

@@ -173,12 +173,13 @@ LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int
     // make an executed command look like one that did not arrive.
     std::optional<StoredReply> previous;
     const int questions = 2 * (c.errAtempts + 1);
+    int unanswered = 0;
     ++attempts;
     for (int asked = 0; asked < questions; ++asked) {
         SleepMs(c.errSleep);
         const ReplyVerdict r = Exchange(c, repeat);
-        if (LineGone)
-            break;
+        if (LineGone || (r.code == kCmdNoReply && ++unanswered > c.errAtempts))
+            break;  // a unit that does not answer is not asked for ever
         StoredReply stored = ParseStoredReply(r.reply);
         const int v = stored.reply.empty() ? -1 : HexDigitValue(stored.reply[0]);
         const bool ours = stored.echo == expected;

@@ -187,5 +187,21 @@ TEST_F(SecondInterruptTest, SecondInterruptStopsTheUnitAndExitsAtOnce)
     EXPECT_NE(SavedLogs().find("Usr:Signal SIGINT again"), std::string::npos);
 }
 
+// After a communication failure the cycle's idea of the position is not the machine's:
+// the summary reads it again, and says it is unknown while the unit does not answer.
+using FailedRunTest = StopSignalTest;
+TEST_F(FailedRunTest, PositionAfterACommunicationFailureIsUnknownUntilReadAgain)
+{
+    Start("run part.nc");
+    ASSERT_TRUE(WaitWorking(true)) << Read(dir_ / "out.txt");
+    sim::FaultOptions silent;
+    silent.silent = true;
+    unit_->SetFaults(silent);
+    EXPECT_EQ(WaitExit(20s), 1);
+    const std::string out = Read(dir_ / "out.txt");
+    EXPECT_NE(out.find("výsledek: chyba komunikace"), std::string::npos) << out;
+    EXPECT_NE(out.find("poloha: neznámá (naposledy přečteno: X="), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace mivora

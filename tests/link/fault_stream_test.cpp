@@ -115,13 +115,15 @@ TEST_P(FaultStreamTest, EveryCommandIsExecutedExactlyOnceInOrder)
     EXPECT_GT(stats.spuriousBusy, 10u);
 }
 
-// Without checksums a damaged reply can read as another valid one. Whatever the seed,
-// the unit executes the stream exactly once and in order, or the link stops with the
+// Without checksums a damaged reply can read as another valid one; a packet whose start
+// marker is lost falls apart into single commands at the unit. Whatever the seed, the
+// unit executes the stream exactly once and in order, or the link stops with the
 // communication error: what ran by then is a prefix of the stream, nothing twice.
 struct UncheckedCase {
     const char* name;
     bool packets;
     uint32_t seed;
+    double lostRequestRate = 0;
 };
 void PrintTo(const UncheckedCase& c, std::ostream* os)
 {
@@ -141,6 +143,7 @@ TEST_P(UncheckedStreamTest, NothingRunsTwiceAndAFailureIsReported)
     faults.corruptReplyRate = 0.05;
     faults.lostReplyRate = 0.02;
     faults.busyRate = 0.02;
+    faults.lostRequestRate = GetParam().lostRequestRate;
     unit.SetFaults(faults);
     unit.ClearLog();
 
@@ -171,14 +174,13 @@ TEST_P(UncheckedStreamTest, NothingRunsTwiceAndAFailureIsReported)
 INSTANTIATE_TEST_SUITE_P(Seeds, UncheckedStreamTest,
                          ::testing::Values(UncheckedCase{"Packets1", true, 1}, UncheckedCase{"Packets2", true, 2},
                                            UncheckedCase{"Packets3", true, 3}, UncheckedCase{"Single1", false, 1},
-                                           UncheckedCase{"Single2", false, 2}, UncheckedCase{"Single3", false, 3}),
+                                           UncheckedCase{"Single2", false, 2}, UncheckedCase{"Single3", false, 3},
+                                           UncheckedCase{"LostRequestsInPackets", true, 4, 0.04}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Requests lost on the way: a packet that lost one of its frames is refused as
-// incomplete, and its commands then go one by one, each settled on its own.
+// Requests lost on the way only one by one (in packets see the next test).
 INSTANTIATE_TEST_SUITE_P(Stream, FaultStreamTest,
                          ::testing::Values(StreamCase{"InPackets", true, 0.08, 0},
-                                           StreamCase{"LostRequestsInPackets", true, 0.03, 0.04},
                                            StreamCase{"OneByOne", false, 0.02, 0.02}),
                          [](const auto& info) { return std::string(info.param.name); });
 
