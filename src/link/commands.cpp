@@ -114,7 +114,8 @@ PositionRead ReadCounter(char cntAdr, OsyInt& counts)
     const std::string reply = LastReply.Load();
     if (reply.empty())
         return PositionRead::kNoReply;
-    if (reply.size() >= 2 && ParsePositionData(std::string_view(reply).substr(2), counts))
+    if (reply.size() >= 2 && ParsePositionData(std::string_view(reply).substr(2), counts) &&
+        link::PlausibleCounts(link::Config(), counts))
         return PositionRead::kRead;
     CommFailure = true;
     return PositionRead::kUnreadable;

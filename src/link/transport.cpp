@@ -1,6 +1,7 @@
 #include "link/transport.h"
 
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <thread>
 
@@ -264,6 +265,17 @@ uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd)
     }
 }
 
+bool PlausibleCounts(const LinkConfig& c, const OsyInt& counts)
+{
+    constexpr double kMarginMm = 10;
+    const double mm[3] = {counts.x / double(c.krNaMm.x), counts.y / double(c.krNaMm.y), counts.z / double(c.krNaMm.z)};
+    const double travel[3] = {c.limity.x, c.limity.y, c.limity.z};
+    for (int a = 0; a < 3; ++a)
+        if (travel[a] != 0 && std::isfinite(mm[a]) && std::fabs(mm[a]) > std::fabs(travel[a]) + kMarginMm)
+            return false;
+    return true;
+}
+
 bool ReadPositionHeld(const LinkConfig& c, OsyInt& counts)
 {
     for (int read = 0; read <= c.errAtempts; ++read) {
@@ -273,7 +285,8 @@ bool ReadPositionHeld(const LinkConfig& c, OsyInt& counts)
         const std::string reply = LastReply.Load();
         if (reply.empty())
             return false;
-        if (reply.size() >= 2 && ParsePositionData(std::string_view(reply).substr(2), counts)) {
+        if (reply.size() >= 2 && ParsePositionData(std::string_view(reply).substr(2), counts) &&
+            PlausibleCounts(c, counts)) {
             CommFailure = false;
             LiveFyzickaPoloha.Store(CountsToMm(counts, c.krNaMm, c.skew));
             return true;
@@ -317,6 +330,7 @@ void RefreshLinkSettings()
     c.unitId = RGlob.IpIdKpx;
     c.programDir = RGlob.ProgramDir;
     c.krNaMm = KrNaMm;
+    c.limity = Limity;
     c.skew = RGlob.KompenzaceZkoseniXY;
     ConfigStore().Store(std::move(c));
 }

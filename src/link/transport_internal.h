@@ -31,6 +31,7 @@ struct LinkConfig {
     std::string unitId;         // RGlob.IpIdKpx
     std::string programDir;
     Osy krNaMm;
+    Osy limity;       // travel, to tell a damaged position reply from a position
     double skew = 0;  // RGlob.KompenzaceZkoseniXY
     LinkTiming timing;
 };
@@ -85,6 +86,12 @@ LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int
 // When the port's line is gone: CommFailure is set, the operator is told once (until
 // the port is opened again), and the caller gives up at once. False otherwise.
 bool LineGoneFailure();
+
+// Whether counts read from the counter can be a position: no axis farther from 0 than
+// its travel and a margin (the counter counts only what the machine moves, from wherever
+// it was at power-up). A damaged reply can still parse; such a one is not a position.
+// Without known travel every reading counts.
+bool PlausibleCounts(const LinkConfig& c, const OsyInt& counts);
 
 // SendCmd and the position read for a caller that already holds the exchange.
 uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd);

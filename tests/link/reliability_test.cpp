@@ -82,6 +82,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"RealCauseStands", "!0SR4", {"0 01", "0 01"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A damaged position reply can still parse; one beyond the travel by more than the
+// counter can count is read again, not taken for the machine's position.
+TEST_F(LinkTest, PositionBeyondTheTravelIsReadAgain)
+{
+    Limity = Osy{210, 190, -50};
+    KrNaMm = Osy{200, 200, 200};
+    ServeScript(AnswerInTurn("!0P4", {"0 900400,200,0,", "0 400,200,0,"}));
+    OpenLink();
+    OsyInt counts;
+    ASSERT_TRUE(ReadMachinePosition(counts));
+    EXPECT_EQ(counts, (OsyInt{400, 200, 0}));
+    EXPECT_FALSE(CommFailure);
+    EXPECT_EQ(ReadCounter('0', counts), PositionRead::kRead);  // the peer now repeats the good one
+}
+
 double ThreadCpuMs()
 {
     timespec t{};
