@@ -166,7 +166,7 @@ void DeadLine()
     }
     const double cpu = ThreadCpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::printf("dead line: operator's message after %.1f ms; CPU while dead %.2f %% of one core\n", toMessage,
+    std::printf("dead line: operator's message after %.3f ms; CPU while dead %.2f %% of one core\n", toMessage,
                 100.0 * cpu / wall);
     SetMsgPresenter(nullptr);
 }

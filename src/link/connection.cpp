@@ -126,6 +126,8 @@ bool KpxConnect(bool showErrors)
     ExchangeBusy = false;
     TLog::Sys("Sys:Connect KPX Start");
     RefreshLinkSettings();
+    if (PortOpen && LineGone)
+        ComClose();  // a port whose line went away is opened afresh
     if (ComType == 0 && !PortOpen)
         ComOpen(ComPort, Baud, 'n', 8, 1, showErrors);
     if (RStatus.PortStatus == 2) {

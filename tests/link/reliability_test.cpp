@@ -132,6 +132,11 @@ TEST_F(LinkTest, DeadLineIsReportedAtOnceWithoutSpinning)
     const double cpuRead = ThreadCpuMs();
     EXPECT_FALSE(ComReadLine(500, line));  // returns at once
     EXPECT_LT(ThreadCpuMs() - cpuRead, 20.0);
+
+    // The unit is back: connecting opens the port afresh.
+    ServeSim(test::InstantUnit());
+    EXPECT_TRUE(KpxConnect(false));
+    EXPECT_EQ(SendCmd("0P4"), kCmdDone);
 }
 
 // One lost reply to the identification query does not fail the connection.
