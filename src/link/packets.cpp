@@ -61,6 +61,7 @@ uint8_t SendPacketOnce(const LinkConfig& c, const std::deque<std::string>& queue
     for (const std::string& frame : frames)
         bytes += frame + "\r";
     LinkWrite(c, bytes);
+    LastSent(c.ipAdr) = EndEntry(c, n);
     for (size_t i = 0; i + 1 < frames.size(); ++i)
         Log("Com:" + frames[i] + " ");
     std::string line;
@@ -346,6 +347,8 @@ void ResetPackets()
     p.queue.clear();
     p.lastEnd.clear();
     p.limit = 0;
+    for (int addr = 0; addr < 256; ++addr)
+        LastSent(static_cast<char>(addr)).clear();
 }
 
 bool PacketModeOn()

@@ -141,11 +141,19 @@ void Log(std::string_view event)
     TLog::Sys(event);
 }
 
+std::string& LastSent(char addr)
+{
+    static std::string sent[256];
+    return sent[static_cast<unsigned char>(addr)];
+}
+
 ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd)
 {
     const char addr = cmd[0];
     const bool checksum = ChecksumApplies(c, addr);
     LinkWrite(c, FrameText(cmd, checksum) + "\r");
+    if (cmd.size() < 2 || cmd[1] != '>')
+        LastSent(addr) = cmd;
     const char letter = cmd.size() > 1 ? cmd[1] : '\0';
     if (letter == 'P')
         SleepMs(c.posSleep);
@@ -212,6 +220,14 @@ uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd)
         return kCmdNoReply;
     const char addr = cmd[0];
     const bool repeatable = Repeatable(c, cmd);
+    // The unit's record cannot tell two equal commands in a row apart: had this one's
+    // request been lost, the record would show the one before as ours. Another command
+    // (the harmless "?") goes between them.
+    const std::string separator = std::string(1, addr) + "?";
+    if (!repeatable && cmd != separator && LastSent(addr) == cmd && SendCmdHeld(c, separator) > kCmdBusy)
+        return kCmdNoReply;
+    CommFailure = false;
+    LastReply.Store({});
     int attempts = 0;
     bool repaired = false;
     bool flagSeen = false;

@@ -72,7 +72,7 @@ std::size_t PacketQueueSize();  // commands waiting, without the start and end e
 uint8_t FlushPacket();
 
 // Back to the process-start state of the packet layer (mode off, nothing queued or
-// waiting, no packet remembered). For tests and a fresh start only.
+// waiting, no packet or request remembered). For tests and a fresh start only.
 void ResetPackets();
 
 // One framed exchange without repeats: write, read, judge; sets LastReply and

@@ -68,6 +68,10 @@ private:
     bool held_;
 };
 
+// The last request sent to each address, ">" excepted: what the unit's record shows
+// when that request arrived. Used only by the thread that holds the exchange.
+std::string& LastSent(char addr);
+
 // One framed exchange (ExchangeOnce) on the settings given; the verdict keeps the reply.
 ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd);
 

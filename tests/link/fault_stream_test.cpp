@@ -45,14 +45,15 @@ Lines MotionStream(size_t count, uint32_t seed)
 
 // What the unit executed of the stream: its log without the commands it answered "not
 // now" (status 1) and without the link's own requests (repeat requests, packet ends,
-// position reads and standstill probes while a packet waited).
+// position reads and standstill probes while a packet waited, the query that separates
+// two equal commands).
 Lines ExecutedMotion(const sim::Unit& unit)
 {
     Lines executed;
     for (const sim::LogEntry& e : unit.Log()) {
         const bool refused = !e.reply.empty() && (e.reply[0] == '1' || e.reply[0] == '9');
-        const bool own =
-            e.command == "0>" || e.command == "0P4" || e.command == "0L0" || e.command.find('*') != std::string::npos;
+        const bool own = e.command == "0>" || e.command == "0P4" || e.command == "0L0" || e.command == "0?" ||
+                         e.command.find('*') != std::string::npos;
         if (!refused && !own)
             executed.push_back(e.command);
     }

@@ -97,6 +97,25 @@ TEST_F(LinkTest, PositionBeyondTheTravelIsReadAgain)
     EXPECT_EQ(ReadCounter('0', counts), PositionRead::kRead);  // the peer now repeats the good one
 }
 
+// A pocket sends the same vector many times in a row. The unit's record cannot tell two
+// equal commands apart, so a lost request of the second would read as done: every
+// vector must still run exactly once.
+TEST_F(LinkTest, EqualCommandsInARowEachRunOnceWhenRequestsAreLost)
+{
+    sim::UnitOptions options = test::InstantUnit();
+    options.queueCapacity = 1000;
+    sim::Unit& unit = ServeSim(options);
+    OpenLink();
+    sim::FaultOptions faults;
+    faults.seed = 5;
+    faults.lostRequestRate = 0.05;
+    unit.SetFaults(faults);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(SendQueued("0C140"), kCmdDone) << i;
+    EXPECT_EQ(unit.ExecutedCount("0C140"), 200u);
+    EXPECT_GT(unit.Stats().lostRequests, 5u);
+}
+
 double ThreadCpuMs()
 {
     timespec t{};
