@@ -6,7 +6,7 @@
 //     programmed point, that stop with the communication error, and that report success
 //     with the machine elsewhere (must be 0).
 //
-//   bench_link_reliability [--runs N] [--moves N]
+//   bench_link_reliability [--runs N] [--moves N] [--only corrupt|replies|requests]
 #include <time.h>
 
 #include <chrono>
@@ -225,11 +225,14 @@ int main(int argc, char** argv)
 {
     int runs = 100;
     size_t moves = 240;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs"))
             runs = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--moves"))
             moves = static_cast<size_t>(std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--only"))
+            only = argv[i + 1];
     }
     DeadLine();
     std::printf(
@@ -239,12 +242,15 @@ int main(int argc, char** argv)
     const struct {
         Fault fault;
         const char* name;
-    } faults[] = {{Fault::kCorrupt, "corrupted replies"},
-                  {Fault::kLostReply, "lost replies"},
-                  {Fault::kLostRequest, "lost requests"}};
+        const char* key;
+    } faults[] = {{Fault::kCorrupt, "corrupted replies", "corrupt"},
+                  {Fault::kLostReply, "lost replies", "replies"},
+                  {Fault::kLostRequest, "lost requests", "requests"}};
     for (const auto& f : faults)
         for (bool checksum : {false, true})
             for (double rate : {0.01, 0.02, 0.05}) {
+                if (!only.empty() && only != f.key)
+                    continue;
                 const Cell c = RunCell(f.fault, rate, checksum, runs, moves);
                 std::printf("%-18s %4.0f %%  checksum %-3s  %3d / %3d / %3d\n", f.name, rate * 100,
                             checksum ? "on" : "off", c.correct, c.stopped, c.wrong);
