@@ -8,7 +8,6 @@
 #include "core/conversions.h"
 #include "core/format.h"
 #include "core/machine_state.h"
-#include "core/stop_signals.h"
 #include "core/ui_bridge.h"
 #include "machine/measurement_dialog.h"
 #include "machine/measurement_state.h"
@@ -39,10 +38,7 @@ int RunMeasure(const Args& args)
     bool halted = false;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(RGlob.StatTimInterval > 0 ? RGlob.StatTimInterval : 50));
-        if (StopSignalReceived() != 0 && !halted && dialog.Running()) {
-            dialog.SbtnCancelClick();  // the operator's Halt
-            halted = true;
-        }
+        HaltOnStopSignal(dialog, halted);
         dialog.TimerTick();
     } while (dialog.Running());
     dialog.TimerTick();

@@ -8,7 +8,6 @@
 #include "core/conversions.h"
 #include "core/format.h"
 #include "core/machine_state.h"
-#include "core/stop_signals.h"
 #include "link/connection.h"
 #include "link/transport.h"
 #include "machine/measurement_dialog.h"
@@ -55,10 +54,7 @@ bool ReferenceHeadless(UiBridge& bridge)
     bool halted = false;
     do {
         Tick();
-        if (StopSignalReceived() != 0 && !halted && dialog.Running()) {
-            dialog.SbtnCancelClick();  // the operator's Halt
-            halted = true;
-        }
+        HaltOnStopSignal(dialog, halted);
         dialog.TimerTick();
     } while (dialog.Running() || !RefIdle);
     dialog.TimerTick();

@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
                          ::testing::Values(SignalCase{"RunTerm", "run part.nc --intr continue", SIGTERM, true},
                                            SignalCase{"RunInterrupt", "run part.nc --intr continue", SIGINT, true},
                                            SignalCase{"RunHangUp", "run part.nc", SIGHUP, true},
-                                           SignalCase{"RefInterrupt", "ref", SIGINT, false}),
+                                           SignalCase{"RefInterrupt", "ref", SIGINT, false},
+                                           SignalCase{"MeasureTerm", "measure 1 --no-button", SIGTERM, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A second Ctrl-C does not wait for the normal end: "H" goes out at once and the process
