@@ -1,6 +1,5 @@
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -16,8 +15,10 @@
 #include "core/format.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
+#include "core/stop_signals.h"
 #include "core/ui_bridge.h"
 #include "link/commands.h"
+#include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
 #include "machine/station.h"
@@ -53,7 +54,8 @@ public:
 
     void PreruseniStart(const std::string& cause, const std::string& info) override
     {
-        const bool cont = answers_.intrContinue && !endRequested_;
+        // A stop by signal is never answered with "continue".
+        const bool cont = answers_.intrContinue && !endRequested_ && StopSignalReceived() == 0;
         Say("# " + cause + ": " + info + " -> " + (cont ? "pokračovat" : "ukončit"));
         cont ? SbtnContClick() : SbtnEndClick();
     }
@@ -190,10 +192,33 @@ bool ParseAnswers(const CommandLine& line, Answers& a, std::string& error)
     return true;
 }
 
-void OnInterrupt(int)
+std::string PositionText(const Osy& p)
 {
-    StopRequest = true;
-}  // Ctrl+C is the cycle panel's Stop button
+    return "X=" + TrimBlanks(FormatCoord3(p.x)) + " Y=" + TrimBlanks(FormatCoord3(p.y)) +
+           " Z=" + TrimBlanks(FormatCoord3(p.z));
+}
+
+// After a communication failure the cycle's own position is not the machine's: the unit
+// may still have run its queue. Read again until two reads agree (the machine stands),
+// else say that it is unknown.
+std::string FinalPosition(const CycleSummary& s)
+{
+    if (s.konec != CycleSummary::Konec::ChybaKomunikace)
+        return PositionText(s.poloha);
+    OsyInt previous{};
+    bool havePrevious = false;
+    for (int read = 0; read < 50; ++read) {
+        OsyInt counts;
+        if (!ReadMachinePosition(counts))
+            break;
+        if (havePrevious && counts == previous)
+            return PositionText(LiveFyzickaPoloha.Load()) + " (přečteno znovu)";
+        previous = counts;
+        havePrevious = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "neznámá (naposledy přečteno: " + PositionText(LiveFyzickaPoloha.Load()) + ")";
+}
 
 // Runs an NC program on the machine without a window. Exit code 0 the program ran to its
 // end, 1 it could not be loaded or started or the link failed, 2 bad arguments, 3 no
@@ -233,7 +258,7 @@ int RunRun(const CommandLine& line)
 
     const bool quiet = line.Has("--quiet");
     TakeRefusal();  // only the cycle's own refusals count below
-    if (!SbtnRunClick(bridge)) {
+    if (StopSignalReceived() != 0 || !SbtnRunClick(bridge)) {
         log.Print();
         if (RStatus.RefStatus != 2)
             std::fprintf(stderr,
@@ -241,21 +266,18 @@ int RunRun(const CommandLine& line)
                          "--referenced, když víte, že stroj referencován je.\n");
         return 1;
     }
-    std::signal(SIGINT, OnInterrupt);
     while (CycleThreadRunning()) {
         if (!quiet)
             log.Print();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     const CycleSummary s = WaitCycleEnd();
-    std::signal(SIGINT, SIG_DFL);
     if (!quiet)
         log.Print();
     Say("výsledek: " + std::string(KonecText(s.konec)));
     Say("záznamů: " + std::to_string(s.zpracovano) + "/" + std::to_string(s.radku));
     Say("čas: " + TrimBlanks(FormatCoord3(s.sekund)) + " s");
-    Say("poloha: X=" + TrimBlanks(FormatCoord3(s.poloha.x)) + " Y=" + TrimBlanks(FormatCoord3(s.poloha.y)) +
-        " Z=" + TrimBlanks(FormatCoord3(s.poloha.z)));
+    Say("poloha: " + FinalPosition(s));
     // A failed link may be the unit refusing a value: say which.
     if (const std::optional<Refusal> refusal = TakeRefusal(); refusal && s.konec != CycleSummary::Konec::Dokonceno)
         Say(RefusalText(*refusal));
