@@ -164,20 +164,21 @@ TEST_P(StopSignalTest, SignalStopsTheMachineAndEndsTheWorkNormally)
     EXPECT_NE(SavedLogs().find("Usr:Signal"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
-                         ::testing::Values(SignalCase{"RunTerm", "run part.nc --intr continue", SIGTERM, true},
-                                           SignalCase{"RunInterrupt", "run part.nc --intr continue", SIGINT, true},
-                                           SignalCase{"RunHangUp", "run part.nc", SIGHUP, true},
-                                           SignalCase{"RefInterrupt", "ref", SIGINT, false},
-                                           SignalCase{"MeasureTerm", "measure 1 --no-button", SIGTERM, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StopSignalTest,
+    ::testing::Values(SignalCase{"RunTerm", "run part.nc --referenced --intr continue", SIGTERM, true},
+                      SignalCase{"RunInterrupt", "run part.nc --referenced --intr continue", SIGINT, true},
+                      SignalCase{"RunHangUp", "run part.nc --referenced", SIGHUP, true},
+                      SignalCase{"RefInterrupt", "ref", SIGINT, false},
+                      SignalCase{"MeasureTerm", "measure 1 --no-button", SIGTERM, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A second Ctrl-C does not wait for the normal end: "H" goes out at once and the process
 // exits.
 using SecondInterruptTest = StopSignalTest;
 TEST_F(SecondInterruptTest, SecondInterruptStopsTheUnitAndExitsAtOnce)
 {
-    Start("run part.nc");
+    Start("run part.nc --referenced");
     ASSERT_TRUE(WaitWorking(true)) << Read(dir_ / "out.txt");
     unit_->ClearLog();
     ASSERT_EQ(kill(pid_, SIGINT), 0);
@@ -193,7 +194,7 @@ TEST_F(SecondInterruptTest, SecondInterruptStopsTheUnitAndExitsAtOnce)
 using FailedRunTest = StopSignalTest;
 TEST_F(FailedRunTest, PositionAfterACommunicationFailureIsUnknownUntilReadAgain)
 {
-    Start("run part.nc");
+    Start("run part.nc --referenced");
     ASSERT_TRUE(WaitWorking(true)) << Read(dir_ / "out.txt");
     sim::FaultOptions silent;
     silent.silent = true;
