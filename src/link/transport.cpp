@@ -86,10 +86,13 @@ Repair RepairCommand(const LinkConfig& c, std::string_view cmd, int& attempts, u
 
 // Whether the verdict of `r` can be taken as it reads. A reply without a checksum may
 // have been damaged into another valid status: for a command that must not run twice
-// anything but a plain "done" is checked with the unit's record first.
+// anything but a plain "done" is checked with the unit's record first. A "busy" to the
+// zero vector that waits for standstill is taken as it reads: the wait sends it again,
+// which moves nothing, and checking every busy answer would slow each standstill wait.
 bool TrustedVerdict(const LinkConfig& c, std::string_view cmd, const ReplyVerdict& v)
 {
-    return ChecksumApplies(c, cmd[0]) || (v.code == kCmdDone && !v.flag) || Repeatable(c, cmd);
+    const bool busyZeroVector = v.code == kCmdBusy && !v.flag && cmd.substr(1) == "L0";
+    return ChecksumApplies(c, cmd[0]) || (v.code == kCmdDone && !v.flag) || busyZeroVector || Repeatable(c, cmd);
 }
 
 }  // namespace
