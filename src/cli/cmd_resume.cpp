@@ -3,7 +3,6 @@
 #include <string>
 
 #include "cli/command.h"
-#include "cli/machine_session.h"
 #include "cli/run_session.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
@@ -47,15 +46,8 @@ int RunResume(const CommandLine& line)
 
     RunBridge bridge(answers);
     SetMsgPresenter(std::make_shared<RunMessages>(bridge, answers.m0End));
-    if (!ConnectMachine())
-        return 3;
-    if (answers.tool == Answers::Tool::Measure)
-        RGlob.PohybSens.Tlac = RGlob.PevnySens.Tlac = false;  // nobody is there to press the sensor's button
-    RGlob.RequireRefmoveOk = true;
-    if (line.Has("--ref") && !ReferenceHeadless(bridge))
-        return 1;
-    if (line.Has("--referenced"))
-        RStatus.RefStatus = 2;
+    if (int code = 0; !PrepareMachine(line, answers, bridge, code))
+        return code;
     if (!Load(offer.Journal.Program))
         return 1;
     if (const auto refusals = LoadedResumeRefusals(offer.Journal); !refusals.empty()) {

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "cli/command.h"
-#include "cli/machine_session.h"
 #include "cli/origin_option.h"
 #include "cli/run_session.h"
 #include "core/machine_state.h"
@@ -30,19 +29,10 @@ int RunRun(const CommandLine& line)
         return UsageError("run", "--ref and --referenced exclude each other");
     RunBridge bridge(answers);
     SetMsgPresenter(std::make_shared<RunMessages>(bridge, answers.m0End));
-    if (!ConnectMachine())
-        return 3;
+    if (int code = 0; !PrepareMachine(line, answers, bridge, code))
+        return code;
     if (originGiven)
         RGlob.RefBodGlob = origin;
-    if (answers.tool == Answers::Tool::Measure)
-        RGlob.PohybSens.Tlac = RGlob.PevnySens.Tlac = false;  // nobody is there to press the sensor's button
-    // Without a window nobody sees the reference indicator, so the start check "machine
-    // referenced" always applies: referenced now (--ref), or on the operator's word (--referenced).
-    RGlob.RequireRefmoveOk = true;
-    if (line.Has("--ref") && !ReferenceHeadless(bridge))
-        return 1;
-    if (line.Has("--referenced"))
-        RStatus.RefStatus = 2;
     if (!Load(line.Plain()[0]))
         return 1;
     return FollowCycle([&] { return SbtnRunClick(bridge); }, line.Has("--quiet"));

@@ -175,6 +175,22 @@ void LogFollower::Print()
         last_ = lines.back();
 }
 
+bool PrepareMachine(const CommandLine& line, const Answers& answers, RunBridge& bridge, int& code)
+{
+    code = 3;
+    if (!ConnectMachine())
+        return false;
+    if (answers.tool == Answers::Tool::Measure)
+        RGlob.PohybSens.Tlac = RGlob.PevnySens.Tlac = false;  // nobody is there to press the sensor's button
+    RGlob.RequireRefmoveOk = true;
+    code = 1;
+    if (line.Has("--ref") && !ReferenceHeadless(bridge))
+        return false;
+    if (line.Has("--referenced"))
+        RStatus.RefStatus = 2;
+    return true;
+}
+
 bool Load(const std::string& file)
 {
     TLoadData loader;

@@ -73,6 +73,12 @@ private:
     std::string last_;
 };
 
+// Connects and makes the machine ready as the options say: without a window nobody sees the
+// reference indicator, so the start check "machine referenced" always applies: referenced
+// now (--ref) or on the operator's word (--referenced); with --tool measure the sensors
+// measure without their button. False with the exit code (1 failed, 3 no unit) in `code`.
+bool PrepareMachine(const CommandLine& line, const Answers& answers, RunBridge& bridge, int& code);
+
 // Loads an NC program as the load dialog does and checks it against the work space.
 bool Load(const std::string& file);
 

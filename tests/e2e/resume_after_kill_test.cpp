@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "sim/vector_ends.h"
 
 namespace mivora {
 namespace {
@@ -39,28 +40,6 @@ protected:
         Vreteno.StartDwell = 0.2;  // the dwells run on the station's own clock
         Vreteno.StopDwell = 0.1;
         ASSERT_TRUE(MachineParamSave(RGlob.CfgFileName));
-    }
-
-    // Where the unit's executed vectors ended, in steps (the unit counts Z downwards).
-    std::vector<std::array<long, 3>> VectorEnds() const
-    {
-        const sim::Axes k = unit_->Options().stepsPerMm;
-        std::array<long, 3> at{std::lround(5 * k[0]), std::lround(5 * k[1]), 0};
-        std::vector<std::array<long, 3>> ends;
-        for (const sim::LogEntry& e : unit_->Log()) {
-            const std::string& c = e.command;
-            if (c.size() < 3 || (c[1] != 'L' && c[1] != 'C') || e.reply.empty() || e.reply[0] != '0')
-                continue;
-            size_t from = 2;
-            for (int a = 0; a < 3 && from <= c.size(); ++a) {
-                const size_t comma = std::min(c.find(',', from), c.size());
-                if (comma > from)
-                    at[a] += std::stol(c.substr(from, comma - from));
-                from = comma + 1;
-            }
-            ends.push_back(at);
-        }
-        return ends;
     }
 };
 
@@ -101,13 +80,13 @@ TEST_F(ResumeAfterKillTest, KilledRunIsResumedToItsEnd)
     EXPECT_NEAR(end[2], 0.0, 0.005);
     EXPECT_FALSE(fs::exists(dir_ / "Logs" / "Job.journal")) << "a finished job closes its journal";
 
-    const auto ends = VectorEnds();
     const sim::Axes k = unit_->Options().stepsPerMm;
+    const auto ends = sim::ExecutedVectorEnds(unit_->Log(), {std::llround(5 * k[0]), std::llround(5 * k[1]), 0});
     for (int i = 1; i <= kCuts; ++i) {
         const std::array<long, 3> cut{std::lround(CutX(i) * k[0]), std::lround(CutY(i) * k[1]),
                                       std::lround(1.0 * k[2])};
         const bool reached = std::any_of(ends.begin(), ends.end(), [&](const auto& e) {
-            return std::abs(e[0] - cut[0]) <= 1 && std::abs(e[1] - cut[1]) <= 1 && std::abs(e[2] - cut[2]) <= 1;
+            return std::llabs(e[0] - cut[0]) <= 1 && std::llabs(e[1] - cut[1]) <= 1 && std::llabs(e[2] - cut[2]) <= 1;
         });
         EXPECT_TRUE(reached) << "cut " << i;
     }
