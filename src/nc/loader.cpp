@@ -120,7 +120,9 @@ void TLoadData::FirstThread()
             auto program = std::make_shared<NcProgram>();
             program->FileName = fileName_;
             ParseContext counting{settings_.Parser, progress_, fault, program->Tools};
-            const int64_t count = ParseGcode(counting, *text, nullptr);
+            auto records = std::make_shared<RecordBuffer>();
+            const int64_t count = ParseGcode(counting, *text, *records);
+            text.reset();  // the records hold all the filling pass needs
             TLog::Sys("dbg:errCode=" + std::to_string(fault.ErrCode));
             if (!fault.Failed() && !progress_.Cancelled()) {
                 {
@@ -128,7 +130,7 @@ void TLoadData::FirstThread()
                     lineCnt_ = count;
                 }
                 program->GcodeData.Allocate(static_cast<size_t>(count));
-                second_ = std::thread(&TLoadData::SecondThread, this, std::move(text), std::move(program));
+                second_ = std::thread(&TLoadData::SecondThread, this, std::move(records), std::move(program));
                 TLog::Sys("dbg:Thread.Load End");
                 return;  // the second thread ends the load
             }
@@ -142,11 +144,11 @@ void TLoadData::FirstThread()
     Finish(fault, nullptr);
 }
 
-void TLoadData::SecondThread(std::shared_ptr<NcText> text, std::shared_ptr<NcProgram> program)
+void TLoadData::SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_ptr<NcProgram> program)
 {
     LoadFault fault;
     try {
-        FillAndPrepare(*text, *program, fault);
+        FillAndPrepare(*records, *program, fault);
     } catch (const std::exception&) {
         TLog::Sys("Err:NC load out of memory");
         fault.Set(kErrOutOfMemory, 0);
@@ -155,15 +157,13 @@ void TLoadData::SecondThread(std::shared_ptr<NcText> text, std::shared_ptr<NcPro
     Finish(fault, std::move(program));
 }
 
-// Filling pass, dumps of the records, analysis and display buffers; stops at the first
-// fault or cancel.
-void TLoadData::FillAndPrepare(NcText& text, NcProgram& program, LoadFault& fault)
+// Filling pass (the counting pass's records handed over), dumps of the records, analysis and display buffers; stops at
+// the first fault or cancel.
+void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFault& fault)
 {
-    ParseContext filling{settings_.Parser, progress_, fault, program.Tools};
-    ParseGcode(filling, text, &program.GcodeData);
-    if (progress_.Cancelled())
+    if (!records.MoveInto(program.GcodeData, progress_.LoadPrgFile, progress_.LoadCancel))
         return;
-    text = NcText();
+    TLog::Sys("Sys:GcodeFile Load End (lines=" + std::to_string(program.GcodeData.size()) + ")");
     // The record dumps only read the finished records: they are written beside the analysis
     // and the display preparation, and are complete before the load ends (the thread joins
     // when this function returns).
