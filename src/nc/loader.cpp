@@ -1,5 +1,7 @@
 #include "nc/loader.h"
 
+#include <malloc.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -122,7 +124,10 @@ void TLoadData::FirstThread()
             ParseContext counting{settings_.Parser, progress_, fault, program->Tools};
             auto records = std::make_shared<RecordBuffer>();
             const int64_t count = ParseGcode(counting, *text, *records);
-            text.reset();  // the records hold all the filling pass needs
+            // The records hold all the filling pass needs; the text's memory goes back to
+            // the system now (the heap may have kept it), before the records are copied.
+            text.reset();
+            malloc_trim(0);
             TLog::Sys("dbg:errCode=" + std::to_string(fault.ErrCode));
             if (!fault.Failed() && !progress_.Cancelled()) {
                 {
@@ -183,7 +188,7 @@ void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFa
     progress_.LoadPrgFile = 100;
     // A program whose display would not fit in memory is refused before anything else is
     // computed for it.
-    PointCounts counts{};
+    DisplayCounts counts;
     if (!CountDisplayVertices(program.GcodeData, settings_.Toolpath, counts, fault, progress_)) {
         tooLarge = fault.ErrCode == kErrOutOfMemory;  // its record dumps would only delay the answer
         return;

@@ -1,19 +1,48 @@
 #include "nc/record_buffer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 
 #include "nc/load_progress.h"
 
 namespace mivora {
+namespace {
+
+constexpr size_t kChunkBytes(size_t records)
+{
+    return records * sizeof(RGcodeLine);
+}
+
+}  // namespace
+
+RecordBuffer::~RecordBuffer()
+{
+    Release();
+}
+
+void RecordBuffer::Release()
+{
+    for (RGcodeLine*& chunk : chunks_) {
+        if (chunk)
+            munmap(chunk, kChunkBytes(kChunk));
+        chunk = nullptr;
+    }
+}
 
 void RecordBuffer::Append(const RGcodeLine& r, std::string_view comment)
 {
     const size_t slot = size_ % kChunk;
-    if (slot == 0)
-        chunks_.push_back(std::make_unique_for_overwrite<RGcodeLine[]>(kChunk));
-    RGcodeLine& stored = chunks_.back()[slot];
-    stored = r;
-    stored.Comment = comments_.Add(comment);
+    if (slot == 0) {
+        chunks_.reserve(chunks_.size() + 1);
+        void* chunk = mmap(nullptr, kChunkBytes(kChunk), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (chunk == MAP_FAILED)
+            throw std::bad_alloc();
+        chunks_.push_back(static_cast<RGcodeLine*>(chunk));
+    }
+    RGcodeLine* stored = new (chunks_.back() + slot) RGcodeLine(r);
+    stored->Comment = comments_.Add(comment);
     ++size_;
 }
 
@@ -21,17 +50,20 @@ bool RecordBuffer::MoveInto(TGcodeData& data, std::atomic<float>& progress, cons
 {
     const double step = std::max(static_cast<double>(size_) / 100.0, 0.01);
     size_t moved = 0;
-    for (std::unique_ptr<RGcodeLine[]>& chunk : chunks_) {
+    for (RGcodeLine*& chunk : chunks_) {
         if (cancel.load(std::memory_order_relaxed))
             return false;
         const size_t n = std::min(kChunk, size_ - moved);
-        data.AppendStored({chunk.get(), n});
-        chunk.reset();
+        data.AppendStored({chunk, n});
+        munmap(chunk, kChunkBytes(kChunk));
+        chunk = nullptr;
         moved += n;
         SetProgress(progress, static_cast<double>(moved), step);
     }
     data.AdoptComments(std::move(comments_));
-    *this = RecordBuffer();
+    chunks_.clear();
+    size_ = 0;
+    comments_ = CommentTable();
     return true;
 }
 

@@ -4,11 +4,11 @@
 // pass only moves these into the program's data, sized exactly by the count.
 //
 // Records go into fixed-size chunks (no count is known beforehand, and nothing stored is
-// ever moved); each chunk is released as soon as it has been handed over, so the records
-// are held about once at any time.
+// ever moved). The chunks are mapped from the system directly, not taken from the heap,
+// so each one really goes back as soon as it has been handed over and the records are
+// held about once at any time.
 #include <atomic>
 #include <cstddef>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +18,11 @@ namespace mivora {
 
 class RecordBuffer {
 public:
+    RecordBuffer() = default;
+    ~RecordBuffer();
+    RecordBuffer(const RecordBuffer&) = delete;
+    RecordBuffer& operator=(const RecordBuffer&) = delete;
+
     void Append(const RGcodeLine& r, std::string_view comment);
     size_t size() const { return size_; }
 
@@ -27,9 +32,11 @@ public:
     bool MoveInto(TGcodeData& data, std::atomic<float>& progress, const std::atomic<bool>& cancel);
 
 private:
-    static constexpr size_t kChunk = 16384;  // records per chunk (768 kB)
+    static constexpr size_t kChunk = 65536;  // records per chunk (3 MB)
 
-    std::vector<std::unique_ptr<RGcodeLine[]>> chunks_;
+    void Release();
+
+    std::vector<RGcodeLine*> chunks_;
     size_t size_ = 0;
     CommentTable comments_;
 };
