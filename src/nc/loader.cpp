@@ -194,11 +194,16 @@ void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFa
         return;
     }
     // An incomplete first rapid ends the analysis without a code; the display's checks
-    // then report it.
-    AnalyseProgram(program.GcodeData, settings_.Analysis, program.Extents, fault, progress_);
-    if (fault.Failed() || progress_.Cancelled())
+    // then report it. Once it has its start the analysis cannot fail, so it runs beside the
+    // display preparation: both only read the records.
+    const int64_t analysisStart = FindAnalysisStart(program.GcodeData, fault);
+    if (fault.Failed())
         return;
-    progress_.LoadPrgMinMax = 100;
+    const std::jthread analysis([&] {
+        if (analysisStart < 0 ||
+            AnalyseFrom(program.GcodeData, analysisStart, settings_.Analysis, program.Extents, progress_))
+            progress_.LoadPrgMinMax = 100;
+    });
     if (BuildToolpath(program.GcodeData, settings_.Toolpath, counts, program.Toolpath, fault, progress_,
                       settings_.Dumps))
         progress_.LoadPrgView = 100;
