@@ -175,10 +175,10 @@ void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFa
     std::atomic<bool> tooLarge{false};
     DumpTarget dumps = settings_.Dumps;
     dumps.Abandon = &tooLarge;
-    const std::jthread recordDumps([&dumps, &program] {
+    const std::jthread recordDumps([&dumps, &program, threads = settings_.Toolpath.Threads] {
         try {
-            WriteDumpNC(dumps, program.GcodeData);
-            WriteDumpGCL(dumps, program.GcodeData);
+            WriteDumpNC(dumps, program.GcodeData, threads);
+            WriteDumpGCL(dumps, program.GcodeData, threads);
         } catch (const std::exception&) {
             TLog::Sys("Err:Dump file not written (out of memory)");
         }

@@ -16,6 +16,7 @@
 #include "core/machine_state.h"
 #include "nc/arc_sweep.h"
 #include "nc/axes.h"
+#include "nc/parallel_pieces.h"
 
 namespace mivora {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 // An arc of absurd radius (or a tolerance of 0) would ask for millions of chords.
 constexpr double kMaxChords = 10000;
 // Records between two marks of the counting walk: the pieces the display is filled in.
-constexpr size_t kMarkEvery = 16384;
+constexpr size_t kMarkEvery = 4096;
 
 // The walk over the records that both passes share, so that the counting pass reserves
 // exactly what the filling pass draws. Sink receives every line: Line(kind, tool, a, b),
@@ -256,7 +257,7 @@ void LayOutSegments(const DumpTarget& dumps, const ToolpathSettings& settings, c
 // the records before it, so pieces of the program can be filled independently.
 class FillingSink {
 public:
-    FillingSink(TToolpath& toolpath, const PointCounts& before, int64_t segmentLength, DumpFile* dump)
+    FillingSink(TToolpath& toolpath, const PointCounts& before, int64_t segmentLength, DumpText* dump)
         : toolpath_(toolpath), next_(before), segmentLength_(segmentLength), dump_(dump)
     {
     }
@@ -284,7 +285,7 @@ private:
         slot[0] = p.x;
         slot[1] = p.y;
         slot[2] = p.z;
-        if (dump_ && dump_->On()) {
+        if (dump_) {
             const bool work = kind == kWorkFeed;
             *dump_ << "T=" << tool << (work ? " WorkSegId=" : " RapidSegId=") << index / segmentLength_
                    << (work ? " WF Id=" : " RF Id=") << static_cast<int32_t>(index % segmentLength_)
@@ -298,43 +299,8 @@ private:
     TToolpath& toolpath_;
     PointCounts next_;  // next vertex per tool and kind
     int64_t segmentLength_;
-    DumpFile* dump_;
+    DumpText* dump_;
 };
-
-// Runs task(0) .. task(count - 1) on up to threads threads, the calling one among them.
-// A task's allocation failure is rethrown here, once all have ended.
-template <typename Task>
-void RunParallel(int32_t threads, size_t count, const Task& task)
-{
-    std::atomic<size_t> next{0};
-    std::atomic<bool> outOfMemory{false};
-    const auto worker = [&] {
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            try {
-                task(i);
-            } catch (const std::bad_alloc&) {
-                outOfMemory = true;
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (size_t t = 1; t < std::min(static_cast<size_t>(threads), count); ++t)
-            helpers.emplace_back(worker);
-        worker();
-    }
-    if (outOfMemory)
-        throw std::bad_alloc();
-}
-
-int32_t FillThreads(const ToolpathSettings& settings, const DumpTarget& dumps)
-{
-    if (dumps.On)
-        return 1;
-    if (settings.Threads > 0)
-        return settings.Threads;
-    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // Tools in the order the program first switches to them, up to its first M30.
 void FindToolOrder(const TGcodeData& data, size_t end, TToolpath& toolpath)
@@ -349,15 +315,15 @@ void FindToolOrder(const TGcodeData& data, size_t end, TToolpath& toolpath)
     }
 }
 
-// The pieces between the marks of the counting walk are filled in parallel (in one piece,
-// in program order, when DumpView.txt is written).
+// The pieces between the marks of the counting walk are filled side by side; DumpView.txt
+// gets their lines in program order.
 bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts,
                   TToolpath& toolpath, TLoadProgress& progress, const DumpTarget& dumps)
 {
     FindToolOrder(data, counts.End, toolpath);
     if (counts.Marks.empty())
         return true;
-    const int32_t threads = FillThreads(settings, dumps);
+    const int32_t threads = LoadThreads(settings.Threads);
     std::vector<TLineList*> lists;
     for (TToolSegments& tool : toolpath.ToolSegmentTable)
         for (TLineList& list : tool.Lines)
@@ -367,13 +333,13 @@ bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, cons
 
     DumpFile dump(dumps, "DumpView.txt");
     const int64_t segmentLength = UsableSegmentLength(settings.ViewSegmentLength);
-    const size_t pieces = threads == 1 ? 1 : counts.Marks.size();
+    const size_t pieces = counts.Marks.size();
     const double step = std::max(static_cast<double>(data.size()) / 100.0, 0.01);
     std::atomic<size_t> walked{0};
-    RunParallel(threads, pieces, [&](size_t k) {
+    WriteInPieces(dump, pieces, threads, [&](size_t k, DumpText* text) {
         const ToolpathMark& mark = counts.Marks[k];
         const size_t end = k + 1 < pieces ? counts.Marks[k + 1].Index : counts.End;
-        FillingSink sink(toolpath, mark.Before, segmentLength, threads == 1 ? &dump : nullptr);
+        FillingSink sink(toolpath, mark.Before, segmentLength, text);
         ToolpathWalker walker(settings, sink, mark.State);
         for (size_t i = mark.Index; i < end; ++i) {
             if (progress.Cancelled())

@@ -29,8 +29,7 @@ struct ToolpathSettings {
     IndexedArray<TColor, 1, 64> LayerColor;  // TabLayer[t].Color
     // Most display vertices this machine's memory can hold; a program needing more is refused.
     int64_t VertexBudget = INT64_MAX;
-    // Threads filling the display buffers; 0: one per core. With dump files on they are
-    // filled by one thread, as DumpView.txt lists the vertices in program order.
+    // Threads filling the display buffers (and formatting DumpView.txt); 0: one per core.
     int32_t Threads = 0;
 
     static ToolpathSettings FromMachine();
