@@ -36,7 +36,9 @@ void RecordBuffer::Append(const RGcodeLine& r, std::string_view comment)
     const size_t slot = size_ % kChunk;
     if (slot == 0) {
         chunks_.reserve(chunks_.size() + 1);
-        void* chunk = mmap(nullptr, kChunkBytes(kChunk), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Populated at once: one call instead of a page fault for every 4 kB the pass fills.
+        void* chunk = mmap(nullptr, kChunkBytes(kChunk), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (chunk == MAP_FAILED)
             throw std::bad_alloc();
         chunks_.push_back(static_cast<RGcodeLine*>(chunk));
