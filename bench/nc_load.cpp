@@ -2,7 +2,7 @@
 // buffers) of generated CAM-like programs, with the dump files off and on. Every run is a
 // child process of its own, so its peak memory is that of one load.
 //
-//   bench_nc_load [--lines N ...] [--dir DIR] [--dumps off|on]
+//   bench_nc_load [--lines N ...] [--dir DIR] [--dumps off|on] [--threads N (0: one per core)]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@ struct Figures {
     int ErrCode = -1;
 };
 
-LoaderSettings BenchSettings(const std::string& dir, bool dumps)
+LoaderSettings BenchSettings(const std::string& dir, bool dumps, int threads)
 {
     ParserSettings parser;
     parser.InputFiltr = 0.001;
@@ -44,15 +44,16 @@ LoaderSettings BenchSettings(const std::string& dir, bool dumps)
     s.Toolpath.ViewOsOut = 0.01;
     s.Toolpath.ViewSegmentLength = 10000;
     s.Dumps = {dumps, dir};
+    s.Toolpath.Threads = threads;
     return s;
 }
 
-Figures LoadOnce(const std::string& file, const std::string& dir, bool dumps)
+Figures LoadOnce(const std::string& file, const std::string& dir, bool dumps, int threads)
 {
     Figures f;
     TLoadData loader;
     const auto start = std::chrono::steady_clock::now();
-    loader.Start(file, BenchSettings(dir, dumps));
+    loader.Start(file, BenchSettings(dir, dumps, threads));
     loader.Wait();
     loader.OnTimer();
     f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
 {
     std::vector<long> sizes;
     std::vector<bool> dumpModes = {false, true};
+    int threads = 0;
     std::string dir = (std::filesystem::temp_directory_path() / "mivora-nc-bench").string();
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--lines") && i + 1 < argc)
@@ -103,6 +105,8 @@ int main(int argc, char** argv)
             dir = argv[++i];
         else if (!std::strcmp(argv[i], "--dumps") && i + 1 < argc)
             dumpModes = {!std::strcmp(argv[++i], "on")};
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
     }
     if (sizes.empty())
         sizes = {100000, 1000000};
@@ -124,7 +128,7 @@ int main(int argc, char** argv)
         for (const bool dumps : dumpModes) {
             Figures f;
             long peak = 0;
-            if (!InChild([&] { return LoadOnce(file, dir, dumps); }, f, peak) || f.ErrCode != 0) {
+            if (!InChild([&] { return LoadOnce(file, dir, dumps, threads); }, f, peak) || f.ErrCode != 0) {
                 std::printf("%9ld load failed (code %d)\n", lines, f.ErrCode);
                 return 1;
             }

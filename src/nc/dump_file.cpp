@@ -18,7 +18,7 @@ DumpFile::DumpFile(const DumpTarget& target, const char* name)
     else if (!RoomFor(0))
         Stop("disk nearly full");
     else
-        buffer_.reserve(kFlushAt + 4096);
+        buffer_.Text().reserve(kFlushAt + 4096);
 }
 
 DumpFile::~DumpFile()
@@ -34,19 +34,20 @@ DumpFile::~DumpFile()
 
 void DumpFile::Flush()
 {
-    if (buffer_.empty())
+    std::string& buffer = buffer_.Text();
+    if (buffer.empty())
         return;
     if (abandon_ && abandon_->load(std::memory_order_relaxed)) {
         Stop("program refused");
         return;
     }
-    if (!RoomFor(buffer_.size())) {
+    if (!RoomFor(buffer.size())) {
         Stop("disk nearly full");
         return;
     }
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+    if (std::fwrite(buffer.data(), 1, buffer.size(), file_) != buffer.size())
         failed_ = true;
-    buffer_.clear();
+    buffer.clear();
 }
 
 // Whether the disk keeps its reserve after bytes more; a disk that cannot tell is written on.
@@ -64,7 +65,7 @@ void DumpFile::Stop(const char* why)
 {
     std::fclose(file_);
     file_ = nullptr;
-    std::string().swap(buffer_);
+    std::string().swap(buffer_.Text());
     TLog::Sys(std::string("Err:Dump file stopped, ") + why + " " + path_);
 }
 

@@ -25,6 +25,33 @@ struct DumpTarget {
     const std::atomic<bool>* Abandon = nullptr;
 };
 
+// Dump text as it is formatted: what a dump file buffers, and a piece of a dump formatted
+// apart from the file (see WriteInPieces).
+class DumpText {
+public:
+    DumpText& operator<<(std::string_view text)
+    {
+        text_ += text;
+        return *this;
+    }
+    DumpText& operator<<(int64_t value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        return *this << std::string_view(digits, static_cast<size_t>(end - digits));
+    }
+    // The 8-character three-decimal coordinate text.
+    DumpText& Coord(double value)
+    {
+        AppendCoord3(text_, value);
+        return *this;
+    }
+    std::string& Text() { return text_; }
+
+private:
+    std::string text_;
+};
+
 class DumpFile {
 public:
     // Replaces Dir/name when the target is on; otherwise every call does nothing.
@@ -39,22 +66,24 @@ public:
     DumpFile& operator<<(std::string_view text)
     {
         if (file_) {
-            buffer_ += text;
+            buffer_ << text;
             FlushWhenFull();
         }
         return *this;
     }
     DumpFile& operator<<(int64_t value)
     {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        return *this << std::string_view(digits, static_cast<size_t>(end - digits));
+        if (file_) {
+            buffer_ << value;
+            FlushWhenFull();
+        }
+        return *this;
     }
     // The 8-character three-decimal coordinate text.
     DumpFile& Coord(double value)
     {
         if (file_) {
-            AppendCoord3(buffer_, value);
+            buffer_.Coord(value);
             FlushWhenFull();
         }
         return *this;
@@ -70,7 +99,7 @@ private:
     void Stop(const char* why);
     void FlushWhenFull()
     {
-        if (buffer_.size() >= kFlushAt)
+        if (buffer_.Text().size() >= kFlushAt)
             Flush();
     }
 
@@ -79,7 +108,7 @@ private:
     std::string path_;
     uint64_t keepFree_ = 0;
     const std::atomic<bool>* abandon_ = nullptr;
-    std::string buffer_;
+    DumpText buffer_;
     bool failed_ = false;
 };
 

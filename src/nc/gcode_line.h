@@ -1,8 +1,10 @@
 #pragma once
 // The parsed form of an NC program: one compact record per motion, code or comment, and
 // the comment texts kept apart in one table so that a million-record program stays small.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +107,13 @@ public:
         r.Comment = comments_.Add(comment);
         lines_.push_back(r);
     }
+    // Records whose comment handles already point into the comment table given to
+    // AdoptComments; the same allocation limit as Append.
+    void AppendStored(std::span<const RGcodeLine> records)
+    {
+        lines_.insert(lines_.end(), records.begin(), records.begin() + std::min(records.size(), allocated_ - size()));
+    }
+    void AdoptComments(CommentTable comments) { comments_ = std::move(comments); }
     size_t size() const { return lines_.size(); }
     bool empty() const { return lines_.empty(); }
     const RGcodeLine& operator[](size_t i) const { return lines_[i]; }

@@ -1,5 +1,7 @@
 #include "nc/loader.h"
 
+#include <malloc.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -120,7 +122,12 @@ void TLoadData::FirstThread()
             auto program = std::make_shared<NcProgram>();
             program->FileName = fileName_;
             ParseContext counting{settings_.Parser, progress_, fault, program->Tools};
-            const int64_t count = ParseGcode(counting, *text, nullptr);
+            auto records = std::make_shared<RecordBuffer>();
+            const int64_t count = ParseGcode(counting, *text, *records);
+            // The records hold all the filling pass needs; the text's memory goes back to
+            // the system now (the heap may have kept it), before the records are copied.
+            text.reset();
+            malloc_trim(0);
             TLog::Sys("dbg:errCode=" + std::to_string(fault.ErrCode));
             if (!fault.Failed() && !progress_.Cancelled()) {
                 {
@@ -128,7 +135,7 @@ void TLoadData::FirstThread()
                     lineCnt_ = count;
                 }
                 program->GcodeData.Allocate(static_cast<size_t>(count));
-                second_ = std::thread(&TLoadData::SecondThread, this, std::move(text), std::move(program));
+                second_ = std::thread(&TLoadData::SecondThread, this, std::move(records), std::move(program));
                 TLog::Sys("dbg:Thread.Load End");
                 return;  // the second thread ends the load
             }
@@ -142,11 +149,11 @@ void TLoadData::FirstThread()
     Finish(fault, nullptr);
 }
 
-void TLoadData::SecondThread(std::shared_ptr<NcText> text, std::shared_ptr<NcProgram> program)
+void TLoadData::SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_ptr<NcProgram> program)
 {
     LoadFault fault;
     try {
-        FillAndPrepare(*text, *program, fault);
+        FillAndPrepare(*records, *program, fault);
     } catch (const std::exception&) {
         TLog::Sys("Err:NC load out of memory");
         fault.Set(kErrOutOfMemory, 0);
@@ -155,25 +162,23 @@ void TLoadData::SecondThread(std::shared_ptr<NcText> text, std::shared_ptr<NcPro
     Finish(fault, std::move(program));
 }
 
-// Filling pass, dumps of the records, analysis and display buffers; stops at the first
-// fault or cancel.
-void TLoadData::FillAndPrepare(NcText& text, NcProgram& program, LoadFault& fault)
+// Filling pass (the counting pass's records handed over), dumps of the records, analysis and display buffers; stops at
+// the first fault or cancel.
+void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFault& fault)
 {
-    ParseContext filling{settings_.Parser, progress_, fault, program.Tools};
-    ParseGcode(filling, text, &program.GcodeData);
-    if (progress_.Cancelled())
+    if (!records.MoveInto(program.GcodeData, progress_.LoadPrgFile, progress_.LoadCancel))
         return;
-    text = NcText();
+    TLog::Sys("Sys:GcodeFile Load End (lines=" + std::to_string(program.GcodeData.size()) + ")");
     // The record dumps only read the finished records: they are written beside the analysis
     // and the display preparation, and are complete before the load ends (the thread joins
     // when this function returns).
     std::atomic<bool> tooLarge{false};
     DumpTarget dumps = settings_.Dumps;
     dumps.Abandon = &tooLarge;
-    const std::jthread recordDumps([&dumps, &program] {
+    const std::jthread recordDumps([&dumps, &program, threads = settings_.Toolpath.Threads] {
         try {
-            WriteDumpNC(dumps, program.GcodeData);
-            WriteDumpGCL(dumps, program.GcodeData);
+            WriteDumpNC(dumps, program.GcodeData, threads);
+            WriteDumpGCL(dumps, program.GcodeData, threads);
         } catch (const std::exception&) {
             TLog::Sys("Err:Dump file not written (out of memory)");
         }
@@ -183,17 +188,22 @@ void TLoadData::FillAndPrepare(NcText& text, NcProgram& program, LoadFault& faul
     progress_.LoadPrgFile = 100;
     // A program whose display would not fit in memory is refused before anything else is
     // computed for it.
-    PointCounts counts{};
+    DisplayCounts counts;
     if (!CountDisplayVertices(program.GcodeData, settings_.Toolpath, counts, fault, progress_)) {
         tooLarge = fault.ErrCode == kErrOutOfMemory;  // its record dumps would only delay the answer
         return;
     }
     // An incomplete first rapid ends the analysis without a code; the display's checks
-    // then report it.
-    AnalyseProgram(program.GcodeData, settings_.Analysis, program.Extents, fault, progress_);
-    if (fault.Failed() || progress_.Cancelled())
+    // then report it. Once it has its start the analysis cannot fail, so it runs beside the
+    // display preparation: both only read the records.
+    const int64_t analysisStart = FindAnalysisStart(program.GcodeData, fault);
+    if (fault.Failed())
         return;
-    progress_.LoadPrgMinMax = 100;
+    const std::jthread analysis([&] {
+        if (analysisStart < 0 ||
+            AnalyseFrom(program.GcodeData, analysisStart, settings_.Analysis, program.Extents, progress_))
+            progress_.LoadPrgMinMax = 100;
+    });
     if (BuildToolpath(program.GcodeData, settings_.Toolpath, counts, program.Toolpath, fault, progress_,
                       settings_.Dumps))
         progress_.LoadPrgView = 100;

@@ -22,6 +22,7 @@
 #include "nc/parser.h"
 #include "nc/program_analysis.h"
 #include "nc/program_store.h"
+#include "nc/record_buffer.h"
 #include "nc/toolpath.h"
 
 namespace mivora {
@@ -115,8 +116,8 @@ public:
 private:
     void Reset(const std::string& fileName, const LoaderSettings& settings);
     void FirstThread();
-    void SecondThread(std::shared_ptr<NcText> text, std::shared_ptr<NcProgram> program);
-    void FillAndPrepare(NcText& text, NcProgram& program, LoadFault& fault);
+    void SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_ptr<NcProgram> program);
+    void FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFault& fault);
     void Finish(const LoadFault& fault, std::shared_ptr<NcProgram> program);
     void Apply(int32_t code);
     LoadTick ResultTick(int32_t code) const;

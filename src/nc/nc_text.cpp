@@ -74,7 +74,9 @@ NcFileRead ReadAll(int fd, std::string& bytes, std::string& error)
     }
     if (const NcFileRead kind = FileKind(info, error); kind != NcFileRead::Ok)
         return kind;
-    bytes.resize(static_cast<size_t>(info.st_size));
+    // One byte beyond the size, so that reading to the end of an unchanged file never
+    // has to grow (and copy) the text.
+    bytes.resize(static_cast<size_t>(info.st_size) + 1);
     size_t done = 0;
     while (true) {
         if (done == bytes.size())

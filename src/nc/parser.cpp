@@ -65,7 +65,8 @@ void StepText::SetCode(std::string_view code)
     std::copy_n(code.begin(), Length, Code);
 }
 
-ParserPass::ParserPass(ParseContext& ctx, TGcodeData* data) : ctx_(ctx), s_(ctx.Settings), data_(data)
+ParserPass::ParserPass(ParseContext& ctx, TGcodeData* data, RecordBuffer* records)
+    : ctx_(ctx), s_(ctx.Settings), data_(data), records_(records)
 {
     // The parser starts at machine zero expressed in work coordinates.
     Current = Osy{-s_.RefBodGlob.x, -s_.RefBodGlob.y, -s_.RefBodGlob.z};
@@ -81,6 +82,11 @@ ParserPass::ParserPass(ParseContext& ctx, TGcodeData* data) : ctx_(ctx), s_(ctx.
 int64_t ParseGcode(ParseContext& ctx, const NcText& text, TGcodeData* data)
 {
     return ParserPass(ctx, data).Run(text);
+}
+
+int64_t ParseGcode(ParseContext& ctx, const NcText& text, RecordBuffer& records)
+{
+    return ParserPass(ctx, nullptr, &records).Run(text);
 }
 
 int64_t ParserPass::Run(const NcText& text)
@@ -447,6 +453,8 @@ void ParserPass::AddRecord(const RGcodeLine& r, std::string_view comment)
 {
     if (data_)
         data_->Append(r, comment);
+    else if (records_)
+        records_->Append(r, comment);
     ++count_;
 }
 

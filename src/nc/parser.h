@@ -12,6 +12,7 @@
 #include "nc/load_errors.h"
 #include "nc/load_progress.h"
 #include "nc/nc_text.h"
+#include "nc/record_buffer.h"
 
 namespace mivora {
 
@@ -53,5 +54,7 @@ struct ParseContext {
 // and returns 0. On an error the pass stops and returns -(current tool); the error is in
 // ctx.Fault. A cancel request stops it at the next line (check ctx.Progress).
 int64_t ParseGcode(ParseContext& ctx, const NcText& text, TGcodeData* data);
+// The counting pass of a load, keeping its records in records for the filling pass.
+int64_t ParseGcode(ParseContext& ctx, const NcText& text, RecordBuffer& records);
 
 }  // namespace mivora

@@ -45,7 +45,7 @@ struct SimpleLine {
 
 class ParserPass {
 public:
-    ParserPass(ParseContext& ctx, TGcodeData* data);
+    ParserPass(ParseContext& ctx, TGcodeData* data, RecordBuffer* records = nullptr);
     int64_t Run(const NcText& text);
 
 private:
@@ -99,6 +99,7 @@ private:
     ParseContext& ctx_;
     const ParserSettings& s_;
     TGcodeData* data_;
+    RecordBuffer* records_;  // the counting pass keeps its records here when given
     WordLine line_;
     const SimpleLine* simple_ = nullptr;  // set while a simple line is parsed
     bool failed_ = false;

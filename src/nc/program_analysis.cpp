@@ -19,9 +19,9 @@ void Enter(Osy& minimum, Osy& maximum, const Osy& p)
     maximum = {std::max(maximum.x, p.x), std::max(maximum.y, p.y), std::max(maximum.z, p.z)};
 }
 
-// Index of the first G0 with a complete point; -1 with a fault (or without one when that
-// G0 lacks a coordinate).
-int64_t FindStart(const TGcodeData& data, LoadFault& fault)
+}  // namespace
+
+int64_t FindAnalysisStart(const TGcodeData& data, LoadFault& fault)
 {
     for (size_t i = 0; i < data.size(); ++i) {
         const RGcodeLine& r = data[i];
@@ -37,8 +37,6 @@ int64_t FindStart(const TGcodeData& data, LoadFault& fault)
     fault.Set(kErrNoMotion, 0);
     return -1;
 }
-
-}  // namespace
 
 AnalysisSettings AnalysisSettings::FromMachine()
 {
@@ -75,9 +73,13 @@ void ArcExtents(int plane, const Osy& start, const Osy& end, const Osy& centre, 
 bool AnalyseProgram(const TGcodeData& data, const AnalysisSettings& settings, ProgramExtents& result, LoadFault& fault,
                     TLoadProgress& progress)
 {
-    const int64_t startIndex = FindStart(data, fault);
-    if (startIndex < 0)
-        return false;
+    const int64_t startIndex = FindAnalysisStart(data, fault);
+    return startIndex >= 0 && AnalyseFrom(data, startIndex, settings, result, progress);
+}
+
+bool AnalyseFrom(const TGcodeData& data, int64_t startIndex, const AnalysisSettings& settings, ProgramExtents& result,
+                 TLoadProgress& progress)
+{
     Osy minimum{4000, 4000, 4000};
     Osy maximum{-4000, -4000, -4000};
     Osy current = data[static_cast<size_t>(startIndex)].XYZ;

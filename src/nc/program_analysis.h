@@ -32,6 +32,12 @@ struct ProgramExtents {
 // a coordinate.
 bool AnalyseProgram(const TGcodeData& data, const AnalysisSettings& settings, ProgramExtents& result, LoadFault& fault,
                     TLoadProgress& progress);
+// The two halves of AnalyseProgram. The start: the index of the first G0, -1 with code 7
+// or 8 in fault, or without a code when that G0 lacks a coordinate. The walk from it can
+// no longer fail: false only when the load is cancelled.
+int64_t FindAnalysisStart(const TGcodeData& data, LoadFault& fault);
+bool AnalyseFrom(const TGcodeData& data, int64_t startIndex, const AnalysisSettings& settings, ProgramExtents& result,
+                 TLoadProgress& progress);
 
 // The box of an arc from start to end around centre (only its in-plane components count)
 // with the given sweep; along the plane's normal the range of the end points.

@@ -1,35 +1,57 @@
 #include "nc/program_dumps.h"
 
-namespace mivora {
+#include <algorithm>
 
-void WriteDumpNC(const DumpTarget& target, const TGcodeData& data)
+#include "nc/parallel_pieces.h"
+
+namespace mivora {
+namespace {
+
+constexpr size_t kPiece = 4096;  // records formatted by one task
+
+// Writes format(i, text) for every record i, formatted in pieces side by side.
+template <typename Format>
+void WriteRecords(DumpFile& dump, const TGcodeData& data, int32_t threads, const Format& format)
+{
+    const size_t pieces = (data.size() + kPiece - 1) / kPiece;
+    WriteInPieces(dump, pieces, LoadThreads(threads), [&](size_t k, DumpText* text) {
+        if (!text)
+            return;
+        for (size_t i = k * kPiece; i < std::min(data.size(), (k + 1) * kPiece); ++i)
+            format(i, *text);
+    });
+}
+
+}  // namespace
+
+void WriteDumpNC(const DumpTarget& target, const TGcodeData& data, int32_t threads)
 {
     DumpFile dump(target, "DumpNC.txt");
     if (!dump.On())
         return;
     // The per-tool point counts are still empty here: the display is prepared later.
     dump << "WorkPtCnt=\nRapidPtCnt=\n";
-    for (size_t i = 0; i < data.size() && dump.On(); ++i)
-        dump << GcodeLineToText(data, i, static_cast<int>(i + 1)) << "\n";
+    WriteRecords(dump, data, threads,
+                 [&](size_t i, DumpText& text) { text << GcodeLineToText(data, i, static_cast<int>(i + 1)) << "\n"; });
 }
 
-void WriteDumpGCL(const DumpTarget& target, const TGcodeData& data)
+void WriteDumpGCL(const DumpTarget& target, const TGcodeData& data, int32_t threads)
 {
     DumpFile dump(target, "DumpGCL.txt");
     if (!dump.On())
         return;
-    for (size_t i = 0; i < data.size() && dump.On(); ++i) {
+    WriteRecords(dump, data, threads, [&](size_t i, DumpText& text) {
         const RGcodeLine& r = data[i];
-        dump << "N" << static_cast<int64_t>(i) << " CType=" << r.CType << " Code=" << r.Code;
-        dump << " X=";
-        dump.Coord(r.XYZ.x) << " Y=";
-        dump.Coord(r.XYZ.y) << " Z=";
-        dump.Coord(r.XYZ.z) << " I=";
-        dump.Coord(r.IJK.x) << " J=";
-        dump.Coord(r.IJK.y) << " K=";
-        dump.Coord(r.IJK.z) << " F=";
-        dump.Coord(r.F) << " Coment=" << data.Comment(r) << "\n";
-    }
+        text << "N" << static_cast<int64_t>(i) << " CType=" << r.CType << " Code=" << r.Code;
+        text << " X=";
+        text.Coord(r.XYZ.x) << " Y=";
+        text.Coord(r.XYZ.y) << " Z=";
+        text.Coord(r.XYZ.z) << " I=";
+        text.Coord(r.IJK.x) << " J=";
+        text.Coord(r.IJK.y) << " K=";
+        text.Coord(r.IJK.z) << " F=";
+        text.Coord(r.F) << " Coment=" << data.Comment(r) << "\n";
+    });
 }
 
 }  // namespace mivora

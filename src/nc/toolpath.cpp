@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <thread>
 
 #include "core/conversions.h"
 #include "core/event_log.h"
@@ -13,12 +16,15 @@
 #include "core/machine_state.h"
 #include "nc/arc_sweep.h"
 #include "nc/axes.h"
+#include "nc/parallel_pieces.h"
 
 namespace mivora {
 namespace {
 
 // An arc of absurd radius (or a tolerance of 0) would ask for millions of chords.
 constexpr double kMaxChords = 10000;
+// Records between two marks of the counting walk: the pieces the display is filled in.
+constexpr size_t kMarkEvery = 4096;
 
 // The walk over the records that both passes share, so that the counting pass reserves
 // exactly what the filling pass draws. Sink receives every line: Line(kind, tool, a, b),
@@ -26,10 +32,20 @@ constexpr double kMaxChords = 10000;
 template <typename Sink>
 class ToolpathWalker {
 public:
-    ToolpathWalker(const ToolpathSettings& settings, Sink& sink)
-        : settings_(settings), sink_(sink), position_(settings.RefBodGlob)
+    ToolpathWalker(const ToolpathSettings& settings, Sink& sink) : ToolpathWalker(settings, sink, {settings.RefBodGlob})
     {
     }
+    ToolpathWalker(const ToolpathSettings& settings, Sink& sink, const ToolpathWalkState& state)
+        : settings_(settings),
+          sink_(sink),
+          position_(state.Position),
+          tool_(state.Tool),
+          plane_(state.Plane),
+          firstRapidDone_(state.FirstRapidDone)
+    {
+    }
+
+    ToolpathWalkState State() const { return {position_, tool_, plane_, firstRapidDone_}; }
 
     void Step(const RGcodeLine& r)
     {
@@ -215,7 +231,6 @@ int64_t UsableSegmentLength(int32_t viewSegmentLength)
 void LayOut(TLineList& list, int64_t points, int64_t segmentLength)
 {
     list.PtCnt = points;
-    list.Vertices.reserve(static_cast<size_t>(points) * 3);
     for (int64_t first = 0; first < points; first += segmentLength)
         list.Segment.push_back({first, static_cast<int32_t>(std::min(segmentLength, points - first)), 0});
 }
@@ -238,69 +253,108 @@ void LayOutSegments(const DumpTarget& dumps, const ToolpathSettings& settings, c
     }
 }
 
-// The filling pass writes every vertex into the next slot of its tool's list.
+// Writes every vertex into its slot of its tool's list: the walk starts with the counts of
+// the records before it, so pieces of the program can be filled independently.
 class FillingSink {
 public:
-    FillingSink(TToolpath& toolpath, const DumpTarget& dumps) : toolpath_(toolpath), dump_(dumps, "DumpView.txt") {}
+    FillingSink(TToolpath& toolpath, const PointCounts& before, int64_t segmentLength, DumpText* dump)
+        : toolpath_(toolpath), next_(before), segmentLength_(segmentLength), dump_(dump)
+    {
+    }
 
     void Tool(int32_t tool, int32_t old)
     {
-        if (tool >= 1 && tool <= 64 &&
-            std::find(toolpath_.ToolOrder.begin(), toolpath_.ToolOrder.end(), tool) == toolpath_.ToolOrder.end())
-            toolpath_.ToolOrder.push_back(static_cast<uint8_t>(tool));
-        dump_ << "NewTool=" << tool << " OldTool=" << old << "\n";
+        if (dump_)
+            *dump_ << "NewTool=" << tool << " OldTool=" << old << "\n";
     }
 
     void Line(FeedKind kind, int32_t tool, const Osy& a, const Osy& b)
     {
         TLineList& list = toolpath_.ToolSegmentTable[tool].Lines[kind];
-        Vertex(list, kind, tool, a);
-        Vertex(list, kind, tool, b);
+        int64_t& next = next_[tool][kind];
+        Vertex(list, kind, tool, next++, a);
+        Vertex(list, kind, tool, next++, b);
     }
 
 private:
-    void Vertex(TLineList& list, FeedKind kind, int32_t tool, const Osy& p)
+    void Vertex(TLineList& list, FeedKind kind, int32_t tool, int64_t index, const Osy& p)
     {
-        size_t& current = segment_[tool][kind];
-        if (current >= list.Segment.size())
-            return;  // cannot happen: both passes walk alike
-        TSegment& segment = list.Segment[current];
-        const int32_t slot = segment.Count++;
-        list.Vertices.push_back(p.x);
-        list.Vertices.push_back(p.y);
-        list.Vertices.push_back(p.z);
-        if (dump_.On()) {
+        if (index >= list.PtCnt)
+            return;  // cannot happen: both walks step alike
+        float* slot = list.Vertices.data() + index * 3;
+        slot[0] = p.x;
+        slot[1] = p.y;
+        slot[2] = p.z;
+        if (dump_) {
             const bool work = kind == kWorkFeed;
-            dump_ << "T=" << tool << (work ? " WorkSegId=" : " RapidSegId=") << static_cast<int64_t>(current)
-                  << (work ? " WF Id=" : " RF Id=") << slot << (work ? " WF=" : " RF=");
-            dump_.Coord(p.x) << ",";
-            dump_.Coord(p.y) << ",";
-            dump_.Coord(p.z) << "\n";
+            *dump_ << "T=" << tool << (work ? " WorkSegId=" : " RapidSegId=") << index / segmentLength_
+                   << (work ? " WF Id=" : " RF Id=") << static_cast<int32_t>(index % segmentLength_)
+                   << (work ? " WF=" : " RF=");
+            dump_->Coord(p.x) << ",";
+            dump_->Coord(p.y) << ",";
+            dump_->Coord(p.z) << "\n";
         }
-        if (segment.Count == segment.PtsInSegment)
-            ++current;
     }
 
     TToolpath& toolpath_;
-    DumpFile dump_;
-    IndexedArray<std::array<size_t, 2>, 1, 64> segment_{};  // segment being filled per tool and kind
+    PointCounts next_;  // next vertex per tool and kind
+    int64_t segmentLength_;
+    DumpText* dump_;
 };
 
-bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath,
-                  TLoadProgress& progress, const DumpTarget& dumps)
+// Tools in the order the program first switches to them, up to its first M30.
+void FindToolOrder(const TGcodeData& data, size_t end, TToolpath& toolpath)
 {
-    FillingSink sink(toolpath, dumps);
-    ToolpathWalker walker(settings, sink);
-    const double step = std::max(static_cast<double>(data.size()) / 100.0, 0.01);
-    for (size_t i = 0; i < data.size(); ++i) {
-        if (progress.Cancelled())
-            return false;
-        if (i % 4096 == 0)
-            SetProgress(progress.LoadPrgView, static_cast<double>(i + 1), step);
-        if (data[i].Is(kCtM, 30))
-            break;
-        walker.Step(data[i]);
+    std::array<bool, 65> seen{};
+    for (size_t i = 0; i < end; ++i) {
+        const RGcodeLine& r = data[i];
+        if (r.CType == kCtTool && r.Code >= 1 && r.Code <= 64 && !seen[r.Code]) {
+            seen[r.Code] = true;
+            toolpath.ToolOrder.push_back(static_cast<uint8_t>(r.Code));
+        }
     }
+}
+
+// The pieces between the marks of the counting walk are filled side by side; DumpView.txt
+// gets their lines in program order.
+bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts,
+                  TToolpath& toolpath, TLoadProgress& progress, const DumpTarget& dumps)
+{
+    FindToolOrder(data, counts.End, toolpath);
+    if (counts.Marks.empty())
+        return true;
+    const int32_t threads = LoadThreads(settings.Threads);
+    std::vector<TLineList*> lists;
+    for (TToolSegments& tool : toolpath.ToolSegmentTable)
+        for (TLineList& list : tool.Lines)
+            if (list.PtCnt > 0)
+                lists.push_back(&list);
+    RunParallel(threads, lists.size(), [&](size_t k) { lists[k]->Vertices.resize(lists[k]->PtCnt * 3); });
+
+    DumpFile dump(dumps, "DumpView.txt");
+    const int64_t segmentLength = UsableSegmentLength(settings.ViewSegmentLength);
+    const size_t pieces = counts.Marks.size();
+    const double step = std::max(static_cast<double>(data.size()) / 100.0, 0.01);
+    std::atomic<size_t> walked{0};
+    WriteInPieces(dump, pieces, threads, [&](size_t k, DumpText* text) {
+        const ToolpathMark& mark = counts.Marks[k];
+        const size_t end = k + 1 < pieces ? counts.Marks[k + 1].Index : counts.End;
+        FillingSink sink(toolpath, mark.Before, segmentLength, text);
+        ToolpathWalker walker(settings, sink, mark.State);
+        for (size_t i = mark.Index; i < end; ++i) {
+            if (progress.Cancelled())
+                return;
+            if ((i - mark.Index) % 4096 == 4095)
+                SetProgress(progress.LoadPrgView, static_cast<double>(walked.fetch_add(4096) + 4096), step);
+            walker.Step(data[i]);
+        }
+    });
+    if (progress.Cancelled())
+        return false;
+    for (TToolSegments& tool : toolpath.ToolSegmentTable)
+        for (TLineList& list : tool.Lines)
+            for (TSegment& segment : list.Segment)
+                segment.Count = segment.PtsInSegment;
     return true;
 }
 
@@ -356,16 +410,21 @@ int64_t ChordCount(double radius, double sweep, double tolerance)
     return static_cast<int64_t>(std::clamp(count, 1.0, kMaxChords));
 }
 
-bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settings, PointCounts& counts,
+bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settings, DisplayCounts& counts,
                           LoadFault& fault, TLoadProgress& progress)
 {
     CountingSink sink;
     ToolpathWalker walker(settings, sink);
-    for (const RGcodeLine& r : data) {
+    counts.Marks.clear();
+    size_t i = 0;
+    for (; i < data.size(); ++i) {
+        const RGcodeLine& r = data[i];
         if (progress.Cancelled())
             return false;
         if (r.Is(kCtM, 30))
             break;
+        if (i % kMarkEvery == 0)
+            counts.Marks.push_back({i, walker.State(), sink.Counts});
         walker.Step(r);
         if (sink.Total > settings.VertexBudget) {
             TLog::Sys("Err:Toolpath display too large, vertices over " + std::to_string(settings.VertexBudget));
@@ -373,24 +432,25 @@ bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settin
             return false;
         }
     }
-    counts = sink.Counts;
+    counts.Points = sink.Counts;
+    counts.End = i;
     return true;
 }
 
-bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, const PointCounts& counts,
+bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts,
                    TToolpath& toolpath, LoadFault& fault, TLoadProgress& progress, const DumpTarget& dumps)
 {
     if (!CheckToolChanges(data, fault, progress))
         return false;
-    WriteDumpCalc(dumps, counts);
-    LayOutSegments(dumps, settings, counts, toolpath);
-    return FillVertices(data, settings, toolpath, progress, dumps);
+    WriteDumpCalc(dumps, counts.Points);
+    LayOutSegments(dumps, settings, counts.Points, toolpath);
+    return FillVertices(data, settings, counts, toolpath, progress, dumps);
 }
 
 bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,
                    TLoadProgress& progress, const DumpTarget& dumps)
 {
-    PointCounts counts{};
+    DisplayCounts counts;
     return CountDisplayVertices(data, settings, counts, fault, progress) &&
            BuildToolpath(data, settings, counts, toolpath, fault, progress, dumps);
 }

@@ -29,6 +29,8 @@ struct ToolpathSettings {
     IndexedArray<TColor, 1, 64> LayerColor;  // TabLayer[t].Color
     // Most display vertices this machine's memory can hold; a program needing more is refused.
     int64_t VertexBudget = INT64_MAX;
+    // Threads filling the display buffers (and formatting DumpView.txt); 0: one per core.
+    int32_t Threads = 0;
 
     static ToolpathSettings FromMachine();
 };
@@ -74,15 +76,38 @@ int64_t ChordCount(double radius, double sweep, double tolerance);
 // Display vertices per tool, [kWorkFeed] and [kRapidFeed] (WorkPtCnt, RapidPtCnt).
 using PointCounts = IndexedArray<std::array<int64_t, 2>, 1, 64>;
 
+// Where the walk over the records stands between two records.
+struct ToolpathWalkState {
+    Osy Position;
+    int32_t Tool = 0;
+    int Plane = 1;
+    bool FirstRapidDone = false;
+};
+
+// The walk's state and the vertices counted so far before record Index: the display
+// buffers can be filled from there on without walking the records before it.
+struct ToolpathMark {
+    size_t Index = 0;
+    ToolpathWalkState State;
+    PointCounts Before{};
+};
+
+// What counting the display's vertices found.
+struct DisplayCounts {
+    PointCounts Points{};
+    std::vector<ToolpathMark> Marks;  // the first at record 0, in order
+    size_t End = 0;                   // the records walked: up to the first M30
+};
+
 // Counts the vertices the display of the program needs, up to its first M30. False (code
 // 12) as soon as the count passes the vertex budget, or when the load is cancelled.
-bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settings, PointCounts& counts,
+bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settings, DisplayCounts& counts,
                           LoadFault& fault, TLoadProgress& progress);
 
 // With the counts known: the tool-change checks (codes 4 and 5), then the segments are
 // laid out and filled. False on a fault (then toolpath holds what was built) or when the
 // load is cancelled. Writes DumpCalc.txt, DumpSegments.txt and DumpView.txt.
-bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, const PointCounts& counts,
+bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts,
                    TToolpath& toolpath, LoadFault& fault, TLoadProgress& progress, const DumpTarget& dumps);
 // Both of the above.
 bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,

@@ -5,15 +5,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
+#include "../../bench/nc_program_generator.h"
 #include "config/default_config.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_texts.h"
 #include "core/recording_presenter.h"
 #include "nc/loader.h"
+#include "nc_test_util.h"
 
 namespace mivora {
 namespace {
@@ -371,6 +374,68 @@ TEST_F(LoaderTest, ReadersSeeWholeProgramsWhileLoadsRun)
     stop = true;
     reader.join();
     EXPECT_EQ(loader.ErrCode(), kLoadOk);
+}
+
+// A large program is handed from the counting pass to the filling pass as records and its
+// display buffers are filled in pieces on several threads: any number of threads gives
+// the records of the two passes over the text, and the same buffers and dump files.
+TEST_F(LoaderTest, AnyNumberOfThreadsGivesTheSameProgramAndDumps)
+{
+    const std::string path = Write("threads.nc", bench::NcProgramGenerator(7).Generate(60000));
+    settings_.Toolpath.ViewSegmentLength = 1000;
+    const test::ParsedProgram twoPasses = test::ParseProgram(ReadFile(path), settings_.Parser);
+    ASSERT_FALSE(twoPasses.Fault.Failed());
+    std::shared_ptr<const NcProgram> first;
+    std::map<std::string, std::string> firstDumps;
+    for (const bool dumps : {false, true}) {
+        for (const int threads : {1, 2, 8}) {
+            SCOPED_TRACE("dumps " + std::to_string(dumps) + ", threads " + std::to_string(threads));
+            settings_.Dumps.On = dumps;
+            settings_.Toolpath.Threads = threads;
+            TLoadData loader;
+            Load(loader, path);
+            ASSERT_EQ(loader.ErrCode(), kLoadOk);
+            const auto program = loader.Result();
+            if (!first) {
+                first = program;
+                const TGcodeData& data = program->GcodeData;
+                ASSERT_EQ(data.size(), twoPasses.Data.size());
+                for (size_t i = 0; i < data.size(); ++i) {
+                    ASSERT_EQ(data.Comment(data[i]), twoPasses.Data.Comment(twoPasses.Data[i])) << i;
+                    ASSERT_EQ(GcodeLineToText(data, i, 1), GcodeLineToText(twoPasses.Data, i, 1)) << i;
+                }
+                ASSERT_GT(program->Toolpath.ToolSegmentTable[1].Lines[kWorkFeed].SegCnt(), 10);
+            }
+            ASSERT_EQ(program->GcodeData.size(), first->GcodeData.size());
+            for (size_t i = 0; i < first->GcodeData.size(); ++i)
+                ASSERT_TRUE(program->GcodeData[i] == first->GcodeData[i]) << i;
+            EXPECT_EQ(program->Toolpath.ToolOrder, first->Toolpath.ToolOrder);
+            for (int t = 1; t <= 64; ++t) {
+                for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
+                    const TLineList& a = program->Toolpath.ToolSegmentTable[t].Lines[kind];
+                    const TLineList& b = first->Toolpath.ToolSegmentTable[t].Lines[kind];
+                    ASSERT_EQ(a.PtCnt, b.PtCnt) << t;
+                    ASSERT_TRUE(a.Vertices == b.Vertices) << t;
+                    ASSERT_EQ(a.SegCnt(), b.SegCnt()) << t;
+                    for (int k = 0; k < a.SegCnt(); ++k) {
+                        EXPECT_EQ(a.Segment[k].First, b.Segment[k].First);
+                        EXPECT_EQ(a.Segment[k].PtsInSegment, b.Segment[k].PtsInSegment);
+                        EXPECT_EQ(a.Segment[k].Count, b.Segment[k].Count);
+                    }
+                }
+            }
+            if (!dumps)
+                continue;
+            for (const char* name : {"DumpNC.txt", "DumpGCL.txt", "DumpCalc.txt", "DumpSegments.txt", "DumpView.txt"}) {
+                const std::string text = ReadFile(dir_ / name);
+                if (firstDumps.contains(name))
+                    EXPECT_TRUE(text == firstDumps[name]) << name;
+                else
+                    firstDumps[name] = text;
+                EXPECT_FALSE(text.empty()) << name;
+            }
+        }
+    }
 }
 
 }  // namespace

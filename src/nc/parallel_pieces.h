@@ -1,0 +1,135 @@
+#pragma once
+// Work of a load split into pieces that run side by side on a few threads, and dumps whose
+// pieces are formatted side by side but written in order.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nc/dump_file.h"
+
+namespace mivora {
+
+// Threads for a load's parallel work: threads when above 0, otherwise one per core.
+inline int32_t LoadThreads(int32_t threads)
+{
+    return threads > 0 ? threads : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Runs task(0) .. task(count - 1) on up to threads threads, the calling one among them.
+// A task's allocation failure is rethrown here, once all have ended.
+template <typename Task>
+void RunParallel(int32_t threads, size_t count, const Task& task)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> outOfMemory{false};
+    const auto worker = [&] {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            try {
+                task(i);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t t = 1; t < std::min(static_cast<size_t>(threads), count); ++t)
+            helpers.emplace_back(worker);
+        worker();
+    }
+    if (outOfMemory)
+        throw std::bad_alloc();
+}
+
+// Runs task(k, text) for the pieces k = 0 .. count - 1 on threads threads, each piece
+// formatting its part of the dump into text, while the calling thread writes the parts
+// to dump in order. Pieces go through one text slot per thread, reused with its
+// capacity, so the memory held stays small. Without the dump (off, or stopped on the way) text is nullptr: the tasks'
+// other work still gets done.
+template <typename Task>
+void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& task)
+{
+    if (!dump.On()) {
+        RunParallel(threads, count, [&](size_t k) { task(k, nullptr); });
+        return;
+    }
+    const size_t window = static_cast<size_t>(std::max(threads, 1));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> slots(window);  // piece k goes through slots[k % window]
+    std::vector<bool> ready(count, false);
+    size_t written = 0;  // the pieces written so far
+    bool stopped = false;
+    std::atomic<bool> outOfMemory{false};
+    const auto piece = [&](size_t k) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return stopped || k < written + window; });
+            if (stopped) {
+                lock.unlock();
+                task(k, nullptr);
+                return;
+            }
+        }
+        // The slot is this piece's alone until the writer has written it.
+        DumpText text;
+        text.Text().swap(slots[k % window]);
+        try {
+            task(k, &text);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;  // the piece is written as far as it got
+        }
+        {
+            const std::lock_guard lock(mutex);
+            text.Text().swap(slots[k % window]);
+            ready[k] = true;
+        }
+        changed.notify_all();
+    };
+    const auto stop = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            stopped = true;
+        }
+        changed.notify_all();
+    };
+    std::jthread workers([&] {
+        try {
+            RunParallel(threads, count, piece);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    });
+    try {
+        for (size_t k = 0; k < count && dump.On(); ++k) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ready[k]; });
+            }
+            std::string& text = slots[k % window];
+            dump << text;
+            text.clear();
+            {
+                const std::lock_guard lock(mutex);
+                written = k + 1;
+            }
+            changed.notify_all();
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+    stop();
+    workers.join();
+    if (outOfMemory)
+        throw std::bad_alloc();
+}
+
+}  // namespace mivora
