@@ -61,6 +61,11 @@ EstimateSetupPtr CaptureEstimateSetup()
     if (s->TH_MaxPulsu <= 0)
         s->TH_MaxPulsu = kUsualMaxStepRate;
     s->TH_RychloposuvAktivni = true;
+    // As the start of a cycle leaves them (PrepareSharedState).
+    s->TH_LastAbs = s->TH_NewAbs = s->TH_OldAbs = CountPos;
+    s->TH_Posuv = s->TH_OrigPosuv = 100.0;
+    s->TH_MulPosuv = s->TH_MulOtacky = 1.0;
+    s->TH_OrigOtacky = Vreteno.MinOtacky;
     s->tablayer = RGlob.TabLayer;
     s->vymena = RGlob.Vymena;
     s->pevnySens = RGlob.PevnySens;
