@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "config/extra_settings.h"
 #include "core/machine_state.h"
@@ -52,7 +53,7 @@ void EstimateSetupDeleter::operator()(EstimateSetup* setup) const
     delete setup;
 }
 
-EstimateSetupPtr CaptureEstimateSetup()
+EstimateSetupPtr CaptureEstimateSetup(double mulPosuv)
 {
     EstimateSetupPtr s(new EstimateSetup);
     s->CopyFromGlobals();
@@ -64,7 +65,8 @@ EstimateSetupPtr CaptureEstimateSetup()
     // As the start of a cycle leaves them (PrepareSharedState).
     s->TH_LastAbs = s->TH_NewAbs = s->TH_OldAbs = CountPos;
     s->TH_Posuv = s->TH_OrigPosuv = 100.0;
-    s->TH_MulPosuv = s->TH_MulOtacky = 1.0;
+    s->TH_MulPosuv = mulPosuv;
+    s->TH_MulOtacky = 1.0;
     s->TH_OrigOtacky = Vreteno.MinOtacky;
     s->tablayer = RGlob.TabLayer;
     s->vymena = RGlob.Vymena;
@@ -148,7 +150,7 @@ private:
         if (path_.empty())
             return;
         const ProfileUnit unit{unitAccel_, unitOverride_, s_.TH_MaxPulsu, s_.delayMs};
-        RunPath(path_, unit, &ticks_);
+        Profile(unit);
         for (std::size_t k = 0; k < path_.size(); ++k) {
             const double t = Seconds(ticks_[k]);
             clock_ += t;
@@ -158,6 +160,29 @@ private:
         }
         path_.clear();
         owner_.clear();
+    }
+
+    // Programs repeat their short paths (a rapid's legs, a line between corners) many
+    // times over: those are run through the profile once.
+    void Profile(const ProfileUnit& unit)
+    {
+        constexpr std::size_t kRemembered = 4;
+        if (path_.size() > kRemembered) {
+            RunPath(path_, unit, &ticks_);
+            return;
+        }
+        key_.clear();
+        const auto add = [&](const auto& value) {
+            const auto* bytes = reinterpret_cast<const char*>(&value);
+            key_.append(bytes, sizeof value);
+        };
+        add(unit.accel), add(unit.overridePct), add(unit.maxStepRate), add(unit.delayMs);
+        for (const ProfileVector& v : path_)
+            add(v.length), add(v.pathRatio), add(v.continuous), add(v.speed), add(v.pathMode), add(v.braking);
+        auto [it, fresh] = known_.try_emplace(key_);
+        if (fresh)
+            RunPath(path_, unit, &it->second);
+        ticks_ = it->second;
     }
 
     void MarkEnd(std::size_t record)
@@ -505,6 +530,8 @@ private:
     std::vector<ProfileVector> path_;
     std::vector<Owner> owner_;
     std::vector<int64_t> ticks_;
+    std::string key_;
+    std::unordered_map<std::string, std::vector<int64_t>> known_;
     int unitV_ = 1000, unitB_ = 100, unitOverride_ = 100;
     bool unitPathMode_ = true;
     double unitAccel_ = 40000;
@@ -515,9 +542,12 @@ private:
 
 }  // namespace
 
-ProgramEstimate EstimateProgram(const TGcodeData& program, EstimateSetupPtr setup)
+ProgramEstimate EstimateProgram(const TGcodeData& program, EstimateSetupPtr setup, EstimateSetupPtr fast)
 {
-    return Estimator(program, *setup).Run();
+    ProgramEstimate e = Estimator(program, *setup).Run();
+    if (fast)
+        e.feedEndFast = Estimator(program, *fast).Run().feedEnd;
+    return e;
 }
 
 std::string FormatDuration(double seconds)
@@ -540,10 +570,15 @@ RemainingTime::RemainingTime(std::shared_ptr<const ProgramEstimate> estimate, do
 
 double RemainingTime::Expected(std::size_t from, std::size_t to, int overridePct) const
 {
-    const auto at = [&](const std::vector<double>& v, std::size_t n) { return n ? v[n - 1] : 0.0; };
-    const double all = at(estimate_->recordEnd, to) - at(estimate_->recordEnd, from);
-    const double feed = at(estimate_->feedEnd, to) - at(estimate_->feedEnd, from);
-    return all - feed + feed * estimate_->overridePct / std::max(overridePct, 1);
+    const auto span = [&](const std::vector<double>& v) { return (to ? v[to - 1] : 0.0) - (from ? v[from - 1] : 0.0); };
+    const double all = span(estimate_->recordEnd);
+    const double feed = span(estimate_->feedEnd);
+    const double ratio = double(estimate_->overridePct) / std::max(overridePct, 1);
+    if (estimate_->feedEndFast.size() != estimate_->feedEnd.size())
+        return all - feed + feed * ratio;
+    // Feed time as a part that the override does not stretch and one that it does.
+    const double stretched = std::max(0.0, 2 * (feed - span(estimate_->feedEndFast)));
+    return all - stretched + stretched * ratio;
 }
 
 double RemainingTime::Update(std::size_t done, double nowSeconds, int overridePct)
@@ -570,9 +605,12 @@ namespace {
 // One estimate at a time per slot; a newer start replaces the older result.
 class EstimateSlot {
 public:
+    explicit EstimateSlot(bool overrides) : overrides_(overrides) {}
+
     void Start(std::shared_ptr<const TGcodeData> program)
     {
         EstimateSetupPtr setup = CaptureEstimateSetup();
+        EstimateSetupPtr fast = overrides_ ? CaptureEstimateSetup(2.0) : nullptr;
         std::lock_guard lock(mutex_);
         program_ = program;
         const uint64_t generation = ++generation_;
@@ -580,15 +618,17 @@ public:
         if (worker_.joinable())
             worker_.detach();
         running_ = true;
-        worker_ = std::thread([this, generation, program = std::move(program), s = std::move(setup)]() mutable {
-            auto estimate = std::make_shared<const ProgramEstimate>(EstimateProgram(*program, std::move(s)));
-            std::lock_guard lock(mutex_);
-            if (generation != generation_)
-                return;
-            result_ = std::move(estimate);
-            running_ = false;
-            done_.notify_all();
-        });
+        worker_ = std::thread(
+            [this, generation, program = std::move(program), s = std::move(setup), f = std::move(fast)]() mutable {
+                auto estimate =
+                    std::make_shared<const ProgramEstimate>(EstimateProgram(*program, std::move(s), std::move(f)));
+                std::lock_guard lock(mutex_);
+                if (generation != generation_)
+                    return;
+                result_ = std::move(estimate);
+                running_ = false;
+                done_.notify_all();
+            });
     }
     // Starts an estimate of `program` unless it is the one estimated last.
     void Ensure(const std::shared_ptr<const TGcodeData>& program)
@@ -621,6 +661,7 @@ private:
     std::mutex mutex_;
     std::condition_variable done_;
     std::thread worker_;
+    const bool overrides_;
     uint64_t generation_ = 0;
     std::shared_ptr<const TGcodeData> program_;
     bool running_ = false;
@@ -629,12 +670,12 @@ private:
 
 EstimateSlot& LoadedSlot()
 {
-    static EstimateSlot slot;
+    static EstimateSlot slot(false);
     return slot;
 }
 EstimateSlot& CycleSlot()
 {
-    static EstimateSlot slot;
+    static EstimateSlot slot(true);
     return slot;
 }
 

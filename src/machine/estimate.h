@@ -23,14 +23,18 @@ struct EstimateSetupDeleter {
 using EstimateSetupPtr = std::unique_ptr<EstimateSetup, EstimateSetupDeleter>;
 
 // The settings and machine state the estimate works from, copied on the thread that owns
-// them (the window thread, or the thread driving the station headless).
-EstimateSetupPtr CaptureEstimateSetup();
+// them (the window thread, or the thread driving the station headless). A cycle starts at
+// the feed override 1; another `mulPosuv` estimates the run at that override.
+EstimateSetupPtr CaptureEstimateSetup(double mulPosuv = 1.0);
 
 struct ProgramEstimate {
     // Seconds from the start of the run to the end of record i (the motion it queued done).
     std::vector<double> recordEnd;
     // Of those, the seconds of feed motion, which the feed override stretches.
     std::vector<double> feedEnd;
+    // The same at twice the override, when asked for: what of the feed motion the override
+    // stretches (the cruise) and what it does not (the acceleration).
+    std::vector<double> feedEndFast;
     std::array<double, 65> toolSeconds{};  // index 0: before the first tool change
     double total = 0;                      // the park at the end included
     double dwells = 0;                     // dwells and output dwells
@@ -38,8 +42,9 @@ struct ProgramEstimate {
     int overridePct = 100;                 // the feed override the estimate ran with
 };
 
-// Any thread; the setup is used up.
-ProgramEstimate EstimateProgram(const TGcodeData& program, EstimateSetupPtr setup);
+// Any thread; the setup is used up. With `fast` (captured at twice the override) the
+// feed motion is estimated once more for the remaining time under other overrides.
+ProgramEstimate EstimateProgram(const TGcodeData& program, EstimateSetupPtr setup, EstimateSetupPtr fast = {});
 
 // "1:02:05", "4:07", "0:12": hours only when there are some.
 std::string FormatDuration(double seconds);
