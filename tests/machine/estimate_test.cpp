@@ -129,6 +129,93 @@ protected:
     }
 };
 
+// The dwells the cycle makes (program dwells, the spindle's start and stop, coolant and air
+// blow, the spindle stopped for a tool change) are the dwells the estimate counts.
+TEST_F(EstimateTest, DwellsAreCountedAsTheCycleMakesThem)
+{
+    const TGcodeData program = Build([](auto& p) {
+        p.push_back(S(1000));
+        p.push_back(M(3));
+        p.push_back(M(8));
+        p.push_back(M(7));
+        p.push_back(F(20));
+        p.push_back(G0(30, 30, -10));
+        for (int k = 0; k < 3; ++k) {
+            p.push_back(G1Z(-12));
+            p.push_back(Dwell(0.1 + k * 0.05));
+            p.push_back(G0(30 + k * 3.0f, 30, -10));
+        }
+        p.push_back(M(3));  // running already: no second start dwell
+        p.push_back(T(2));
+        p.push_back(M(3));
+        p.push_back(Dwell(0.2));
+        p.push_back(M(5));
+        p.push_back(M(5));  // stopped already
+    });
+    ConnectVirtual();
+    const ProgramEstimate e = EstimateProgram(program, CaptureEstimateSetup());
+    AnswerToolChanges(true);
+    Run(program);
+    double logged = 0;
+    for (const std::string& line : LogLines("Sys:Dwell ("))
+        logged += std::stod(line.substr(line.find('(') + 1));
+    // 0.1 + 0.15 + 0.2 + 0.2, the spindle started twice and stopped twice, coolant, air blow.
+    EXPECT_NEAR(logged, 0.65 + 2 * 0.05 + 2 * 0.02 + 0.02 + 0.02, 1e-9);
+    EXPECT_NEAR(e.dwells, logged, 1e-9);
+}
+
+// Each tool change costs the operator's time of the setting, on the tool changed in.
+TEST_F(EstimateTest, AToolChangeCountsTheOperatorsTime)
+{
+    const TGcodeData program = SeveralTools();
+    RGlob.TabLayer[1].Use = RGlob.TabLayer[2].Use = true;
+    ToolChangeTime = 0;
+    const ProgramEstimate quick = EstimateProgram(program, CaptureEstimateSetup());
+    ToolChangeTime = 45;
+    const ProgramEstimate slow = EstimateProgram(program, CaptureEstimateSetup());
+    EXPECT_NEAR(slow.total - quick.total, 2 * 45, 1e-9);
+    EXPECT_NEAR(slow.toolSeconds[1] - quick.toolSeconds[1], 45, 1e-9);
+    EXPECT_NEAR(slow.toolSeconds[2] - quick.toolSeconds[2], 45, 1e-9);
+    EXPECT_NEAR(slow.toolChanges - quick.toolChanges, 90, 1e-9);
+    // A tool the operator left out is neither changed nor run.
+    RGlob.TabLayer[2].Use = false;
+    const ProgramEstimate oneTool = EstimateProgram(program, CaptureEstimateSetup());
+    EXPECT_EQ(oneTool.toolSeconds[2], 0);
+    EXPECT_LT(oneTool.total, slow.total - 45);
+}
+
+// The feed override changed twice mid-run: the time left follows each change, as a fresh
+// estimate of the records left at that override says, and the machine's own pace.
+TEST_F(EstimateTest, TheRemainingTimeFollowsTheFeedOverride)
+{
+    const TGcodeData program = Engraving();
+    const auto estimate = std::make_shared<const ProgramEstimate>(
+        EstimateProgram(program, CaptureEstimateSetup(), CaptureEstimateSetup(2.0)));
+    const size_t n = program.size();
+    RemainingTime remaining(estimate, 0);
+    EXPECT_NEAR(remaining.Update(0, 0, 100), estimate->total, 1e-9);
+    const struct {
+        size_t done;
+        int overridePct;
+    } points[] = {{6, 100}, {6, 180}, {11, 180}, {11, 60}, {16, 60}};
+    for (const auto& p : points) {
+        TGcodeData rest;
+        rest.Allocate(n - p.done + 1);
+        rest.Append(program[0], "");  // the feed
+        for (size_t k = p.done; k < n; ++k)
+            rest.Append(program[k], "");
+        const double truth = EstimateProgram(rest, CaptureEstimateSetup(p.overridePct / 100.0)).total;
+        const double left = remaining.Update(p.done, 0, p.overridePct);
+        EXPECT_NEAR(left, truth, 0.03 * truth) << "after " << p.done << " records at " << p.overridePct << " %";
+    }
+    // A machine slower than the estimate so far: the rest is taken as slower too, within bounds.
+    RemainingTime slow(estimate, 0);
+    const double expected = slow.Update(0, 0, 100) - estimate->recordEnd[n - 2];
+    EXPECT_NEAR(slow.Update(n - 1, 1.1 * estimate->recordEnd[n - 2], 100), expected * 1.1, 1e-6);
+    RemainingTime paused(estimate, 0);
+    EXPECT_NEAR(paused.Update(n - 1, 10 * estimate->recordEnd[n - 2], 100), expected * 1.25, 1e-6);
+}
+
 struct Character {
     const char* name;
     TGcodeData (*program)();
