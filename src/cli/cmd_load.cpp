@@ -5,6 +5,7 @@
 #include "cli/command.h"
 #include "core/format.h"
 #include "core/machine_state.h"
+#include "machine/estimate.h"
 #include "machine/station.h"
 #include "nc/loader.h"
 
@@ -45,8 +46,34 @@ struct Summary {
     int32_t ErrTmp = 0;
     std::string Message;
     double Seconds = 0;
-    std::shared_ptr<const NcProgram> Program;  // null when the load failed before filling
+    std::shared_ptr<const NcProgram> Program;         // null when the load failed before filling
+    std::shared_ptr<const ProgramEstimate> Estimate;  // null when the load failed
 };
+
+std::string JsonEstimate(const NcProgram& p, const ProgramEstimate& e)
+{
+    std::string out = "{\"seconds\": " + Number(e.total) + ", \"dwells\": " + Number(e.dwells) +
+                      ", \"toolChanges\": " + Number(e.toolChanges) + ", \"tools\": [";
+    bool first = true;
+    for (int t = 0; t <= 64; ++t) {
+        if (e.toolSeconds[t] <= 0 && !(t > 0 && p.Tools.Data[t]))
+            continue;
+        out += (first ? "" : ", ") + std::string("{\"tool\": ") + std::to_string(t) +
+               ", \"seconds\": " + Number(e.toolSeconds[t]) + "}";
+        first = false;
+    }
+    return out + "]}";
+}
+
+void PrintEstimateText(const NcProgram& p, const ProgramEstimate& e)
+{
+    std::printf("estimate: %s (%s s; dwells %s s, tool changes %s s)\n", FormatDuration(e.total).c_str(),
+                Number(e.total).c_str(), Number(e.dwells).c_str(), Number(e.toolChanges).c_str());
+    for (int t = 0; t <= 64; ++t)
+        if (e.toolSeconds[t] > 0 || (t > 0 && p.Tools.Data[t]))
+            std::printf("T%d estimate: %s (%s s)\n", t, FormatDuration(e.toolSeconds[t]).c_str(),
+                        Number(e.toolSeconds[t]).c_str());
+}
 
 void PrintJson(const Summary& s)
 {
@@ -86,6 +113,8 @@ void PrintJson(const Summary& s)
         }
         out += first ? "],\n" : "\n  ],\n";
         out += "  \"vertices\": {\"work\": " + std::to_string(work) + ", \"rapid\": " + std::to_string(rapid) + "}";
+        if (s.Estimate)
+            out += ",\n  \"estimate\": " + JsonEstimate(p, *s.Estimate);
     }
     out += "\n}\n";
     std::fputs(out.c_str(), stdout);
@@ -117,22 +146,23 @@ void PrintText(const Summary& s)
                     static_cast<long long>(tool.Lines[kWorkFeed].PtCnt), tool.Lines[kWorkFeed].SegCnt(),
                     static_cast<long long>(tool.Lines[kRapidFeed].PtCnt), tool.Lines[kRapidFeed].SegCnt());
     }
+    if (s.Estimate)
+        PrintEstimateText(p, *s.Estimate);
 }
 
 // Loads an NC program headless, exactly as the load dialog does (dump files included),
-// and prints what the station would show. Exit code 0 loaded, 1 load error, 2 no file.
-int RunLoad(const CommandLine& line)
+// and estimates its machining time with the station's settings. False when there is no file.
+bool Load(const std::string& file, Summary& summary)
 {
     StationCreate();
     StationLoadSettings();
 
-    Summary summary;
-    summary.File = line.Plain()[0];
+    summary.File = file;
     TLoadData loader;
     const auto start = std::chrono::steady_clock::now();
     if (!loader.Start(summary.File)) {
         std::fprintf(stderr, "%s: soubor neexistuje\n", summary.File.c_str());
-        return 2;
+        return false;
     }
     loader.Wait();
     loader.OnTimer();  // hands the result over (and reports an error) as the dialog's timer does
@@ -142,6 +172,17 @@ int RunLoad(const CommandLine& line)
     if (summary.ErrCode != 0)
         summary.Message = LoadErrorText(summary.ErrCode, summary.ErrTmp, summary.File);
     summary.Program = loader.Result();
+    if (summary.ErrCode == 0)
+        summary.Estimate = WaitForLoadedProgramEstimate();
+    return true;
+}
+
+// Prints what the station would show. Exit code 0 loaded, 1 load error, 2 no file.
+int RunLoad(const CommandLine& line)
+{
+    Summary summary;
+    if (!Load(line.Plain()[0], summary))
+        return 2;
     if (line.Has("--json"))
         PrintJson(summary);
     else
@@ -149,8 +190,28 @@ int RunLoad(const CommandLine& line)
     return summary.ErrCode == 0 ? 0 : 1;
 }
 
+// Only the machining time, without a machine. Exit codes as load.
+int RunEstimate(const CommandLine& line)
+{
+    Summary summary;
+    if (!Load(line.Plain()[0], summary))
+        return 2;
+    if (summary.ErrCode != 0 || !summary.Estimate) {
+        std::fprintf(stderr, "%s\n", summary.Message.c_str());
+        return 1;
+    }
+    if (line.Has("--json"))
+        std::printf("%s\n", JsonEstimate(*summary.Program, *summary.Estimate).c_str());
+    else
+        PrintEstimateText(*summary.Program, *summary.Estimate);
+    return 0;
+}
+
 CommandRegistrar reg("load", "FILE [--json]", "load an NC program and print its summary", {{{"--json", false}}, 1, 1},
                      RunLoad);
+CommandRegistrar regEstimate("estimate", "FILE [--json]",
+                             "estimate the machining time of an NC program with the station's settings",
+                             {{{"--json", false}}, 1, 1}, RunEstimate);
 
 }  // namespace
 }  // namespace mivora::cli

@@ -267,6 +267,7 @@ void InitDefaultCfg()
     // Settings of this station beyond the model.
     DumpFiles = true;
     UpdateUrl = kDefaultUpdateUrl;
+    ToolChangeTime = kDefaultToolChangeTime;
 }
 
 }  // namespace mivora

@@ -7,4 +7,6 @@ bool DumpFiles = true;
 
 std::string UpdateUrl = kDefaultUpdateUrl;
 
+double ToolChangeTime = kDefaultToolChangeTime;
+
 }  // namespace mivora

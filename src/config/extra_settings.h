@@ -15,4 +15,9 @@ extern bool DumpFiles;
 extern std::string UpdateUrl;
 inline constexpr const char* kDefaultUpdateUrl = "http://www.mivora.cz/update/verze.txt";
 
+// The operator's time for one manual tool change, seconds, as the machining-time estimate
+// counts it (key ToolChangeTime).
+extern double ToolChangeTime;
+inline constexpr double kDefaultToolChangeTime = 60.0;
+
 }  // namespace mivora

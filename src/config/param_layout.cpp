@@ -328,6 +328,8 @@ std::vector<ParamSection> BuildLayout()
                        .Within(kMillis)
                        .Key("DumpFiles", R::Bool, &DumpFiles)
                        .Key("UpdateUrl", R::Text, &UpdateUrl)
+                       .Key("ToolChangeTime", R::RealPlus, &ToolChangeTime)
+                       .Within({0, 86400})
                        .Done());
     return file;
 }

@@ -61,14 +61,17 @@ int64_t DelayTicks(int delayMs)
     return ticks;
 }
 
-int64_t RunPath(const std::vector<ProfileVector>& path, const ProfileUnit& unit)
+int64_t RunPath(const std::vector<ProfileVector>& path, const ProfileUnit& unit, std::vector<int64_t>* perVector)
 {
     const auto cruise = [&](const ProfileVector& v) {
         return CruiseRate(v.speed, v.pathMode, v.pathRatio, unit.overridePct, unit.maxStepRate);
     };
     int64_t ticks = 0;
     double rate = 0;
+    if (perVector)
+        perVector->assign(path.size(), 0);
     for (size_t i = 0; i < path.size(); ++i) {
+        const int64_t before = ticks;
         const double c = cruise(path[i]);
         const bool joins = i + 1 < path.size() && path[i + 1].continuous;
         const double end = joins ? JunctionRate(path[i].braking, c, cruise(path[i + 1])) : 0;
@@ -77,6 +80,8 @@ int64_t RunPath(const std::vector<ProfileVector>& path, const ProfileUnit& unit)
         rate = joins ? std::min(run.exitRate, end) : 0;
         if (!joins && i + 1 < path.size())
             ticks += DelayTicks(unit.delayMs);
+        if (perVector)
+            (*perVector)[i] = ticks - before;
     }
     return ticks;
 }

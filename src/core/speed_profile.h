@@ -57,7 +57,9 @@ struct ProfileUnit {
 int64_t DelayTicks(int delayMs);
 
 // Ticks a queue of vectors takes from standstill to standstill: each vector ends at the
-// junction rate of a continuous follower (else at rest, followed by the pause).
-int64_t RunPath(const std::vector<ProfileVector>& path, const ProfileUnit& unit);
+// junction rate of a continuous follower (else at rest, followed by the pause). With
+// `perVector`, the ticks of each vector (the pause after it included) go there too.
+int64_t RunPath(const std::vector<ProfileVector>& path, const ProfileUnit& unit,
+                std::vector<int64_t>* perVector = nullptr);
 
 }  // namespace mivora

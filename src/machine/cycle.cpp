@@ -9,6 +9,7 @@
 #include "core/ui_bridge.h"
 #include "link/transport.h"
 #include "machine/clock.h"
+#include "machine/estimate.h"
 #include "machine/measurement_state.h"
 #include "machine/record_kinds.h"
 #include "machine/tool_change.h"
@@ -35,22 +36,30 @@ TCycleTh::TCycleTh(UiBridge& bridge, std::shared_ptr<const TGcodeData> program)
     TLog::Sys("Dbg:Threads.Cycle create");
 }
 
-bool TCycleTh::PristiBod(std::size_t from, const Osy& current, OsyInt& next) const
+bool NextCutPoint(const TGcodeData& program, std::size_t from, const Osy& current, uint8_t plane, double chordTolerance,
+                  Osy& next)
 {
-    for (std::size_t i = from; i < TH_Program->size(); ++i) {
-        const RGcodeLine& line = (*TH_Program)[i];
+    for (std::size_t i = from; i < program.size(); ++i) {
+        const RGcodeLine& line = program[i];
         if (!IsCutRecord(line))
             continue;
-        if (line.Code == 1) {
-            next = ProgramNaKroky(WithGiven(current, line.XYZ));
-        } else {
-            Osy first = PrvniBodOblouku(TH_Aplane, current, WithGiven(current, line.IJK), WithGiven(current, line.XYZ),
-                                        line.Code == 2, TH_OsOut);
-            next = ProgramNaKroky(first);
-        }
+        if (line.Code == 1)
+            next = WithGiven(current, line.XYZ);
+        else
+            next = PrvniBodOblouku(plane, current, WithGiven(current, line.IJK), WithGiven(current, line.XYZ),
+                                   line.Code == 2, chordTolerance);
         return true;
     }
     return false;
+}
+
+bool TCycleTh::PristiBod(std::size_t from, const Osy& current, OsyInt& next) const
+{
+    Osy point;
+    if (!NextCutPoint(*TH_Program, from, current, TH_Aplane, TH_OsOut, point))
+        return false;
+    next = ProgramNaKroky(point);
+    return true;
 }
 
 void TCycleTh::Vypis(std::size_t i)
@@ -78,6 +87,7 @@ void TCycleTh::ZpracujOd(std::size_t from)
         Vypis(i);
         Zpracujradek(i);
         TH_Zpracovano = i + 1;
+        CycleProgress(TH_Zpracovano, TH_MulPosuv);
         Zapis(i, IsToolChangeRecord(Radek));
     }
 }

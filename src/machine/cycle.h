@@ -14,6 +14,11 @@
 
 namespace mivora {
 
+// The look-ahead of a cut: the first point (program coordinates) of the next feed or arc
+// from record `from` on, continuing from `current`; false when none follows.
+bool NextCutPoint(const TGcodeData& program, std::size_t from, const Osy& current, uint8_t plane, double chordTolerance,
+                  Osy& next);
+
 // The program cycle: runs the loaded program record by record on the machine. Created
 // on the window thread by the start button (cycle_control.h), which copies every
 // parameter into the TH_ fields; Execute then runs on the cycle's own thread.

@@ -13,6 +13,7 @@
 #include "core/ui_bridge.h"
 #include "link/transport.h"
 #include "machine/cycle.h"
+#include "machine/estimate.h"
 #include "machine/resume_plan.h"
 #include "nc/gcode_config.h"
 #include "nc/program_store.h"
@@ -234,6 +235,7 @@ bool Start(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const st
         v.RefBodGlobZPrvnihoNastroje = job.Origin.z;
         v.PrvniMereni = job.ToolReading;
     }
+    CycleEstimateStart(program, resumeFrom == kNoResume ? 0 : resumeFrom);
     bridge.CycleStart(RGlob.ListoutTimInterval);
     CycleRunning = true;
     MotionActive = true;

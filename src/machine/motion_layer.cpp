@@ -346,9 +346,7 @@ void MotionLayer::NastavBrzdnou()
     if (Dominant(TH_NewAbs, TH_NextAbs).length == 0 || Dominant(TH_LastAbs, TH_NewAbs).length == 0)
         return;
     int32_t b = BrzdnaProJunction();
-    double r = double(TH_BrzdnaRychlost) / b;
-    double band = TH_VelMaxChange / 100;
-    if (r > 1 + band || r < 1 - band) {
+    if (BrzdnaMimoPasmo(TH_BrzdnaRychlost, b, TH_VelMaxChange)) {
         TH_BrzdnaRychlost = b;
         Ip("B" + std::to_string(b));
         TH_LastB = b;

@@ -155,4 +155,11 @@ RapidLegs PlanRapid(const OsyInt& last, const OsyInt& target, bool always)
     return legs;
 }
 
+bool BrzdnaMimoPasmo(int32_t current, int32_t b, double bandPct)
+{
+    const double r = double(current) / b;
+    const double band = bandPct / 100;
+    return r > 1 + band || r < 1 - band;
+}
+
 }  // namespace mivora

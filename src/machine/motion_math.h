@@ -32,6 +32,10 @@ DominantAxis Dominant(const OsyInt& from, const OsyInt& to);
 // the limit angle, so the unit may drive through the junction without stopping.
 bool JeNavazny(const OsyInt& next, const OsyInt& last, const OsyInt& old, double mezniUhelDeg);
 
+// A new junction braking value is sent only when it differs from the one in force by more
+// than the band (percent), to spare the link.
+bool BrzdnaMimoPasmo(int32_t current, int32_t b, double bandPct);
+
 // An arc cut into n chords whose distance from the arc stays within the tolerance.
 // Plane 1 is XY (G17), 2 XZ (G18), 3 YZ (G19); any other value is treated as XY.
 struct ArcPlan {

@@ -1,0 +1,751 @@
+#include "machine/estimate.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "config/extra_settings.h"
+#include "core/machine_state.h"
+#include "core/speed_profile.h"
+#include "core/ui_bridge.h"
+#include "link/commands.h"
+#include "machine/clock.h"
+#include "machine/cycle.h"
+#include "machine/motion_layer.h"
+#include "machine/outputs.h"
+#include "nc/program_store.h"
+
+namespace mivora {
+
+// The motion layer's own arithmetic (speed values, junction braking, corners, conversions)
+// with a unit that only keeps time: what the cycle would send is queued here as profile
+// vectors, and every wait for standstill runs the queue through the speed profile.
+struct EstimateSetup : MotionLayer {
+    EstimateSetup() : MotionLayer(HeadlessUiBridge()) {}
+
+    bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const override
+    {
+        Osy point;
+        if (!NextCutPoint(*program, from, current, TH_Aplane, TH_OsOut, point))
+            return false;
+        next = ProgramNaKroky(point);
+        return true;
+    }
+
+    const TGcodeData* program = nullptr;
+    IndexedArray<TLayer, 0, 64> tablayer;
+    RVymenaNastroje vymena;
+    RSens pevnySens;
+    RConfig config;
+    Osy limity;
+    double toolChangeSeconds = 0;
+    int delayMs = 0;
+    bool spindleOn = false, coolantOn = false, airOn = false, laserOn = false;
+};
+
+void EstimateSetupDeleter::operator()(EstimateSetup* setup) const
+{
+    delete setup;
+}
+
+EstimateSetupPtr CaptureEstimateSetup(double mulPosuv)
+{
+    EstimateSetupPtr s(new EstimateSetup);
+    s->CopyFromGlobals();
+    // Without a unit connected since start its highest rate is unknown: the usual one.
+    constexpr int32_t kUsualMaxStepRate = 100000;
+    if (s->TH_MaxPulsu <= 0)
+        s->TH_MaxPulsu = kUsualMaxStepRate;
+    s->TH_RychloposuvAktivni = true;
+    // As the start of a cycle leaves them (PrepareSharedState).
+    s->TH_LastAbs = s->TH_NewAbs = s->TH_OldAbs = CountPos;
+    s->TH_Posuv = s->TH_OrigPosuv = 100.0;
+    s->TH_MulPosuv = mulPosuv;
+    s->TH_MulOtacky = 1.0;
+    s->TH_OrigOtacky = Vreteno.MinOtacky;
+    s->tablayer = RGlob.TabLayer;
+    s->vymena = RGlob.Vymena;
+    s->pevnySens = RGlob.PevnySens;
+    s->config = Config;
+    s->limity = Limity;
+    s->toolChangeSeconds = ToolChangeTime;
+    s->delayMs = VektorDelay;
+    s->spindleOn = RStatus.SpindleActive;
+    s->coolantOn = RStatus.CoolantActive;
+    s->airOn = RStatus.AirBlowActive;
+    s->laserOn = RStatus.LaserActive;
+    return s;
+}
+
+namespace {
+
+bool IsMotion(const RGcodeLine& r)
+{
+    return r.CType == kCtG && r.Code >= 1 && r.Code <= 3;
+}
+bool IsToolChange(const RGcodeLine& r)
+{
+    return r.CType == kCtTool && r.Code >= 1 && r.Code <= 64;
+}
+
+double Seconds(int64_t ticks)
+{
+    return static_cast<double>(ticks) * kProfileTick;
+}
+
+class Estimator {
+public:
+    Estimator(const TGcodeData& program, EstimateSetup& s) : p_(program), s_(s)
+    {
+        s_.program = &program;
+        e_.recordEnd.assign(program.size(), 0);
+        e_.feedEnd.assign(program.size(), 0);
+        tools_.assign(program.size(), 0);
+        e_.overridePct = RoundHalfEven(s_.TH_MulPosuv * 100);
+        if (s_.spindleOn)
+            spindleOnAt_ = 0;
+    }
+
+    ProgramEstimate Run()
+    {
+        for (i_ = 0; i_ < p_.size(); ++i_) {
+            Record(p_[i_]);
+            tools_[i_] = tool_;
+        }
+        Wait();
+        if (s_.vymena.ParkAfterCyyle)
+            Park();
+        Finish();
+        return std::move(e_);
+    }
+
+private:
+    // --- The unit ---
+    void Queue(const OsyInt& to, bool continuous, bool feed)
+    {
+        const DominantAxis d = Dominant(s_.TH_LastAbs, to);
+        if (d.length == 0) {  // a zero vector waits until the unit stands
+            Wait();
+            return;
+        }
+        const double dx = double(to.x) - s_.TH_LastAbs.x, dy = double(to.y) - s_.TH_LastAbs.y,
+                     dz = double(to.z) - s_.TH_LastAbs.z;
+        const double euclid = std::sqrt(dx * dx + dy * dy + dz * dz);
+        path_.push_back({double(d.length), double(d.length) / euclid, continuous, unitV_, unitPathMode_, unitB_});
+        owner_.push_back({i_, feed});
+        s_.TH_OldAbs = s_.TH_LastAbs;
+        s_.TH_LastAbs = to;
+    }
+
+    // The zero vector the unit takes only once it stands: what is queued runs to its end.
+    void Wait()
+    {
+        s_.TH_NewAbs = s_.TH_LastAbs;
+        s_.TH_OldAbs = s_.TH_LastAbs;
+        if (path_.empty())
+            return;
+        const ProfileUnit unit{unitAccel_, unitOverride_, s_.TH_MaxPulsu, s_.delayMs};
+        Profile(unit);
+        for (std::size_t k = 0; k < path_.size(); ++k) {
+            const double t = Seconds(ticks_[k]);
+            clock_ += t;
+            if (owner_[k].feed)
+                feedClock_ += t;
+            MarkEnd(owner_[k].record);
+        }
+        path_.clear();
+        owner_.clear();
+    }
+
+    // Programs repeat their short paths (a rapid's legs, a line between corners) many
+    // times over: those are run through the profile once.
+    void Profile(const ProfileUnit& unit)
+    {
+        constexpr std::size_t kRemembered = 4;
+        if (path_.size() > kRemembered) {
+            RunPath(path_, unit, &ticks_);
+            return;
+        }
+        key_.clear();
+        const auto add = [&](const auto& value) {
+            const auto* bytes = reinterpret_cast<const char*>(&value);
+            key_.append(bytes, sizeof value);
+        };
+        add(unit.accel), add(unit.overridePct), add(unit.maxStepRate), add(unit.delayMs);
+        for (const ProfileVector& v : path_)
+            add(v.length), add(v.pathRatio), add(v.continuous), add(v.speed), add(v.pathMode), add(v.braking);
+        auto [it, fresh] = known_.try_emplace(key_);
+        if (fresh)
+            RunPath(path_, unit, &it->second);
+        ticks_ = it->second;
+    }
+
+    void MarkEnd(std::size_t record)
+    {
+        if (record < e_.recordEnd.size()) {
+            e_.recordEnd[record] = clock_;
+            e_.feedEnd[record] = feedClock_;
+        }
+    }
+
+    void Dwell(int32_t ms)
+    {
+        if (ms <= 0)
+            return;
+        clock_ += ms / 1000.0;
+        e_.dwells += ms / 1000.0;
+    }
+
+    void SetB(int32_t b)
+    {
+        s_.TH_BrzdnaRychlost = b;
+        s_.TH_LastB = b;
+        unitB_ = b;
+    }
+
+    void RapidMode()
+    {
+        unitPathMode_ = false;
+        unitAccel_ = AccelerationValue(s_.TH_AkceleraceG0, s_.TH_MinKrNaMm) * 1000.0;
+    }
+
+    // --- The cycle's records ---
+    void Record(const RGcodeLine& r)
+    {
+        if (IsToolChange(r))
+            toolSkip_ = !s_.tablayer[r.Code].Use;
+        if (toolSkip_)
+            return;
+        if (r.CType == kCtG && r.Code >= 17 && r.Code <= 19) {
+            s_.TH_Aplane = uint8_t(r.Code - 16);
+            return;
+        }
+        if (s_.TH_RychloposuvAktivni && IsMotion(r))
+            FeedMode();
+        if (r.Is(kCtG, 1))
+            return Line(r);
+        if (r.Is(kCtG, 0))
+            return Rapid(r);
+        if (r.Is(kCtG, 2) || r.Is(kCtG, 3))
+            Arc(r);
+        if (IsToolChange(r))
+            ToolChange(r.Code);
+        if (IsGiven(r.F))
+            Feed(r.F);
+        if (r.CType == kCtSpindle && IsGiven(r.XYZ.x))
+            SpindleSpeed(r.XYZ.x);
+        if (r.CType == kCtM)
+            MCode(r.Code);
+        if (r.Is(kCtG, 4) && IsGiven(r.XYZ.x)) {
+            Wait();
+            Dwell(static_cast<int32_t>(std::trunc(r.XYZ.x * 1000.0)));
+        }
+        MarkEnd(i_);
+    }
+
+    void FeedMode()
+    {
+        Wait();
+        s_.TH_RychloposuvAktivni = false;
+        Dwell(StartDwellLeft(s_.TH_Vreteno.StartDwell, spindleOnAt_));
+        Dwell(StartDwellLeft(s_.TH_Chlazeni.StartDwell, coolantOnAt_));
+        Dwell(StartDwellLeft(s_.TH_Ofuk.StartDwell, airOnAt_));
+        unitOverride_ = RoundHalfEven(s_.TH_MulPosuv * 100);
+        unitPathMode_ = s_.TH_VKorekceJednotka;
+        unitAccel_ = AccelerationValue(s_.TH_Akcelerace, s_.TH_MinKrNaMm) * 1000.0;
+        unitV_ = RoundHalfEven(s_.TH_Posuv * s_.TH_MinKrNaMm);
+    }
+
+    // What is left of a start dwell begun at `onAt` (s of the estimate's clock), as the
+    // cycle counts it in whole seconds.
+    int32_t StartDwellLeft(double startDwell, double onAt) const
+    {
+        if (onAt < 0)
+            return 0;
+        constexpr double kDay = 86400;
+        return ZbytekProdlevy(startDwell, 1 + onAt / kDay, 1 + clock_ / kDay) * 1000;
+    }
+
+    void VectorSpeed()
+    {
+        if (!s_.TH_VKorekceJednotka)
+            unitV_ = s_.RychlostV(s_.TH_LastAbs, s_.TH_NewAbs, s_.TH_Posuv, false);
+    }
+
+    void Line(const RGcodeLine& r)
+    {
+        const Osy target = WithGiven(s_.TH_LastLoc, r.XYZ);
+        s_.TH_LastLoc = target;
+        s_.TH_NewAbs = s_.ProgramNaKroky(target);
+        const bool c = s_.JeNavazny(s_.TH_NewAbs, s_.TH_LastAbs, s_.TH_OldAbs);
+        bool joins = false;
+        if (s_.PristiBod(i_ + 1, target, s_.TH_NextAbs)) {
+            joins = s_.JeNavazny(s_.TH_NextAbs, s_.TH_NewAbs, s_.TH_LastAbs);
+            Braking();
+        }
+        if (!joins)
+            SetB(100);
+        VectorSpeed();
+        Queue(s_.TH_NewAbs, c, true);
+        if (!joins)
+            Wait();
+    }
+
+    void Braking()
+    {
+        if (Dominant(s_.TH_NewAbs, s_.TH_NextAbs).length == 0 || Dominant(s_.TH_LastAbs, s_.TH_NewAbs).length == 0)
+            return;
+        const int32_t b = s_.BrzdnaProJunction();
+        if (BrzdnaMimoPasmo(s_.TH_BrzdnaRychlost, b, s_.TH_VelMaxChange))
+            SetB(b);
+    }
+
+    void Rapid(const RGcodeLine& r)
+    {
+        Wait();
+        s_.TH_RychloposuvAktivni = true;
+        laserOnAt_ = -1;
+        RapidMode();
+        unitOverride_ = 100;
+        const Osy target = WithGiven(s_.TH_LastLoc, r.XYZ);
+        s_.TH_LastLoc = target;
+        RapidTo(s_.ProgramNaKroky(target), false);
+    }
+
+    // Rapid legs, Z first when rising and last when sinking; with `wait` always two legs
+    // and a wait for standstill after them.
+    void RapidTo(const OsyInt& target, bool wait)
+    {
+        SetB(100);
+        const RapidLegs legs = PlanRapid(s_.TH_LastAbs, target, wait);
+        for (int k = 0; k < legs.count; ++k) {
+            unitV_ = s_.RychlostV(s_.TH_LastAbs, legs.leg[k], s_.TH_Rychloposuv, true);
+            Queue(legs.leg[k], false, false);
+        }
+        s_.TH_NewAbs = target;
+        if (wait)
+            Wait();
+    }
+
+    void Arc(const RGcodeLine& r)
+    {
+        const uint8_t plane = s_.TH_Aplane;
+        const Osy start = s_.TH_LastLoc;
+        const Osy end = WithGiven(start, r.XYZ);
+        const Osy centre = WithGiven(start, r.IJK);
+        const bool cw = r.Code == 2;
+        const ArcPlan arc = PlanArc(plane, start, centre, end, cw, s_.TH_OsOut);
+        s_.TH_NewAbs = s_.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, cw, s_.TH_OsOut));
+        SetB(s_.RychlostV(s_.TH_LastAbs, s_.TH_NewAbs, arc.r * s_.TH_VmaxR1, false));
+        for (int k = 1; k <= arc.n; ++k) {
+            s_.TH_NewAbs = s_.ProgramNaKroky(ArcPoint(arc, k));
+            if (k == arc.n && s_.PristiBod(i_ + 1, end, s_.TH_NextAbs))
+                Braking();
+            VectorSpeed();
+            Queue(s_.TH_NewAbs, s_.JeNavazny(s_.TH_NewAbs, s_.TH_LastAbs, s_.TH_OldAbs), true);
+        }
+        s_.TH_LastLoc = end;
+    }
+
+    void Feed(double f)
+    {
+        s_.TH_OrigPosuv = std::min(f, double(std::max({s_.TH_VMax.x, s_.TH_VMax.y, s_.TH_VMax.z})));
+        s_.TH_Posuv = s_.TH_OrigPosuv;
+        s_.OmezPosuv(s_.TH_Posuv);
+        unitV_ = RoundHalfEven(s_.TH_Posuv * s_.TH_MinKrNaMm);
+    }
+
+    // --- Spindle and outputs, as outputs.cpp switches them ---
+    void Spindle(uint8_t dir, bool dwell)
+    {
+        RVreteno& v = s_.TH_Vreteno;
+        if (dir == 5 && v.LastDir == 5)
+            return;
+        v.Otacky = RoundHalfEven(s_.TH_MulOtacky * s_.TH_OrigOtacky);
+        if (v.Otacky == 0 && dir != 5) {
+            v.LastDir = dir;
+            return;
+        }
+        const bool start = dir == 3 && v.LastDir == 5 && spindleOnAt_ < 0;
+        const bool stop = dir == 5 && (v.LastDir == 3 || v.LastDir == 4);
+        if (start) {
+            spindleOnAt_ = clock_;
+            if (dwell)
+                Dwell(static_cast<int32_t>(std::trunc(v.StartDwell * 1000)));
+        } else if (stop) {
+            spindleOnAt_ = -1;
+            if (dwell)
+                Dwell(static_cast<int32_t>(std::trunc(v.StopDwell * 1000)));
+        }
+        v.LastDir = dir;
+    }
+
+    void SpindleSpeed(double rpm)
+    {
+        s_.TH_OrigOtacky = RoundHalfEven(rpm);
+        if (spindleOnAt_ >= 0 && RoundHalfEven(s_.TH_MulOtacky * s_.TH_OrigOtacky) == 0) {
+            Wait();
+            Spindle(5, true);
+        } else {
+            Spindle(s_.TH_Vreteno.LastDir, true);
+        }
+    }
+
+    void OutputOn(double& onAt, const ROut& out, bool dwell)
+    {
+        if (onAt >= 0)
+            return;
+        onAt = clock_;
+        if (dwell)
+            Dwell(static_cast<int32_t>(std::trunc(out.StartDwell * 1000)));
+    }
+
+    void MCode(int32_t code)
+    {
+        if (code == 0 || code == 1 || code == 3 || code == 5 || code == 7 || code == 8 || code == 9)
+            Wait();
+        if (code == 3)
+            Spindle(3, true);
+        if (code == 5)
+            Spindle(5, true);
+        if (code == 7)
+            OutputOn(airOnAt_, s_.TH_Ofuk, true);
+        if (code == 8)
+            OutputOn(coolantOnAt_, s_.TH_Chlazeni, true);
+        if (code == 9)
+            coolantOnAt_ = airOnAt_ = -1;
+        const RConfig& c = s_.config;
+        if (code == c.LaserOn || code == c.LaserOff || code == c.OfukOn || code == c.OfukOff)
+            Wait();
+        if (code == c.LaserOn)
+            OutputOn(laserOnAt_, s_.TH_Laser, true);
+        if (code == c.LaserOff)
+            laserOnAt_ = -1;
+        if (code == c.OfukOn)
+            OutputOn(airOnAt_, s_.TH_Ofuk, false);
+        if (code == c.OfukOff)
+            airOnAt_ = -1;
+    }
+
+    // --- Tool change and park, as tool_change.cpp and the cycle's end drive them ---
+    void ToolChange(int32_t tool)
+    {
+        Wait();
+        const double before = clock_;
+        tool_ = tool;
+        Spindle(5, spindleOnAt_ >= 0);
+        coolantOnAt_ = airOnAt_ = laserOnAt_ = -1;
+        SetB(100);
+        RapidMode();
+        unitOverride_ = 100;
+        SetB(s_.TH_MaxPulsu);
+        OsyInt lifted = s_.TH_LastAbs;
+        lifted.z = 0;
+        RapidTo(lifted, true);
+        OsyInt change = s_.TH_LastAbs;
+        if (s_.vymena.PosTool.Contains(tool)) {
+            const OsyInt p = s_.MmNaKroky(s_.vymena.PosTool[tool]);
+            if (s_.vymena.UseTCPos.x)
+                change.x = p.x;
+            if (s_.vymena.UseTCPos.y)
+                change.y = p.y;
+            if (s_.vymena.UseTCPos.z)
+                change.z = p.z;
+        }
+        RapidTo(change, true);
+        clock_ += s_.toolChangeSeconds;
+        if (s_.pevnySens.Use && s_.pevnySens.AutoMea)
+            Measurement();
+        const Osy here = s_.KrokyNaMm(s_.TH_LastAbs);
+        s_.TH_LastLoc = {here.x - s_.TH_RefBodGlob.x, here.y - s_.TH_RefBodGlob.y, here.z - s_.TH_RefBodGlob.z};
+        e_.toolChanges += clock_ - before;
+    }
+
+    // The new tool on the fixed sensor: there, down at the measuring speed until the
+    // contact (taken at the lowest point it may be met), the pauses, back up.
+    void Measurement()
+    {
+        const RSens& sens = s_.pevnySens;
+        const Osy now = s_.KrokyNaMm(s_.TH_LastAbs);
+        const Osy start{sens.UsePos.x ? sens.Start.x : now.x, sens.UsePos.y ? sens.Start.y : now.y,
+                        sens.UsePos.z ? std::min(sens.Start.z, 0.0f) : now.z};
+        RapidTo(s_.MmNaKroky(start), true);
+        const double speed = std::min(std::sqrt(0.8 * s_.TH_Akcelerace), sens.Vsens);
+        OsyInt down = s_.TH_LastAbs;
+        down.z = s_.MmNaKroky({0, 0, float(s_.limity.z + sens.Thick)}).z;
+        unitV_ = RoundHalfEven(speed * s_.TH_KrNaMm.z);
+        Queue(down, false, false);
+        Wait();
+        constexpr int32_t kSettleMs = 200;  // the measurement's two pauses at the contact
+        Dwell(kSettleMs);
+        unitV_ = RoundHalfEven(s_.TH_Rychloposuv * s_.TH_KrNaMm.z);
+        Queue(s_.MmNaKroky(start), false, false);
+        Wait();
+    }
+
+    void Park()
+    {
+        s_.TH_FyzickaPoloha = s_.KrokyNaMm(s_.TH_LastAbs);
+        if (s_.VParkovaciPoloze())
+            return;
+        RapidMode();
+        unitOverride_ = 100;
+        RapidTo(s_.MmNaKroky(s_.ParkovaciCil()), true);
+    }
+
+    void Finish()
+    {
+        double end = 0, feed = 0;
+        std::size_t last = 0;
+        for (std::size_t k = 0; k < e_.recordEnd.size(); ++k) {
+            end = std::max(end, e_.recordEnd[k]);
+            feed = std::max(feed, e_.feedEnd[k]);
+            e_.recordEnd[k] = end;
+            e_.feedEnd[k] = feed;
+            e_.toolSeconds[tools_[k]] += end - (k ? e_.recordEnd[k - 1] : 0);
+            last = tools_[k];
+        }
+        e_.total = clock_;
+        e_.toolSeconds[last] += clock_ - end;  // the park
+    }
+
+    struct Owner {
+        std::size_t record;
+        bool feed;
+    };
+
+    const TGcodeData& p_;
+    EstimateSetup& s_;
+    ProgramEstimate e_;
+    std::vector<uint8_t> tools_;
+    std::size_t i_ = 0;
+    int32_t tool_ = 0;
+    bool toolSkip_ = false;
+
+    std::vector<ProfileVector> path_;
+    std::vector<Owner> owner_;
+    std::vector<int64_t> ticks_;
+    std::string key_;
+    std::unordered_map<std::string, std::vector<int64_t>> known_;
+    int unitV_ = 1000, unitB_ = 100, unitOverride_ = 100;
+    bool unitPathMode_ = true;
+    double unitAccel_ = 40000;
+
+    double clock_ = 0, feedClock_ = 0;
+    double spindleOnAt_ = -1, coolantOnAt_ = -1, airOnAt_ = -1, laserOnAt_ = -1;
+};
+
+}  // namespace
+
+ProgramEstimate EstimateProgram(const TGcodeData& program, EstimateSetupPtr setup, EstimateSetupPtr fast)
+{
+    ProgramEstimate e = Estimator(program, *setup).Run();
+    if (fast)
+        e.feedEndFast = Estimator(program, *fast).Run().feedEnd;
+    return e;
+}
+
+std::string FormatDuration(double seconds)
+{
+    const auto s = static_cast<long long>(std::llround(std::max(seconds, 0.0)));
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+    return text;
+}
+
+// --- Remaining time ---
+
+RemainingTime::RemainingTime(std::shared_ptr<const ProgramEstimate> estimate, double startSeconds, std::size_t from)
+    : estimate_(std::move(estimate)), start_(startSeconds), done_(from)
+{
+}
+
+double RemainingTime::Expected(std::size_t from, std::size_t to, int overridePct) const
+{
+    const auto span = [&](const std::vector<double>& v) { return (to ? v[to - 1] : 0.0) - (from ? v[from - 1] : 0.0); };
+    const double all = span(estimate_->recordEnd);
+    const double feed = span(estimate_->feedEnd);
+    const double ratio = double(estimate_->overridePct) / std::max(overridePct, 1);
+    if (estimate_->feedEndFast.size() != estimate_->feedEnd.size())
+        return all - feed + feed * ratio;
+    // Feed time as a part that the override does not stretch and one that it does.
+    const double stretched = std::max(0.0, 2 * (feed - span(estimate_->feedEndFast)));
+    return all - stretched + stretched * ratio;
+}
+
+double RemainingTime::Update(std::size_t done, double nowSeconds, int overridePct)
+{
+    const std::size_t size = estimate_->recordEnd.size();
+    done = std::min(done, size);
+    if (done > done_) {
+        expectedSoFar_ += Expected(done_, done, overridePct);
+        done_ = done;
+    }
+    double left = Expected(done, size, overridePct) + estimate_->total - (size ? estimate_->recordEnd[size - 1] : 0);
+    // The machine's own pace so far, once enough of the run has passed to tell it.
+    const double took = nowSeconds - start_;
+    constexpr double kMinSample = 10.0;
+    if (expectedSoFar_ > kMinSample && took > 0)
+        left *= std::clamp(took / expectedSoFar_, 0.8, 1.25);
+    return left;
+}
+
+// --- Background estimate of the loaded program and of the running cycle ---
+
+namespace {
+
+// One estimate at a time per slot; a newer start replaces the older result.
+class EstimateSlot {
+public:
+    explicit EstimateSlot(bool overrides) : overrides_(overrides) {}
+
+    void Start(std::shared_ptr<const TGcodeData> program)
+    {
+        EstimateSetupPtr setup = CaptureEstimateSetup();
+        EstimateSetupPtr fast = overrides_ ? CaptureEstimateSetup(2.0) : nullptr;
+        std::lock_guard lock(mutex_);
+        program_ = program;
+        const uint64_t generation = ++generation_;
+        result_.reset();
+        if (worker_.joinable())
+            worker_.detach();
+        running_ = true;
+        worker_ = std::thread(
+            [this, generation, program = std::move(program), s = std::move(setup), f = std::move(fast)]() mutable {
+                auto estimate =
+                    std::make_shared<const ProgramEstimate>(EstimateProgram(*program, std::move(s), std::move(f)));
+                std::lock_guard lock(mutex_);
+                if (generation != generation_)
+                    return;
+                result_ = std::move(estimate);
+                running_ = false;
+                done_.notify_all();
+            });
+    }
+    // Starts an estimate of `program` unless it is the one estimated last.
+    void Ensure(const std::shared_ptr<const TGcodeData>& program)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (program_ == program)
+                return;
+        }
+        Start(program);
+    }
+    std::shared_ptr<const ProgramEstimate> Current()
+    {
+        std::lock_guard lock(mutex_);
+        return result_;
+    }
+    std::shared_ptr<const ProgramEstimate> Wait()
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return !running_; });
+        return result_;
+    }
+    ~EstimateSlot()
+    {
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::thread worker_;
+    const bool overrides_;
+    uint64_t generation_ = 0;
+    std::shared_ptr<const TGcodeData> program_;
+    bool running_ = false;
+    std::shared_ptr<const ProgramEstimate> result_;
+};
+
+EstimateSlot& LoadedSlot()
+{
+    static EstimateSlot slot(false);
+    return slot;
+}
+EstimateSlot& CycleSlot()
+{
+    static EstimateSlot slot(true);
+    return slot;
+}
+
+struct CycleClock {
+    std::mutex mutex;
+    std::unique_ptr<RemainingTime> remaining;
+    std::shared_ptr<const ProgramEstimate> estimate;
+    double start = 0;
+    std::size_t from = 0, done = 0;
+    int overridePct = 100;
+};
+CycleClock& Cycle()
+{
+    static CycleClock c;
+    return c;
+}
+
+}  // namespace
+
+namespace {
+std::shared_ptr<const TGcodeData> LoadedRecords()
+{
+    std::shared_ptr<const NcProgram> loaded = LoadedProgram();
+    return {loaded, &loaded->GcodeData};
+}
+}  // namespace
+
+std::shared_ptr<const ProgramEstimate> LoadedProgramEstimate()
+{
+    LoadedSlot().Ensure(LoadedRecords());
+    return LoadedSlot().Current();
+}
+std::shared_ptr<const ProgramEstimate> WaitForLoadedProgramEstimate()
+{
+    LoadedSlot().Ensure(LoadedRecords());
+    return LoadedSlot().Wait();
+}
+
+void CycleEstimateStart(std::shared_ptr<const TGcodeData> program, std::size_t from)
+{
+    CycleSlot().Start(std::move(program));
+    CycleClock& c = Cycle();
+    std::lock_guard lock(c.mutex);
+    c.remaining.reset();
+    c.estimate.reset();
+    c.start = NowMs() / 1000;
+    c.from = c.done = from;
+    c.overridePct = RoundHalfEven(MulPosuv * 100);
+}
+
+void CycleProgress(std::size_t done, double mulPosuv)
+{
+    CycleClock& c = Cycle();
+    std::lock_guard lock(c.mutex);
+    c.done = done;
+    c.overridePct = RoundHalfEven(mulPosuv * 100);
+}
+
+double CycleRemainingSeconds()
+{
+    const auto estimate = CycleSlot().Current();
+    CycleClock& c = Cycle();
+    std::lock_guard lock(c.mutex);
+    if (!estimate)
+        return -1;
+    if (estimate != c.estimate) {
+        c.estimate = estimate;
+        c.remaining = std::make_unique<RemainingTime>(estimate, c.start, c.from);
+    }
+    return c.remaining->Update(c.done, NowMs() / 1000, c.overridePct);
+}
+
+}  // namespace mivora
