@@ -17,6 +17,7 @@
 #include "ui/position_line.h"
 #include "ui/station_dialogs.h"
 #include "ui/status_indicator.h"
+#include "ui/view/toolpath_view.h"
 
 namespace mivora::ui {
 
@@ -47,6 +48,11 @@ void TMain::FirstShow()
 
     startupParams_ = StationLoadSettings().params;
     ApplyGuiCfg();
+    if (toolpathView_) {
+        toolpathView_->ApplyViewCfg();
+        toolpathView_->SetDirection(ViewDirection::Top);
+        toolpathView_->ZoomToLimits();
+    }
     RefreshIndicators();
 
     MainPanelSwith(false);
@@ -99,6 +105,8 @@ void TMain::StartupReferencing()
 
 void TMain::AutoMachineRef()
 {
+    if (!MachineFree())
+        return;
     intTimer_->stop();
     ExecReferencingDialog(this);
     intTimer_->start();
