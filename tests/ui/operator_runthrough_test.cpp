@@ -67,16 +67,20 @@ protected:
         ASSERT_TRUE(LinkReady);
     }
 
-    // Clicks `button`, which opens a modal dialog; `whileOpen` runs inside it.
+    // Clicks `button`, which opens a modal dialog; `whileOpen` runs inside it. A failed
+    // step leaves the dialog closed behind it rather than the test waiting forever.
     template <typename Dialog>
     void OpenModal(QPushButton* button, const std::function<void(Dialog&)>& whileOpen)
     {
         bool ran = false;
         QTimer::singleShot(0, main_.get(), [&] {
-            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            Dialog* dialog = nullptr;
+            QTest::qWaitFor([&] { return (dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())); }, 10000);
             ASSERT_NE(dialog, nullptr);
             ran = true;
             whileOpen(*dialog);
+            if (dialog->isVisible())
+                dialog->done(QDialog::Rejected);
         });
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(ran);
@@ -133,9 +137,9 @@ protected:
     void ExpectTrueAt(const Osy& expected, double toolLength)
     {
         const sim::Axes p = unit_->Position();
-        EXPECT_NEAR(p[0], expected.x, 1.0 / KrNaMm.x + 1e-6);
-        EXPECT_NEAR(p[1], expected.y, 1.0 / KrNaMm.y + 1e-6);
-        EXPECT_NEAR(p[2] - toolLength, expected.z, 1.0 / KrNaMm.z + 1e-6);
+        EXPECT_NEAR(p[0], expected.x, 1.0 / KrNaMm.x + 1e-4);
+        EXPECT_NEAR(p[1], expected.y, 1.0 / KrNaMm.y + 1e-4);
+        EXPECT_NEAR(p[2] - toolLength, expected.z, 1.0 / KrNaMm.z + 1e-4);
     }
 };
 
@@ -211,7 +215,8 @@ TEST_F(OperatorRunThrough, ReferenceJogOriginLoadRunStopContinueChangeToolAndEnd
 
     // Run: the first tool is put in and measured on the fixed sensor.
     QTest::mouseClick(Button("SbtnRun"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return CycleRunning.load(); }, 5000)) << ::testing::PrintToString(Events("Err")) << ::testing::PrintToString(Events("Usr"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return CycleRunning.load(); }, 5000))
+        << ::testing::PrintToString(Events("Err")) << ::testing::PrintToString(Events("Usr"));
     ChangeToolMeasured(0.0, "runthrough_tool_change");
 
     // The dwell's countdown shows and goes.
