@@ -34,8 +34,10 @@ int RunMeasure(const CommandLine& line)
     TSenzorDialog dialog(HeadlessUiBridge());
     dialog.SenzorSelect(type);
     dialog.FormShow();
+    bool halted = false;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(RGlob.StatTimInterval > 0 ? RGlob.StatTimInterval : 50));
+        HaltOnStopSignal(dialog, halted);
         dialog.TimerTick();
     } while (dialog.Running());
     dialog.TimerTick();

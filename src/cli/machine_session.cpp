@@ -51,8 +51,10 @@ bool ReferenceHeadless(UiBridge& bridge)
 {
     TRefMachDialog dialog(bridge);
     dialog.FormShow();
+    bool halted = false;
     do {
         Tick();
+        HaltOnStopSignal(dialog, halted);
         dialog.TimerTick();
     } while (dialog.Running() || !RefIdle);
     dialog.TimerTick();

@@ -3,11 +3,23 @@
 // window brings it up (defaults, parameter file, connection, position), and the set-up
 // dialogs run to their end without a window.
 
+#include "core/stop_signals.h"
+
 namespace mivora {
 class UiBridge;
 }
 
 namespace mivora::cli {
+
+// Presses the dialog's Halt once when a stop signal came while its work runs.
+template <typename Dialog>
+void HaltOnStopSignal(Dialog& dialog, bool& halted)
+{
+    if (StopSignalReceived() != 0 && !halted && dialog.Running()) {
+        dialog.SbtnCancelClick();
+        halted = true;
+    }
+}
 
 // The station's start-up (defaults, parameter file, dialect), the connection to the unit and the first position read.
 // False (with the reason on standard error) when the unit cannot be reached.

@@ -7,6 +7,8 @@
 #include "core/event_log.h"
 #include "core/program_dir.h"
 #include "core/program_start.h"
+#include "core/stop_signals.h"
+#include "link/transport.h"
 
 namespace mivora::cli {
 namespace {
@@ -86,11 +88,15 @@ int main(int argc, char** argv)
     if (!ParseCommandLine(Args(args.begin() + 1, args.end()), command->second.syntax, line, error))
         return UsageError(command->first.c_str(), error);
 
+    // Before any thread starts: ending signals become the operator's stop.
+    InstallStopSignals(SendStopNow);
     StartProgram(ResolveProgramDir(programDir));
     InstallConsoleMessages(assumeYes);
     // Without a window, start-up ends here; the command's events are saved by the policy.
     TLog::Sys("Sys:System init End");
-    const int result = command->second.fn(line);
+    int result = command->second.fn(line);
+    if (const int signo = StopSignalReceived())
+        result = 128 + signo;  // stopped, whatever the work had reached
     TLog::Sys("Sys:End Mivora");
     TLog::SysSave();
     return result;

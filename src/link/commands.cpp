@@ -73,14 +73,26 @@ bool ParseHexByte(std::string_view text, uint8_t& value)
     return true;
 }
 
-// Sends a read command through SendQueued and parses its data as one hex byte. An
-// unreadable reply sets CommFailure.
+// Sends a read command through SendQueued and parses its data as one hex byte. A reply
+// without a checksum may be damaged into another valid number: it counts only when the
+// next read agrees. Unreadable or disagreeing replies are read again within the attempt
+// limit; then CommFailure is set.
 bool QueryHexByte(char addr, std::string_view text, uint8_t& value)
 {
-    if (Queued(Cmd(addr, text)) != kCmdDone)
-        return false;
-    if (ParseHexByte(ReplyData(), value))
-        return true;
+    const link::LinkConfig c = link::Config();
+    const bool checked = link::ChecksumApplies(c, addr);
+    int previous = -1;
+    for (int read = 0; read <= 2 * c.errAtempts + 1; ++read) {
+        if (Queued(Cmd(addr, text)) != kCmdDone)
+            return false;
+        uint8_t v = 0;
+        const bool readable = ParseHexByte(ReplyData(), v);
+        if (readable && (checked || previous == v)) {
+            value = v;
+            return true;
+        }
+        previous = readable ? v : -1;
+    }
     CommFailure = true;
     return false;
 }
@@ -123,7 +135,8 @@ PositionRead ReadCounter(char cntAdr, OsyInt& counts)
     const std::string reply = LastReply.Load();
     if (reply.empty())
         return PositionRead::kNoReply;
-    if (reply.size() >= 2 && ParsePositionData(std::string_view(reply).substr(2), counts))
+    if (reply.size() >= 2 && ParsePositionData(std::string_view(reply).substr(2), counts) &&
+        link::PlausibleCounts(link::Config(), counts))
         return PositionRead::kRead;
     CommFailure = true;
     return PositionRead::kUnreadable;

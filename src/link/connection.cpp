@@ -67,16 +67,19 @@ uint8_t KpxIdentify(bool showErrors)
 {
     using namespace link;
     const LinkConfig c = Config();
-    std::string line;
-    bool got = false;
+    bool identified = false;
     {
         ExchangeGuard exchange;
-        if (exchange) {
+        // Asked again like any other command: one lost reply must not fail the connection.
+        for (int attempt = 0; exchange && !identified && attempt <= c.errAtempts && !LineGone; ++attempt) {
+            if (attempt > 0)
+                SleepMs(c.errSleep);
             LinkWrite(c, FrameText(Cmd(c.ipAdr, "?"), c.checkSum) + "\r");
-            got = LinkReadLine(c, c.timeLimitCmd, line);
+            std::string line;
+            identified = LinkReadLine(c, c.timeLimitCmd, line) && line.find("IP") != std::string::npos;
         }
     }
-    if (got && line.find("IP") != std::string::npos)
+    if (identified)
         return 2;
     if (showErrors)
         ShowMsgDialog("KPX jednotka není k portu COM" + std::to_string(ComPort) + " " + "připojena nebo neodpovídá",
@@ -123,6 +126,8 @@ bool KpxConnect(bool showErrors)
     ExchangeBusy = false;
     TLog::Sys("Sys:Connect KPX Start");
     RefreshLinkSettings();
+    if (PortOpen && LineGone)
+        ComClose();  // a port whose line went away is opened afresh
     if (ComType == 0 && !PortOpen)
         ComOpen(ComPort, Baud, 'n', 8, 1, showErrors);
     if (RStatus.PortStatus == 2) {

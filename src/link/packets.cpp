@@ -1,7 +1,9 @@
 // Packets: while a program cycle runs, interpolator motion commands ('C', 'B', 'V')
 // are gathered and sent as "*S", the commands, "*E" + n in one write with one reply.
+#include <algorithm>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 #include "core/machine_state.h"
 #include "link/packet_error_log.h"
@@ -23,6 +25,7 @@ struct PacketState {
     bool resume = false;            // a refused packet waits for the interruption handling
     std::deque<std::string> queue;  // commands between "*S" and "*E"
     std::string lastEnd;            // "*E" entry of the last packet the unit took
+    size_t limit = 0;               // commands per packet the unit takes at most (0: PackLen)
 };
 
 PacketState& Packets()
@@ -34,6 +37,11 @@ PacketState& Packets()
 bool IsPacketCommand(const LinkConfig& c, std::string_view cmd)
 {
     return cmd.size() > 1 && cmd[0] == c.ipAdr && (cmd[1] == 'C' || cmd[1] == 'B' || cmd[1] == 'V');
+}
+
+bool IsStop(const LinkConfig& c, std::string_view cmd)
+{
+    return cmd.size() == 2 && cmd[0] == c.ipAdr && cmd[1] == 'H';
 }
 
 std::string EndEntry(const LinkConfig& c, size_t n)
@@ -53,6 +61,7 @@ uint8_t SendPacketOnce(const LinkConfig& c, const std::deque<std::string>& queue
     for (const std::string& frame : frames)
         bytes += frame + "\r";
     LinkWrite(c, bytes);
+    LastSent(c.ipAdr) = EndEntry(c, n);
     for (size_t i = 0; i + 1 < frames.size(); ++i)
         Log("Com:" + frames[i] + " ");
     std::string line;
@@ -75,18 +84,19 @@ uint8_t SendPacketOnce(const LinkConfig& c, const std::deque<std::string>& queue
 
 enum class Repair { kSettled, kResend, kGiveUp };
 
-// After a lost or bad packet reply. Packets are taken whole or not at all: the
-// packet's own end entry as the unit's last executed command means it was taken, and
-// a stored "done" or "busy" settles it; a refusal, or another last command, means it
-// goes again.
+// After a lost, bad or unverified packet reply. Packets are taken whole or not at all:
+// the packet's own end entry as the unit's last executed command means it was taken,
+// and a stored "done" or "busy" settles it; a refusal, or another last command, means
+// it goes again.
 Repair RepairPacket(const LinkConfig& c, const std::string& end, int& tries, uint8_t& code)
 {
     const LastExecuted last = AskLastExecuted(c, end, tries);
     if (last.kind == LastExecuted::kUnknown)
         return Repair::kGiveUp;
     if (last.kind == LastExecuted::kOurs && (last.status & 7) <= kCmdBusy) {
+        if (code != (last.status & 7))
+            Log("Com: ===Opraveno=== ");
         code = static_cast<uint8_t>(last.status & 7);
-        Log("Com: ===Opraveno=== ");
         return Repair::kSettled;
     }
     if (last.kind == LastExecuted::kOther) {
@@ -98,46 +108,34 @@ Repair RepairPacket(const LinkConfig& c, const std::string& end, int& tries, uin
     return tries <= c.errAtempts ? Repair::kResend : Repair::kGiveUp;
 }
 
-// Sends the first n queued commands as one packet until the unit has taken it, it is
-// refused during an interruption (1, kept for the resend), or it finally fails.
-uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
+// Whether a packet answered "done" was taken as a packet: a packet whose start marker
+// was lost falls apart into single commands at the unit, and the first one's reply
+// reads like the packet's. The unit's last executed command must be the end entry.
+bool TakenWhole(const LinkConfig& c, const std::string& end, int& tries)
 {
-    const std::string end = EndEntry(c, n);
-    int tries = 0;
-    uint8_t r = SendPacketOnce(c, p.queue, n);
-    for (;;) {
-        if (r == kCmdDone) {
-            p.queue.erase(p.queue.begin(), p.queue.begin() + static_cast<std::ptrdiff_t>(n));
-            p.lastEnd = end;
-            return r;
-        }
-        SleepMs(c.timing.packetRetryPause);
-        if (r == kCmdBusy) {
-            if (ReplyFlag) {
-                p.resume = true;
-                return r;
-            }
-            OsyInt counts;
-            if (!ReadPositionHeld(c, counts) && CommFailure)
-                return kCmdNoReply;
-            r = SendPacketOnce(c, p.queue, n);
-            continue;
-        }
-        uint8_t settled = r;
-        switch (RepairPacket(c, end, tries, settled)) {
-            case Repair::kSettled:
-                r = settled;
-                continue;
-            case Repair::kResend:
-                r = SendPacketOnce(c, p.queue, n);
-                continue;
-            case Repair::kGiveUp:
-                CommFailure = true;
-                ShowCommError(r, c.ipAdr);
-                p.queue.clear();
-                return r;
-        }
-    }
+    const bool flag = ReplyFlag;
+    const LastExecuted last = AskLastExecuted(c, end, tries);
+    ReplyFlag = flag || (last.status & 8);
+    return last.kind == LastExecuted::kOurs && (last.status & 7) == kCmdDone;
+}
+
+// A stop request goes to the unit at once, ahead of anything that waits. False when
+// the "H" failed.
+bool ServeStop(const LinkConfig& c)
+{
+    if (!StopRequest.exchange(false))
+        return true;
+    return SendCmdHeld(c, std::string(1, c.ipAdr) + "H") <= kCmdBusy;
+}
+
+// Whether the unit refused a packet although it has nothing left to run; when that
+// happens kIdleRefusals times in a row it will never take it. Asked only while the
+// machine stands, by the zero vector that is accepted only once every earlier vector is
+// done.
+constexpr int kIdleRefusals = 3;
+bool RefusedWhileIdle(const LinkConfig& c)
+{
+    return SendCmdHeld(c, std::string(1, c.ipAdr) + "L0") == kCmdDone && !ReplyFlag;
 }
 
 // Sends queued commands one by one, each again at once while the unit is busy.
@@ -150,6 +148,8 @@ uint8_t SendSingly(const LinkConfig& c, PacketState& p, size_t n)
                 p.resume = true;
                 return r;
             }
+            if (!ServeStop(c))
+                break;
         }
         if (r != kCmdDone) {
             p.queue.clear();  // the cycle ends on this failure; nothing of it may run later
@@ -160,6 +160,91 @@ uint8_t SendSingly(const LinkConfig& c, PacketState& p, size_t n)
     return kCmdDone;
 }
 
+// Sends the first n queued commands as one packet until the unit has taken it (or,
+// when it did not take it, they went one by one), it is refused during an interruption
+// (1, kept for the resend), it is refused for good (1, `limit` lowered for a shorter
+// packet), or it finally fails.
+uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
+{
+    const std::string end = EndEntry(c, n);
+    int tries = 0;
+    bool verified = c.checkSum;  // an unchecked reply other than a plain "done" is checked first
+    std::optional<OsyInt> standing;
+    int refusedIdle = 0;
+    uint8_t r = SendPacketOnce(c, p.queue, n);
+    for (;;) {
+        if (LineGoneFailure()) {
+            p.queue.clear();
+            return kCmdNoReply;
+        }
+        const bool doubtful = !verified && r <= kCmdBusy && (r != kCmdDone || ReplyFlag);
+        verified = c.checkSum;
+        if (r == kCmdDone && !doubtful) {
+            if (!TakenWhole(c, end, tries)) {
+                // Its start was lost: the unit ran its commands one by one, and which of
+                // them it took no reply can tell.
+                CommFailure = true;
+                Log("Com: ===Packet not taken whole===");
+                ShowCommError(2, c.ipAdr);
+                p.queue.clear();
+                return 2;
+            }
+            p.queue.erase(p.queue.begin(), p.queue.begin() + static_cast<std::ptrdiff_t>(n));
+            p.lastEnd = end;
+            return r;
+        }
+        if (r == kCmdBusy && !doubtful) {
+            if (ReplyFlag) {
+                p.resume = true;
+                return r;
+            }
+            SleepMs(c.timing.packetRetryPause);
+            if (!ServeStop(c) || CommFailure) {
+                p.queue.clear();
+                return CommFailure ? kCmdNoReply : r;
+            }
+            OsyInt counts;
+            if (!ReadPositionHeld(c, counts) && CommFailure)
+                return kCmdNoReply;
+            refusedIdle = standing && *standing == counts && RefusedWhileIdle(c) ? refusedIdle + 1 : 0;
+            if (refusedIdle == kIdleRefusals) {
+                p.limit = n / 2;
+                Log("Com: ===Packet refused (" + std::to_string(n) + ") - shorter packets===");
+                return kCmdBusy;
+            }
+            if (CommFailure)
+                return kCmdNoReply;
+            standing = counts;
+            r = SendPacketOnce(c, p.queue, n);
+            continue;
+        }
+        if (!doubtful)
+            SleepMs(c.timing.packetRetryPause);
+        uint8_t settled = r;
+        switch (RepairPacket(c, end, tries, settled)) {
+            case Repair::kSettled:
+                r = settled;
+                verified = true;
+                continue;
+            case Repair::kResend:
+                // Not taken: its commands go one by one, each settled on its own. A
+                // packet sent again could lose another of its frames on the way.
+                return SendSingly(c, p, n);
+            case Repair::kGiveUp:
+                CommFailure = true;
+                if (!LineGoneFailure())
+                    ShowCommError(r, c.ipAdr);
+                p.queue.clear();
+                return r == kCmdDone || r == kCmdBusy ? kCmdNoReply : r;
+        }
+    }
+}
+
+size_t PacketLimit(const LinkConfig& c, const PacketState& p)
+{
+    return p.limit > 0 ? std::min<size_t>(p.limit, c.packLen) : c.packLen;
+}
+
 // Sends what is queued; with `keepTail` only one packet, and what it leaves waits for
 // the next one. A packet whose end entry would repeat the last packet's is cut by one
 // command: the unit's repeat request tells packets apart only by that entry, and a lost
@@ -167,12 +252,19 @@ uint8_t SendSingly(const LinkConfig& c, PacketState& p, size_t n)
 uint8_t Flush(const LinkConfig& c, PacketState& p, bool keepTail)
 {
     while (!p.queue.empty()) {
-        size_t n = p.queue.size();
+        size_t n = std::min(p.queue.size(), PacketLimit(c, p));
         if (n >= kMinPacket && EndEntry(c, n) == p.lastEnd)
             --n;
-        if (n < kMinPacket)
-            return SendSingly(c, p, p.queue.size());
+        if (n < kMinPacket) {
+            const uint8_t r = SendSingly(c, p, n);
+            if (r != kCmdDone)
+                return r;
+            continue;
+        }
         const uint8_t r = SendPacket(c, p, n);
+        const bool shortened = r == kCmdBusy && !p.resume && PacketLimit(c, p) < n;
+        if (shortened)
+            continue;
         if (r != kCmdDone || keepTail)
             return r;
     }
@@ -204,6 +296,13 @@ uint8_t SendQueued(std::string_view cmd)
     }
     if (!p.mode || p.resume)
         return SendCmdHeld(c, cmd);
+    if (IsStop(c, cmd)) {
+        // The stop overtakes the queue; what waits goes after the interruption handling.
+        const uint8_t r = SendCmdHeld(c, cmd);
+        if (r <= kCmdBusy && ReplyFlag && !p.queue.empty())
+            p.resume = true;
+        return r;
+    }
 
     const bool packetCommand = IsPacketCommand(c, cmd);
     if (p.queue.empty()) {
@@ -214,7 +313,7 @@ uint8_t SendQueued(std::string_view cmd)
         return SendCmdHeld(c, cmd);
     }
     // Entries of the open packet: "*S" and the commands; a full one holds PackLen commands.
-    if (packetCommand && p.queue.size() + 1 < c.packLen) {
+    if (packetCommand && p.queue.size() + 1 < PacketLimit(c, p)) {
         p.queue.emplace_back(cmd);
         return kCmdDone;
     }
@@ -236,6 +335,7 @@ void SetPacketMode(bool on)
     p.mode = on;
     p.resume = false;
     p.queue.clear();
+    p.limit = 0;
 }
 
 void ResetPackets()
@@ -246,6 +346,9 @@ void ResetPackets()
     p.resume = false;
     p.queue.clear();
     p.lastEnd.clear();
+    p.limit = 0;
+    for (int addr = 0; addr < 256; ++addr)
+        LastSent(static_cast<char>(addr)).clear();
 }
 
 bool PacketModeOn()

@@ -21,6 +21,12 @@
 namespace mivora {
 
 std::atomic<bool> PortOpen{false};
+std::atomic<bool> LineGone{false};
+
+namespace {
+// The open device for ComWriteNow, which must not wait for the port's lock.
+std::atomic<int> openFd{-1};
+}  // namespace
 
 namespace {
 
@@ -45,6 +51,7 @@ void CloseDevice(Port& port)
 {
     if (port.fd < 0)
         return;
+    openFd = -1;
     ioctl(port.fd, TIOCNXCL);  // a pseudo-terminal keeps the flag past our close otherwise
     close(port.fd);
     port.fd = -1;
@@ -85,16 +92,19 @@ timespec ToTimespec(std::chrono::nanoseconds wait)
     return timespec{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
 }
 
-// Waits until the device has input or the deadline passes. False when the device is
-// gone (hung up), so the caller stops reading it.
-bool WaitReadable(int fd, std::chrono::nanoseconds wait)
+enum class Wait { kReadable, kTimedOut, kHungUp };
+
+// Waits until the device has input or the deadline passes. A hang-up or error on the
+// device is reported as such even when poll also calls it readable: a dead terminal is
+// "readable" forever and yields nothing.
+Wait WaitReadable(int fd, std::chrono::nanoseconds wait)
 {
     pollfd pfd{fd, POLLIN, 0};
     const timespec ts = ToTimespec(wait);
     const int n = ppoll(&pfd, 1, &ts, nullptr);
-    if (n > 0 && !(pfd.revents & POLLIN) && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
-        return false;
-    return true;
+    if (n > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return Wait::kHungUp;
+    return n > 0 ? Wait::kReadable : Wait::kTimedOut;
 }
 
 void WriteAll(int fd, std::string_view bytes)
@@ -172,6 +182,8 @@ bool ComOpen(uint8_t port, uint8_t baudIndex, char parity, uint8_t dataBits, flo
     ConfigureLine(p.fd, LineSettings{BaudRate(baudIndex), parity, dataBits, stopBits});
     HoldModemLinesInactive(p.fd);
     p.assembler.Clear();
+    LineGone = false;
+    openFd = p.fd;
     RStatus.PortStatus = 2;
     PortOpen = true;
     return true;
@@ -205,13 +217,24 @@ void ComWrite(std::string_view text)
     WriteAll(p.fd, text);
 }
 
+void ComWriteNow(std::string_view text)
+{
+    const int fd = openFd;
+    if (fd >= 0)
+        (void)!write(fd, text.data(), text.size());
+}
+
 bool ComReadLine(int timeLimitMs, std::string& line)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
     Port& p = ThePort();
     std::lock_guard lock(p.mutex);
-    bool alive = p.fd >= 0;
-    while (alive) {
+    if (p.fd < 0) {
+        std::this_thread::sleep_until(deadline);  // a closed port just runs out its time
+        return false;
+    }
+    bool hungUp = false;
+    while (!LineGone) {
         char byte;
         const ssize_t n = read(p.fd, &byte, 1);
         if (n == 1) {
@@ -222,15 +245,17 @@ bool ComReadLine(int timeLimitMs, std::string& line)
         if (n < 0 && errno == EINTR)
             continue;
         // With reads set to return at once a terminal gives 0 bytes, not EAGAIN, when
-        // nothing waits; a hang-up shows in the poll below.
-        if (n < 0 && errno != EAGAIN)
+        // nothing waits. After a hang-up the bytes that were still under way have been
+        // read: nothing more will come.
+        if ((n < 0 && errno != EAGAIN) || hungUp) {
+            LineGone = true;
             break;
+        }
         const auto wait = Remaining(deadline);
         if (wait.count() <= 0)
             return false;
-        alive = WaitReadable(p.fd, wait);
+        hungUp = WaitReadable(p.fd, wait) == Wait::kHungUp;
     }
-    std::this_thread::sleep_until(deadline);  // a dead or closed port just runs out its time
     return false;
 }
 

@@ -21,6 +21,10 @@ int BaudRate(int baudIndex);
 // True only between a successful ComOpen and the next ComClose or failed ComOpen.
 extern std::atomic<bool> PortOpen;
 
+// Set when the open port hung up or failed (the device or the unit's end went away):
+// reads then return at once instead of waiting out their limits. Cleared by ComOpen.
+extern std::atomic<bool> LineGone;
+
 // Opens COM `port` (resolved by the rule of core/com_ports.h under RGlob.ProgramDir)
 // exclusively, with the rate of `baudIndex`, the parity letter, data and stop bits,
 // raw and without flow control, DTR and RTS inactive. Sets RStatus.PortStatus (2 open,
@@ -41,10 +45,15 @@ std::string ComDeviceName();
 // while the port is closed.
 void ComWrite(std::string_view text);
 
+// Writes `text` at once, without waiting for an exchange that holds the port: only
+// for the last stop of a process that is about to end.
+void ComWriteNow(std::string_view text);
+
 // Waits up to `timeLimitMs` for a line ended by CR, without spinning: true with the
 // characters before the CR in `line` (LF included, CR excluded); false at the deadline,
 // `line` unchanged. Characters of an unfinished line stay for the next call. A closed
-// port gives no bytes, so the call waits out its limit.
+// port gives no bytes, so the call waits out its limit; a port whose line is gone
+// (LineGone) returns false at once.
 bool ComReadLine(int timeLimitMs, std::string& line);
 
 // The 256-cell line assembler: a ring with one-byte write and read positions. A line

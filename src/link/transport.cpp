@@ -1,6 +1,8 @@
 #include "link/transport.h"
 
 #include <chrono>
+#include <cmath>
+#include <optional>
 #include <thread>
 
 #include "core/event_log.h"
@@ -60,8 +62,9 @@ uint8_t Fail(const LinkConfig& c, uint8_t code, char addr)
 enum class Repair { kSettled, kResend, kGiveUp };
 
 // The interpolator's repair after a lost or damaged exchange. When the unit's last
-// executed command is ours, its stored verdict settles the command; another one means
-// ours never arrived and is sent again.
+// executed command is ours, its stored verdict settles the command (a damaged command
+// it refused, 2..4, may go again); another one means ours never arrived and is sent
+// again.
 Repair RepairCommand(const LinkConfig& c, std::string_view cmd, int& attempts, uint8_t& code)
 {
     const LastExecuted last = AskLastExecuted(c, cmd, attempts);
@@ -74,12 +77,41 @@ Repair RepairCommand(const LinkConfig& c, std::string_view cmd, int& attempts, u
             break;
     }
     code = static_cast<uint8_t>(last.status & 7);
+    if (code >= 2 && code <= 4)
+        return Repair::kResend;
     if (code <= kCmdBusy)
         Log("Com: ===Opraveno=== ");
     return Repair::kSettled;
 }
 
+// Whether the verdict of `r` can be taken as it reads. A reply without a checksum may
+// have been damaged into another valid status: for a command that must not run twice
+// anything but a plain "done" is checked with the unit's record first. A "busy" to the
+// zero vector that waits for standstill is taken as it reads: the wait sends it again,
+// which moves nothing, and checking every busy answer would slow each standstill wait.
+bool TrustedVerdict(const LinkConfig& c, std::string_view cmd, const ReplyVerdict& v)
+{
+    const bool busyZeroVector = v.code == kCmdBusy && !v.flag && cmd.substr(1) == "L0";
+    return ChecksumApplies(c, cmd[0]) || (v.code == kCmdDone && !v.flag) || busyZeroVector || Repeatable(c, cmd);
+}
+
 }  // namespace
+
+bool LineGoneFailure()
+{
+    static std::atomic<bool> reported{false};
+    if (!LineGone) {
+        reported = false;
+        return false;
+    }
+    CommFailure = true;
+    if (!reported.exchange(true)) {
+        Log("Err:Com line gone " + ComDeviceName());
+        ShowMsgDialog("Spojení s jednotkou KPX je přerušeno: linka " + ComDeviceName() + " neodpovídá.",
+                      TMsgType::mtError, 0);
+    }
+    return true;
+}
 
 LinkConfig Config()
 {
@@ -112,11 +144,19 @@ void Log(std::string_view event)
     TLog::Sys(event);
 }
 
+std::string& LastSent(char addr)
+{
+    static std::string sent[256];
+    return sent[static_cast<unsigned char>(addr)];
+}
+
 ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd)
 {
     const char addr = cmd[0];
     const bool checksum = ChecksumApplies(c, addr);
     LinkWrite(c, FrameText(cmd, checksum) + "\r");
+    if (cmd.size() < 2 || cmd[1] != '>')
+        LastSent(addr) = cmd;
     const char letter = cmd.size() > 1 ? cmd[1] : '\0';
     if (letter == 'P')
         SleepMs(c.posSleep);
@@ -126,7 +166,7 @@ ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd)
     LastReply.Store(v.reply);
     if (v.judged && (addr == c.ipAdr || addr == c.cntAdr))
         ReplyFlag = v.flag;
-    if (v.code > kCmdBusy) {
+    if (v.code > kCmdBusy && !LineGone) {
         Log("Com: ===Error=== ");
         SleepMs(c.timing.errorPause);
         std::string rest;
@@ -138,19 +178,36 @@ ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd)
 
 LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts)
 {
-    const std::string repeat = std::string(1, expected[0]) + ">";
-    while (attempts <= c.errAtempts) {
-        ++attempts;
+    const char addr = expected[0];
+    const std::string repeat = std::string(1, addr) + ">";
+    const bool checked = ChecksumApplies(c, addr);
+    // Unchecked answers count only when two in a row agree: a damaged echo must never
+    // make an executed command look like one that did not arrive.
+    std::optional<StoredReply> previous;
+    const int questions = 2 * (c.errAtempts + 1);
+    int unanswered = 0;
+    ++attempts;
+    for (int asked = 0; asked < questions; ++asked) {
         SleepMs(c.errSleep);
         const ReplyVerdict r = Exchange(c, repeat);
-        const StoredReply stored = ParseStoredReply(r.reply);
-        if (r.code != kCmdDone || !stored.found)
-            continue;
-        if (stored.echo != expected)
-            return LastExecuted{LastExecuted::kOther, 0};
+        if (LineGone || (r.code == kCmdNoReply && ++unanswered > c.errAtempts))
+            break;  // a unit that does not answer is not asked for ever
+        StoredReply stored = ParseStoredReply(r.reply);
         const int v = stored.reply.empty() ? -1 : HexDigitValue(stored.reply[0]);
-        if (v < 0)
+        const bool ours = stored.echo == expected;
+        // Nothing executed yet (an empty echo) or a command to this module.
+        const bool wellFormed = stored.echo.empty() || stored.echo[0] == addr;
+        if (r.code != kCmdDone || !stored.found || !wellFormed || (ours && v < 0)) {
+            previous.reset();
             continue;
+        }
+        const bool plainDone = ours && v == 0;
+        if (!checked && !plainDone && !(previous && previous->echo == stored.echo && previous->reply == stored.reply)) {
+            previous = std::move(stored);
+            continue;
+        }
+        if (!ours)
+            return LastExecuted{LastExecuted::kOther, 0};
         LastReply.Store(stored.reply);
         ReplyFlag = v & 8;
         return LastExecuted{LastExecuted::kOurs, v};
@@ -166,23 +223,43 @@ uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd)
         return kCmdNoReply;
     const char addr = cmd[0];
     const bool repeatable = Repeatable(c, cmd);
+    // The unit's record cannot tell two equal commands in a row apart: had this one's
+    // request been lost, the record would show the one before as ours. Another command
+    // (the harmless "?") goes between them.
+    const std::string separator = std::string(1, addr) + "?";
+    if (!repeatable && cmd != separator && LastSent(addr) == cmd && SendCmdHeld(c, separator) > kCmdBusy)
+        return kCmdNoReply;
+    CommFailure = false;
+    LastReply.Store({});
     int attempts = 0;
     bool repaired = false;
+    bool flagSeen = false;
     for (;;) {
-        uint8_t r = Exchange(c, cmd).code;
+        const ReplyVerdict v = Exchange(c, cmd);
+        uint8_t r = v.code;
+        if (LineGoneFailure())
+            return kCmdNoReply;
         if (r > kCmdDone)
             SleepMs(c.errSleep);
         else if (repaired)
             Log("Com: ===Opraveno=== ");
+        const bool trusted = TrustedVerdict(c, cmd, v);
+        // An unchecked interruption flag on a command that may be repeated is believed
+        // only when the repeat shows it too.
+        if (repeatable && v.flag && !ChecksumApplies(c, addr) && !flagSeen && attempts < c.errAtempts) {
+            flagSeen = true;
+            ++attempts;
+            continue;
+        }
         // A damaged command refused by the unit (2..4), and any failure of a command
         // that may be repeated, is sent again after one repeat request.
-        if (attempts < c.errAtempts && ((r != kCmdDone && repeatable) || (r >= 2 && r <= 4))) {
+        if (attempts < c.errAtempts && ((r != kCmdDone && repeatable) || (trusted && r >= 2 && r <= 4))) {
             ++attempts;
             Exchange(c, std::string(1, addr) + ">");
             repaired = true;
             continue;
         }
-        if (r <= kCmdBusy)
+        if (r <= kCmdBusy && trusted)
             return r;
         if (repeatable) {
             if (++attempts <= c.errAtempts)
@@ -200,9 +277,22 @@ uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd)
                     continue;
                 return Fail(c, r, addr);
             case Repair::kGiveUp:
+                if (LineGoneFailure())
+                    return kCmdNoReply;
                 return Fail(c, r, addr);
         }
     }
+}
+
+bool PlausibleCounts(const LinkConfig& c, const OsyInt& counts)
+{
+    constexpr double kMarginMm = 10;
+    const double mm[3] = {counts.x / double(c.krNaMm.x), counts.y / double(c.krNaMm.y), counts.z / double(c.krNaMm.z)};
+    const double travel[3] = {c.limity.x, c.limity.y, c.limity.z};
+    for (int a = 0; a < 3; ++a)
+        if (travel[a] != 0 && std::isfinite(mm[a]) && std::fabs(mm[a]) > std::fabs(travel[a]) + kMarginMm)
+            return false;
+    return true;
 }
 
 bool ReadPositionHeld(const LinkConfig& c, OsyInt& counts)
@@ -214,7 +304,8 @@ bool ReadPositionHeld(const LinkConfig& c, OsyInt& counts)
         const std::string reply = LastReply.Load();
         if (reply.empty())
             return false;
-        if (reply.size() >= 2 && ParsePositionData(std::string_view(reply).substr(2), counts)) {
+        if (reply.size() >= 2 && ParsePositionData(std::string_view(reply).substr(2), counts) &&
+            PlausibleCounts(c, counts)) {
             CommFailure = false;
             LiveFyzickaPoloha.Store(CountsToMm(counts, c.krNaMm, c.skew));
             return true;
@@ -258,6 +349,7 @@ void RefreshLinkSettings()
     c.unitId = RGlob.IpIdKpx;
     c.programDir = RGlob.ProgramDir;
     c.krNaMm = KrNaMm;
+    c.limity = Limity;
     c.skew = RGlob.KompenzaceZkoseniXY;
     ConfigStore().Store(std::move(c));
 }
@@ -287,6 +379,13 @@ bool ReadMachinePosition(OsyInt& counts)
     if (!exchange)
         return false;
     return ReadPositionHeld(Config(), counts);
+}
+
+void SendStopNow()
+{
+    const LinkConfig c = Config();
+    if (c.comType == 0)
+        ComWriteNow(FrameText(std::string(1, c.ipAdr) + "H", ChecksumApplies(c, c.ipAdr)) + "\r");
 }
 
 std::string CommErrorReason(uint8_t code)

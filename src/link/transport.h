@@ -72,7 +72,7 @@ std::size_t PacketQueueSize();  // commands waiting, without the start and end e
 uint8_t FlushPacket();
 
 // Back to the process-start state of the packet layer (mode off, nothing queued or
-// waiting, no packet remembered). For tests and a fresh start only.
+// waiting, no packet or request remembered). For tests and a fresh start only.
 void ResetPackets();
 
 // One framed exchange without repeats: write, read, judge; sets LastReply and
@@ -86,6 +86,11 @@ uint8_t ExchangeOnce(std::string_view cmd);
 // published to LiveFyzickaPoloha for the window. False when no reply came or the
 // reply stayed unreadable (then CommFailure is set).
 bool ReadMachinePosition(OsyInt& counts);
+
+// The unit's stop ("H" to the interpolator) written at once, past any running
+// exchange, its reply not awaited: for a process that ends on the operator's second
+// interrupt.
+void SendStopNow();
 
 // The final-failure message (only when RGlob.HlasitChybyKomunikace is set):
 // "Chyba komunikace: <reason>" with the module's name and address.

@@ -31,6 +31,7 @@ struct LinkConfig {
     std::string unitId;         // RGlob.IpIdKpx
     std::string programDir;
     Osy krNaMm;
+    Osy limity;       // travel, to tell a damaged position reply from a position
     double skew = 0;  // RGlob.KompenzaceZkoseniXY
     LinkTiming timing;
 };
@@ -67,6 +68,10 @@ private:
     bool held_;
 };
 
+// The last request sent to each address, ">" excepted: what the unit's record shows
+// when that request arrived. Used only by the thread that holds the exchange.
+std::string& LastSent(char addr);
+
 // One framed exchange (ExchangeOnce) on the settings given; the verdict keeps the reply.
 ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd);
 
@@ -76,9 +81,21 @@ struct LastExecuted {
     int status = 0;  // the stored status digit, flag bit included (kOurs)
 };
 // Asks the module of `expected` (its first character) for its last executed command
-// until it answers usably; each question is one attempt, up to ErrAtempts. When it is
-// `expected`, its stored reply becomes LastReply and its flag ReplyFlag.
+// until it answers usably; the whole question counts as one attempt. Without a checksum
+// an answer counts only when a second one agrees with it, except a plain "done" of
+// `expected`. When it is `expected`, its stored reply becomes LastReply and its flag
+// ReplyFlag; kUnknown when no usable answer came.
 LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts);
+
+// When the port's line is gone: CommFailure is set, the operator is told once (until
+// the port is opened again), and the caller gives up at once. False otherwise.
+bool LineGoneFailure();
+
+// Whether counts read from the counter can be a position: no axis farther from 0 than
+// its travel and a margin (the counter counts only what the machine moves, from wherever
+// it was at power-up). A damaged reply can still parse; such a one is not a position.
+// Without known travel every reading counts.
+bool PlausibleCounts(const LinkConfig& c, const OsyInt& counts);
 
 // SendCmd and the position read for a caller that already holds the exchange.
 uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd);

@@ -10,21 +10,10 @@
 #include "link/transport.h"
 #include "machine/clock.h"
 #include "machine/measurement_state.h"
+#include "machine/record_kinds.h"
 #include "machine/tool_change.h"
 
 namespace mivora {
-namespace {
-
-bool IsMotion(const RGcodeLine& r)
-{
-    return r.CType == kCtG && r.Code >= 1 && r.Code <= 3;
-}
-bool IsToolChange(const RGcodeLine& r)
-{
-    return r.CType == kCtTool && r.Code >= 1 && r.Code <= 64;
-}
-
-}  // namespace
 
 TCycleTh::TCycleTh(UiBridge& bridge, std::shared_ptr<const TGcodeData> program)
     : MotionLayer(bridge), TH_Program(std::move(program))
@@ -50,7 +39,7 @@ bool TCycleTh::PristiBod(std::size_t from, const Osy& current, OsyInt& next) con
 {
     for (std::size_t i = from; i < TH_Program->size(); ++i) {
         const RGcodeLine& line = (*TH_Program)[i];
-        if (!IsMotion(line))
+        if (!IsCutRecord(line))
             continue;
         if (line.Code == 1) {
             next = ProgramNaKroky(WithGiven(current, line.XYZ));
@@ -89,7 +78,7 @@ void TCycleTh::ZpracujOd(std::size_t from)
         Vypis(i);
         Zpracujradek(i);
         TH_Zpracovano = i + 1;
-        Zapis(i, IsToolChange(Radek));
+        Zapis(i, IsToolChangeRecord(Radek));
     }
 }
 
@@ -129,7 +118,7 @@ void TCycleTh::Zpracujradek(std::size_t i)
 {
     Radek = (*TH_Program)[i];
     Koment = std::string(TH_Program->Comment(Radek));
-    if (IsToolChange(Radek))
+    if (IsToolChangeRecord(Radek))
         TH_ToolSkip = !TH_Tablayer[Radek.Code].Use;
     if (TH_ToolSkip)
         return;
@@ -137,7 +126,7 @@ void TCycleTh::Zpracujradek(std::size_t i)
         TH_Aplane = uint8_t(Radek.Code - 16);
         return;
     }
-    if (TH_RychloposuvAktivni && IsMotion(Radek) && !PrepniNaPosuv())
+    if (TH_RychloposuvAktivni && IsCutRecord(Radek) && !PrepniNaPosuv())
         return;
     if (Radek.Is(kCtG, 1))
         return Primka(i);
@@ -145,7 +134,7 @@ void TCycleTh::Zpracujradek(std::size_t i)
         return RychloposuvZaznam();
     if (Radek.Is(kCtG, 2) || Radek.Is(kCtG, 3))
         ObloukZaznam(i);
-    if (IsToolChange(Radek)) {
+    if (IsToolChangeRecord(Radek)) {
         VymenaNastroje();
         if (CommFailure)
             return;

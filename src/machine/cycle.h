@@ -52,6 +52,7 @@ public:
     JobJournal* TH_Journal = nullptr;
     JobState TH_Job;
     std::chrono::steady_clock::time_point TH_ZapisCas;  // the journal's last update
+    uint64_t TH_ZapisStani = 0;                         // standstills seen by the journal
 
     // The program being run, held until the cycle has ended.
     std::shared_ptr<const TGcodeData> TH_Program;

@@ -8,8 +8,8 @@ namespace mivora {
 namespace {
 
 // Motion sent to the unit may still wait in its queue: of the records sent last, this many
-// are not counted as done (more than the unit's queue and a packet can hold). A tool change
-// waits for standstill, so every record before it is done.
+// are not counted as done (more than the unit's queue and a packet can hold). A standstill
+// (a corner, a rapid, a tool change) confirms every record before the one that waited for it.
 constexpr std::size_t kUnconfirmedRecords = 64;
 constexpr auto kJournalEvery = std::chrono::milliseconds(200);
 
@@ -22,12 +22,13 @@ void TCycleTh::Zapis(std::size_t i, bool now)
     const auto t = std::chrono::steady_clock::now();
     if (IsGiven(Radek.F))
         TH_Job.Feed = Radek.F;
+    if (TH_Stani != TH_ZapisStani && i > TH_Job.RecordDone)
+        TH_Job.RecordDone = i;
+    TH_ZapisStani = TH_Stani;
     if (!now && t - TH_ZapisCas < kJournalEvery)
         return;
     TH_ZapisCas = t;
-    if (now)
-        TH_Job.RecordDone = i;  // the record itself (a tool change) ran at standstill
-    else if (i + 1 > kUnconfirmedRecords && i + 1 - kUnconfirmedRecords > TH_Job.RecordDone)
+    if (i + 1 > kUnconfirmedRecords && i + 1 - kUnconfirmedRecords > TH_Job.RecordDone)
         TH_Job.RecordDone = i + 1 - kUnconfirmedRecords;
     TH_Job.RecordSent = i + 1;
     TH_Job.Origin = TH_RefBodGlob;

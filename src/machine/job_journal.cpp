@@ -90,6 +90,11 @@ bool Field(const std::string& key, const std::string& value, JobState& s)
         out = std::strtoull(value.c_str(), &end, base);
         return !value.empty() && *end == '\0';
     };
+    auto toDouble = [&](double& out) {
+        char* end = nullptr;
+        out = std::strtod(value.c_str(), &end);
+        return !value.empty() && *end == '\0';
+    };
     auto toI32 = [&](int32_t& out) {
         uint64_t v;
         const bool neg = !value.empty() && value[0] == '-';
@@ -120,18 +125,12 @@ bool Field(const std::string& key, const std::string& value, JobState& s)
         return toI32(s.Tool);
     if (key == "measured")
         return s.ToolMeasured = value == "1", true;
-    if (key == "reading") {
-        char* end = nullptr;
-        s.ToolReading = std::strtod(value.c_str(), &end);
-        return !value.empty() && *end == '\0';
-    }
+    if (key == "reading")
+        return toDouble(s.ToolReading);
     if (key == "plane")
         return toI32(s.Plane);
-    if (key == "feed") {
-        char* end = nullptr;
-        s.Feed = std::strtod(value.c_str(), &end);
-        return !value.empty() && *end == '\0';
-    }
+    if (key == "feed")
+        return toDouble(s.Feed);
     if (key == "spindle")
         return toI32(s.Spindle);
     if (key == "spindledir")

@@ -246,7 +246,10 @@ bool MotionLayer::CekejNaStani()
 {
     // The zero vector that the unit refuses until every earlier vector is done.
     TH_NewAbs = TH_LastAbs;
-    return PosliSPrerusenim(false);
+    const bool stands = PosliSPrerusenim(false);
+    if (stands)
+        ++TH_Stani;
+    return stands;
 }
 
 // --- Speeds and junctions ---

@@ -163,6 +163,7 @@ public:
     OsyInt TH_CountPos;
     Osy TH_FyzickaPoloha;
     OsyInt TH_LastAbs, TH_NewAbs, TH_OldAbs, TH_NextAbs;
+    uint64_t TH_Stani = 0;  // standstills reached: everything sent before each one was executed
     Osy TH_LastLoc;
     int32_t TH_LastV{}, TH_BrzdnaRychlost{}, TH_LastB{};
     int32_t TH_LastA{};  // last acceleration value sent with "A"

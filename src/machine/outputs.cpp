@@ -107,8 +107,9 @@ bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
         double left = ms - (now - start);
         if (left < 0 || interrupted)
             break;
-        // The inputs are read a few times per 10 ms; waiting longer would only spin.
-        SleepMs(static_cast<int>(std::min(left + 1, inputs ? 2.0 : 10.0)));
+        // Inputs every 10 ms: a press is seen at once, and the line is not kept busy
+        // with hundreds of reads a second.
+        SleepMs(static_cast<int>(std::min(left + 1, 10.0)));
     }
     bool result = !(StopRequest || interrupted);
     if (result)

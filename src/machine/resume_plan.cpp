@@ -1,16 +1,9 @@
 #include "machine/resume_plan.h"
 
+#include "machine/record_kinds.h"
+
 namespace mivora {
 namespace {
-
-bool IsMotion(const RGcodeLine& r)
-{
-    return r.CType == kCtG && r.Code >= 0 && r.Code <= 3;
-}
-bool IsToolChange(const RGcodeLine& r)
-{
-    return r.CType == kCtTool && r.Code >= 1 && r.Code <= 64;
-}
 
 void ApplyM(ResumeModal& m, int32_t code, const RConfig& config)
 {
@@ -50,19 +43,19 @@ ResumeModal ModalStateBefore(const TGcodeData& program, const RConfig& config,
     bool skip = false;
     for (std::size_t i = 0; i < k && i < program.size(); ++i) {
         const RGcodeLine& r = program[i];
-        if (IsToolChange(r))
+        if (IsToolChangeRecord(r))
             skip = !layers[r.Code].Use;
         if (skip)
             continue;
         if (r.CType == kCtG && r.Code >= 17 && r.Code <= 19)
             m.Plane = r.Code;
-        if (IsMotion(r)) {
+        if (IsMotionRecord(r)) {
             m.Start = WithGiven(m.Start, r.XYZ);
             m.StartKnown = true;
             if (r.Code == 0)
                 m.Laser = false;  // a rapid switches the laser off
         }
-        if (IsToolChange(r)) {
+        if (IsToolChangeRecord(r)) {
             m.Tool = r.Code;
             m.SpindleDir = 5;  // the tool change stops the spindle and every output
             m.Coolant = m.AirBlow = m.Laser = false;
@@ -86,13 +79,13 @@ std::size_t ResumeRecord(const TGcodeData& program, std::size_t done, std::size_
     // gives the position): a resume inside the section needs the machine's position known.
     std::size_t section = 0;
     for (std::size_t i = k + 1; i-- > 0;) {
-        if (IsToolChange(program[i])) {
+        if (IsToolChangeRecord(program[i])) {
             section = i;
             break;
         }
     }
     for (std::size_t i = section; i < k; ++i) {
-        if (IsMotion(program[i]))
+        if (IsMotionRecord(program[i]))
             return k;
     }
     return section;  // the whole section again, with its tool change

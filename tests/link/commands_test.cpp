@@ -171,13 +171,13 @@ TEST_F(LinkTest, InterruptCauseNamesTheHighestInputOrTheSoftwareStop)
                                {"0 00", true, true, "Sys:Intr cause SW"},
                                {"0 X", false, false, ""}};
     std::atomic<size_t> current{0};  // the peer answers on its own thread
-    ServeScript([&](const std::string& line) {
+    ServeScript(test::WithRepeatRequest([&](const std::string& line) {
         if (line == "!0SR4")
             return std::string("0 05");
         if (line == "!0SR5")
             return std::string("0 01");
         return std::string(cases[current].sr6);
-    });
+    }));
     OpenLink();
     IndexedArray<std::string, 0, 15> names;
     for (int i = 0; i < 16; ++i)

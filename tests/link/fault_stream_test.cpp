@@ -3,6 +3,7 @@
 // once and in order, in packets as during a cycle and one by one outside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "core/machine_state.h"
@@ -44,13 +45,15 @@ Lines MotionStream(size_t count, uint32_t seed)
 
 // What the unit executed of the stream: its log without the commands it answered "not
 // now" (status 1) and without the link's own requests (repeat requests, packet ends,
-// position reads while a packet waited).
+// position reads and standstill probes while a packet waited, the query that separates
+// two equal commands).
 Lines ExecutedMotion(const sim::Unit& unit)
 {
     Lines executed;
     for (const sim::LogEntry& e : unit.Log()) {
         const bool refused = !e.reply.empty() && (e.reply[0] == '1' || e.reply[0] == '9');
-        const bool own = e.command == "0>" || e.command == "0P4" || e.command.find('*') != std::string::npos;
+        const bool own = e.command == "0>" || e.command == "0P4" || e.command == "0L0" || e.command == "0?" ||
+                         e.command.find('*') != std::string::npos;
         if (!refused && !own)
             executed.push_back(e.command);
     }
@@ -113,9 +116,70 @@ TEST_P(FaultStreamTest, EveryCommandIsExecutedExactlyOnceInOrder)
     EXPECT_GT(stats.spuriousBusy, 10u);
 }
 
-// Requests lost on the way only one by one: a packet whose start marker is lost falls
-// apart into single commands at the unit, and its one reply can no longer say which of
-// them ran (see the notes on the protocol's limits).
+// Without checksums a damaged reply can read as another valid one; a packet whose start
+// marker is lost falls apart into single commands at the unit. Whatever the seed, the
+// unit executes the stream exactly once and in order, or the link stops with the
+// communication error: what ran by then is a prefix of the stream, nothing twice.
+struct UncheckedCase {
+    const char* name;
+    bool packets;
+    uint32_t seed;
+    double lostRequestRate = 0;
+};
+void PrintTo(const UncheckedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UncheckedStreamTest : public LinkTest, public ::testing::WithParamInterface<UncheckedCase> {};
+
+TEST_P(UncheckedStreamTest, NothingRunsTwiceAndAFailureIsReported)
+{
+    sim::UnitOptions options = test::InstantUnit();
+    options.queueCapacity = 1000;
+    sim::Unit& unit = ServeSim(options);
+    OpenLink();
+    sim::FaultOptions faults;
+    faults.seed = GetParam().seed;
+    faults.corruptReplyRate = 0.05;
+    faults.lostReplyRate = 0.02;
+    faults.busyRate = 0.02;
+    faults.lostRequestRate = GetParam().lostRequestRate;
+    unit.SetFaults(faults);
+    unit.ClearLog();
+
+    SetPacketMode(GetParam().packets);
+    const Lines stream = MotionStream(1500, GetParam().seed);
+    bool failed = false;
+    for (const std::string& cmd : stream) {
+        uint8_t r;
+        while ((r = SendQueued(cmd)) == kCmdBusy) {
+        }
+        if (r != kCmdDone || CommFailure) {
+            failed = true;
+            break;
+        }
+    }
+    if (!failed)
+        failed = FlushPacket() != kCmdDone;
+    const Lines executed = ExecutedMotion(unit);
+    ASSERT_LE(executed.size(), stream.size());
+    EXPECT_TRUE(std::equal(executed.begin(), executed.end(), stream.begin()))
+        << "first difference at "
+        << std::mismatch(executed.begin(), executed.end(), stream.begin()).first - executed.begin();
+    if (!failed)
+        EXPECT_EQ(executed.size(), stream.size());
+    EXPECT_GT(unit.Stats().corruptedReplies, 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, UncheckedStreamTest,
+                         ::testing::Values(UncheckedCase{"Packets1", true, 1}, UncheckedCase{"Packets2", true, 2},
+                                           UncheckedCase{"Packets3", true, 3}, UncheckedCase{"Single1", false, 1},
+                                           UncheckedCase{"Single2", false, 2}, UncheckedCase{"Single3", false, 3},
+                                           UncheckedCase{"LostRequestsInPackets", true, 4, 0.04}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Requests lost on the way only one by one (in packets see the next test).
 INSTANTIATE_TEST_SUITE_P(Stream, FaultStreamTest,
                          ::testing::Values(StreamCase{"InPackets", true, 0.08, 0},
                                            StreamCase{"OneByOne", false, 0.02, 0.02}),

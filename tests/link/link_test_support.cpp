@@ -1,4 +1,5 @@
 #include "link_test_support.h"
+#include <memory>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -199,6 +200,19 @@ void LinkTest::OpenLink(int com)
     ASSERT_TRUE(ComOpen(static_cast<uint8_t>(com), 4, 'n', 8, 1, false));
     RefreshLinkSettings();
     LinkReady = true;
+}
+
+ScriptedPeer::Handler WithRepeatRequest(ScriptedPeer::Handler handler)
+{
+    auto last = std::make_shared<std::pair<std::string, std::string>>();
+    return [handler = std::move(handler), last](const std::string& line) {
+        if (line.size() == 3 && line[2] == '>')
+            return "0 >" + last->first + "=" + last->second;
+        std::string reply = handler(line);
+        if (!reply.empty())
+            *last = {line.substr(1), reply};
+        return reply;
+    };
 }
 
 sim::UnitOptions InstantUnit()

@@ -78,6 +78,11 @@ protected:
     std::unique_ptr<ScriptedPeer> peer_;
 };
 
+// A scripted peer that also answers the repeat request ("!0>") as a unit does: the last
+// other request (frame without "!") and the answer it got. Packet frames count as one
+// request, the "*E" entry.
+ScriptedPeer::Handler WithRepeatRequest(ScriptedPeer::Handler handler);
+
 // Unit options for link tests: motion finishes before the next request.
 sim::UnitOptions InstantUnit();
 

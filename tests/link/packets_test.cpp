@@ -128,7 +128,8 @@ TEST_F(PacketTest, LostPacketReplyIsSettledWithoutSendingThePacketAgain)
     EXPECT_EQ(test::LogLines("Com: ===Opraveno=== ").size(), 1u);
 }
 
-// The end of a packet lost on the way: the unit never took it, so it goes again, once.
+// The end of a packet lost on the way: the unit never took it, so its commands go again,
+// one by one, each once.
 TEST_F(PacketTest, PacketLostOnTheWayIsSentAgain)
 {
     intercept_ = [](const std::string& line, int seen) {
@@ -140,10 +141,10 @@ TEST_F(PacketTest, PacketLostOnTheWayIsSentAgain)
         SendQueued(Vector(i));
     EXPECT_EQ(SendQueued("0L0"), 0);
     const auto log = Executed();
-    ASSERT_EQ(log.size(), 9u);
+    ASSERT_EQ(log.size(), 8u);
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(log[i].second, Vector(i));
-    EXPECT_EQ(log[8].second, "0L0");
+        EXPECT_EQ(log[i], std::make_pair(0, Vector(i)));
+    EXPECT_EQ(log[7].second, "0L0");
 }
 
 // Two full packets in a row would end alike; the second is cut by one so that a lost
@@ -161,16 +162,18 @@ TEST_F(PacketTest, ConsecutivePacketsNeverEndAlike)
     Lines commands, ends;
     for (const auto& entry : Executed())
         (entry.second.find('*') != std::string::npos ? ends : commands).push_back(entry.second);
-    EXPECT_EQ(ends, (Lines{"0*E12", "0*E11"}));
+    EXPECT_EQ(ends, (Lines{"0*E12"}));  // the lost second one went one by one
+    const Lines lines = peer_->Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "!0*E11"), 1);
     ASSERT_EQ(commands.size(), 25u);
     for (int i = 0; i < 24; ++i)
         EXPECT_EQ(commands[i], Vector(i));  // each once, in order
     EXPECT_EQ(commands[24], "0D");
 }
 
-// The unit refuses the packet as with a full queue: the position is read (the unit
-// drops the unfinished packet on that frame) and the packet goes again.
-TEST_F(PacketTest, BusyPacketIsSentAgainAfterAPositionRead)
+// A "busy" without a checksum may be a damaged "done": the unit's record is asked
+// first. Here the packet never reached the unit, so its commands go again, each once.
+TEST_F(PacketTest, UncheckedBusyPacketIsCheckedBeforeItGoesAgain)
 {
     intercept_ = [](const std::string& line, int seen) {
         return line == "!0*E5" && seen == 1 ? std::optional<std::string>("1") : std::nullopt;
@@ -183,7 +186,7 @@ TEST_F(PacketTest, BusyPacketIsSentAgainAfterAPositionRead)
     Lines commands;
     for (const auto& entry : Executed())
         commands.push_back(entry.second);
-    EXPECT_EQ(commands, (Lines{"0P4", Vector(0), Vector(1), Vector(2), Vector(3), Vector(4), "0*E5"}));
+    EXPECT_EQ(commands, (Lines{Vector(0), Vector(1), Vector(2), Vector(3), Vector(4)}));
 }
 
 // Refused while the unit signals an interruption: the packet waits, the interruption
@@ -192,7 +195,7 @@ TEST_F(LinkTest, PacketRefusedDuringAnInterruptionWaitsForTheResend)
 {
     int packets = 0;
     bool inPacket = false;
-    test::ScriptedPeer& peer = ServeScript([&](const std::string& line) {
+    test::ScriptedPeer& peer = ServeScript(test::WithRepeatRequest([&](const std::string& line) {
         if (line == "!0*S")
             inPacket = true;
         if (line.rfind("!0*E", 0) == 0) {
@@ -200,7 +203,7 @@ TEST_F(LinkTest, PacketRefusedDuringAnInterruptionWaitsForTheResend)
             return std::string(++packets == 1 ? "9" : "0");
         }
         return std::string(inPacket ? "" : "0");
-    });
+    }));
     OpenLink();
     SetPacketMode(true);
     for (int i = 0; i < 11; ++i)
@@ -224,7 +227,8 @@ TEST_F(LinkTest, FailedPacketIsDroppedAndRecordedInTheErrorLog)
 {
     CheckSum = true;
     SetIpIdKpx("A1B2/../x");
-    // Every packet reply is nonsense; the unit's last command is never the packet.
+    // Every packet reply is nonsense, single commands get none; the unit's last command
+    // is never ours.
     test::ScriptedPeer& peer = ServeScript([](const std::string& line) {
         if (line.rfind("!0>", 0) == 0)
             return std::string("0 >0T5=0,E0");
@@ -234,7 +238,7 @@ TEST_F(LinkTest, FailedPacketIsDroppedAndRecordedInTheErrorLog)
     SetPacketMode(true);
     for (int i = 0; i < 5; ++i)
         SendQueued(Vector(i));
-    EXPECT_EQ(SendQueued("0D"), 16);
+    EXPECT_EQ(SendQueued("0D"), 17);  // the packet is refused, then its commands get no answer
     EXPECT_TRUE(CommFailure);
     EXPECT_EQ(PacketQueueSize(), 0u);
     const Lines lines = peer.Lines();
@@ -250,7 +254,7 @@ TEST_F(LinkTest, FailedPacketIsDroppedAndRecordedInTheErrorLog)
     EXPECT_NE(text.find("\r\nPovel= Paket err\r\nOdpoved=G?\r\nTypChyby=$10\r\nSum=$00\r\n!0*S,"), std::string::npos);
     EXPECT_NE(text.find("\r\n!" + Vector(4) + ","), std::string::npos);
     EXPECT_NE(text.find("!0*E5,"), std::string::npos);
-    EXPECT_EQ(test::LogLines("Com: ===PacketSendError=== ").size(), 4u);  // first try + 3 resends
+    EXPECT_EQ(test::LogLines("Com: ===PacketSendError=== ").size(), 1u);
 }
 
 }  // namespace

@@ -100,16 +100,44 @@ TEST_P(RepeatTest, RepeatsOrRepairsAsTheReplyDemands)
 INSTANTIATE_TEST_SUITE_P(
     Table, RepeatTest,
     ::testing::Values(
-        // The interpolator refused a damaged command: send it again after one ">".
-        RepeatCase{"Code3IsRepeated", '0', "0XM100", {"3", "0 >0T5=0", "0"}, 0, {"!0XM100", "!0>", "!0XM100"}, false},
+        // Without a checksum the interpolator's "refused" (3) may be a damaged "done": the
+        // unit's record, read twice alike, shows another command last, so ours goes again.
+        RepeatCase{"Code3IsCheckedThenRepeated",
+                   '0',
+                   "0XM100",
+                   {"3", "0 >0T5=0", "0 >0T5=0", "0"},
+                   0,
+                   {"!0XM100", "!0>", "!0>", "!0XM100"},
+                   false},
         // Code 5 may be a damaged "0": the stored reply of the executed command settles it.
         RepeatCase{"Code5AcceptsTheStoredReply", '0', "0B100", {"5", "0 >0B100=0"}, 0, {"!0B100", "!0>"}, false},
+        // A "busy" may be a damaged "done" too: executed, so never offered again.
+        RepeatCase{"DamagedBusyIsSettledByTheRecord", '0', "0C10", {"1", "0 >0C10=0"}, 0, {"!0C10", "!0>"}, false},
         // Lost reply of an executed command: never executed twice.
         RepeatCase{"LostReplyOfExecutedCommand", '0', "0C10", {"", "0 >0C10=0"}, 0, {"!0C10", "!0>"}, false},
-        // Lost request: the unit's last command is another one, so ours goes again.
-        RepeatCase{"LostRequestIsSentAgain", '0', "0C10", {"", "0 >0C5=0", "0"}, 0, {"!0C10", "!0>", "!0C10"}, false},
+        // A damaged echo is asked again, never taken for another command.
+        RepeatCase{
+            "DamagedEchoIsAskedAgain", '0', "0C10", {"", "0 >0C1?=0", "0 >0C10=0"}, 0, {"!0C10", "!0>", "!0>"}, false},
+        // Lost request: the unit's last command is another one (twice alike), so ours goes again.
+        RepeatCase{"LostRequestIsSentAgain",
+                   '0',
+                   "0C10",
+                   {"", "0 >0C5=0", "0 >0C5=0", "0"},
+                   0,
+                   {"!0C10", "!0>", "!0>", "!0C10"},
+                   false},
+        // Echoes that never agree: the communication error, never a guess.
+        RepeatCase{"EchoThatStaysUnreadableFails",
+                   '0',
+                   "0C10",
+                   {"", "0 >0C1?=0", "0 >0C?0=0", "0 >0C1!=0", "0 >0C!0=0", "0 >0C1#=0", "0 >0C#0=0", "0 >0C1$=0",
+                    "0 >0C$0=0"},
+                   17,
+                   {"!0C10", "!0>", "!0>", "!0>", "!0>", "!0>", "!0>", "!0>", "!0>"},
+                   true},
         // The stored verdict of our executed command is the unit's error: a final one.
-        RepeatCase{"StoredErrorIsFinal", '0', "0B100", {"", "0 >0B100=5"}, 5, {"!0B100", "!0>"}, true},
+        RepeatCase{
+            "StoredErrorIsFinal", '0', "0B100", {"", "0 >0B100=5", "0 >0B100=5"}, 5, {"!0B100", "!0>", "!0>"}, true},
         // The counter is simply asked again, within the attempt limit.
         RepeatCase{"CounterRepeatsThenFails",
                    '1',

@@ -1,7 +1,12 @@
 // Where a stopped job resumes and in which state: replayed from the program itself.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "../core/temp_dir.h"
+#include "core/event_log.h"
 #include "cycle_sim.h"
+#include "machine/resume_offer.h"
 #include "machine/resume_plan.h"
 
 namespace mivora::test {
@@ -62,6 +67,40 @@ TEST(ResumePlanTest, ResumeRecordStaysInsideAKnownPosition)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResumeRecord(p, c.done, c.back), c.expected) << c.done << " back " << c.back;
+}
+
+}  // namespace
+}  // namespace mivora::test
+
+namespace mivora::test {
+namespace {
+
+TEST(ResumeOfferTest, OffersAWholeJournalAndNeverADamagedOne)
+{
+    TempDir dir;
+    SetProgramDir(dir.String());
+    EXPECT_FALSE(FindResumeOffer().Available);
+
+    JobState job;
+    job.Program = (dir.Path() / "díl.nc").string();
+    job.RecordSent = 120;
+    job.Tool = 2;
+    job.Updated = "2026-12-17 13:40:00";
+    job.Cause = "selhala komunikace";
+    ASSERT_TRUE(WriteJournal(JournalPath(dir.Path()), job));
+    const ResumeOffer offer = FindResumeOffer();
+    ASSERT_TRUE(offer.Available);
+    EXPECT_EQ(offer.Question,
+              "Program díl.nc se zastavil na záznamu 120, nástroj T2, 2026-12-17 13:40:00 (selhala komunikace).\r\n\r\n"
+              "Navázat na přerušenou práci?");
+    EXPECT_FALSE(LoadedResumeRefusals(offer.Journal).empty()) << "the file is missing and nothing is loaded";
+
+    std::ofstream(JournalPath(dir.Path()), std::ios::app) << "x";
+    EXPECT_FALSE(FindResumeOffer().Available);
+    EXPECT_TRUE(FindResumeOffer().Damaged);
+    DiscardJournal();
+    EXPECT_FALSE(FindResumeOffer().Damaged);
+    SetProgramDir({});
 }
 
 }  // namespace

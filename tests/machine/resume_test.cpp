@@ -18,6 +18,7 @@
 #include "machine/job_journal.h"
 #include "machine/resume_plan.h"
 #include "sim/pty_server.h"
+#include "sim/vector_ends.h"
 
 namespace mivora::test {
 namespace {
@@ -72,25 +73,6 @@ protected:
         LastAbs = NewAbs = OldAbs = counts;
     }
 
-    // Machine positions where the unit's executed vectors ended, in steps.
-    std::vector<std::array<long, 3>> VectorEnds() const
-    {
-        std::vector<std::array<long, 3>> ends;
-        std::array<long, 3> at{0, 0, 0};
-        for (const std::string& v : MovingVectors()) {
-            // "L" + x,y,z steps; trailing zero axes and empty fields are left out.
-            size_t from = 1;
-            for (int a = 0; a < 3 && from <= v.size(); ++a) {
-                const size_t comma = std::min(v.find(',', from), v.size());
-                if (comma > from)
-                    at[a] += std::stol(v.substr(from, comma - from));
-                from = comma + 1;
-            }
-            ends.push_back(at);
-        }
-        return ends;
-    }
-
     std::string file_;
 };
 
@@ -132,13 +114,13 @@ TEST_F(ResumeTest, JobResumedAfterTheLineWentDeadMakesEveryCutWithTheSpindleOn)
     ExpectAt({20.0f + CutX(kCuts), 20.0f, -10.0f});
     EXPECT_EQ(ReadJournal(JournalPath(dir_), journal), JournalRead::Missing) << "a finished job closes its journal";
     // Every cut's end point was reached by a vector of one run or the other.
-    const auto ends = VectorEnds();
+    const auto ends = sim::ExecutedVectorEnds(unit_->Log(), {0, 0, 0});
     for (int i = 1; i <= kCuts; ++i) {
-        const long x = std::lround((20.0 + CutX(i)) * KrNaMm.x);
-        const long y = std::lround((20.0 + CutY(i)) * KrNaMm.y);
-        const long z = std::lround(-(-10.0 + kDepth) * KrNaMm.z);  // the unit counts Z down
+        const int64_t x = std::llround((20.0 + CutX(i)) * KrNaMm.x);
+        const int64_t y = std::llround((20.0 + CutY(i)) * KrNaMm.y);
+        const int64_t z = std::llround(-(-10.0 + kDepth) * KrNaMm.z);  // the unit counts Z down
         const bool reached = std::any_of(ends.begin(), ends.end(), [&](const auto& e) {
-            return std::abs(e[0] - x) <= 1 && std::abs(e[1] - y) <= 1 && std::abs(e[2] - z) <= 1;
+            return std::llabs(e[0] - x) <= 1 && std::llabs(e[1] - y) <= 1 && std::llabs(e[2] - z) <= 1;
         });
         EXPECT_TRUE(reached) << "cut " << i;
     }

@@ -34,10 +34,19 @@ protected:
         SetupSimTest::TearDown();
     }
 
-    // Runs the modal dialog; `whileOpen` runs inside its event loop.
+    // Runs the modal dialog; `whileOpen` runs inside its event loop. A check that failed in
+    // it leaves the dialog open: it is stopped and closed then, so the test ends.
     void RunDialog(ui::JogDialog& dialog, const std::function<void()>& whileOpen)
     {
-        QTimer::singleShot(0, &dialog, whileOpen);
+        QTimer::singleShot(0, &dialog, [&] {
+            whileOpen();
+            if (!dialog.isVisible())
+                return;
+            dialog.Model().SbtnStopMouseDown();
+            QTest::qWaitFor([&] { return Idle(dialog); }, 20000);
+            dialog.Model().SbtnCancelClick();
+            dialog.reject();
+        });
         dialog.Run();
     }
 

@@ -28,10 +28,19 @@ protected:
         SetupSimTest::TearDown();
     }
 
-    // Runs the modal dialog; `whileOpen` runs inside its event loop.
+    // Runs the modal dialog; `whileOpen` runs inside its event loop. A check that failed in
+    // it leaves the dialog open: the referencing is stopped and the dialog closed then.
     void RunDialog(ui::ReferencingDialog& dialog, const std::function<void()>& whileOpen)
     {
-        QTimer::singleShot(0, &dialog, whileOpen);
+        QTimer::singleShot(0, &dialog, [&] {
+            whileOpen();
+            if (!dialog.isVisible())
+                return;
+            StopRequest = true;
+            QTest::qWaitFor([&] { return !dialog.Model().Running() && RefIdle; }, 20000);
+            dialog.Model().SbtnCancelClick();
+            dialog.reject();
+        });
         dialog.Run();
     }
 

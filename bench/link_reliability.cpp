@@ -1,0 +1,260 @@
+// Link reliability figures.
+//  1. A dead line: time from the unit's end of the line going away to the operator's
+//     message, and the processor time the link uses while it keeps being asked.
+//  2. Program runs under seeded faults (corrupted replies, lost replies, lost requests at
+//     1, 2 and 5 %, checksums on and off, packets on): the share of runs that end at the
+//     programmed point, that stop with the communication error, and that report success
+//     with the machine elsewhere (must be 0).
+//
+//   bench_link_reliability [--runs N] [--moves N] [--only corrupt|replies|requests]
+#include <time.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "config/default_config.h"
+#include "core/com_ports.h"
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "core/message_port.h"
+#include "core/ui_bridge.h"
+#include "link/commands.h"
+#include "link/connection.h"
+#include "link/serial_port.h"
+#include "link/transport.h"
+#include "machine/cycle_control.h"
+#include "machine/interruption.h"
+#include "nc/gcode_line.h"
+#include "sim/pty_server.h"
+#include "sim/unit.h"
+
+namespace {
+
+using namespace mivora;
+using Clock = std::chrono::steady_clock;
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Messages are noted, never waited for.
+class NoteMessages : public MsgPresenter {
+public:
+    uint8_t ShowMsg(const MsgRequest&) override
+    {
+        if (shownAt == Clock::time_point{})
+            shownAt = Clock::now();
+        return kMsgOk;
+    }
+    void ShowPlain(const std::string&) override {}
+    Clock::time_point shownAt{};
+};
+
+// A connected station on a simulated unit (counter at its position) in a fresh folder.
+struct Station {
+    std::filesystem::path dir;
+    std::unique_ptr<sim::Unit> unit;
+    std::unique_ptr<sim::PtyServer> server;
+
+    Station(sim::UnitOptions o, bool checksum)
+    {
+        char pattern[] = "/tmp/mivora-bench-rel-XXXXXX";
+        dir = mkdtemp(pattern);
+        ResetMachineState();
+        TLog::Reset();
+        InitDefaultCfg();
+        SetProgramDir(dir.string());
+        SetIpIdKpx("00000000");
+        RGlob.TimeLimitCmd = RGlob.TimeLimitP = RGlob.TimeLimitX = 20;
+        RGlob.TimeLimitH = 100;
+        RGlob.ErrSleep = 1;
+        SetLinkTiming({200, 20, 1, 1, 1, 50});
+        CheckSum = checksum;
+        o.counterAtPosition = true;
+        o.start = {60, 60, 0};
+        unit = std::make_unique<sim::Unit>(o);
+        server = std::make_unique<sim::PtyServer>(*unit, sim::PtyServerOptions{ComLinkPath(dir.string(), 1), 0});
+        ComPort = 1;
+        RefreshLinkSettings();
+        if (!server->Ok() || !KpxConnect(false)) {
+            std::fprintf(stderr, "no unit: %s\n", server->Error().c_str());
+            std::exit(1);
+        }
+        UpdateDerivedMotion();
+        OsyInt counts;
+        ReadMachinePosition(counts);
+        CountPos = LastAbs = NewAbs = OldAbs = counts;
+        Vreteno.LastDir = 5;
+        RGlob.Vymena.ParkAfterCyyle = false;
+        RStatus.DataStatus = 2;
+        RStatus.MinMaxStatus = 2;
+    }
+    ~Station()
+    {
+        ComClose();
+        LinkReady = false;
+        if (server)
+            server->Stop();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+RGcodeLine Line(int32_t ctype, int32_t code, Osy xyz)
+{
+    RGcodeLine r;
+    r.CType = ctype;
+    r.Code = code;
+    r.XYZ = xyz;
+    return r;
+}
+
+// A pocket: passes to and fro, each of short feed moves, stepping over in Y; its end.
+std::shared_ptr<const TGcodeData> Pocket(size_t moves, Osy& end)
+{
+    auto data = std::make_shared<TGcodeData>();
+    data->Allocate(moves + 2);
+    data->Append(Line(kCtG, 0, {60, 60, 0}), "");
+    RGcodeLine f;
+    f.F = 20;
+    data->Append(f, "");
+    float x = 60, y = 60;
+    int direction = 1;
+    for (size_t i = 0; i < moves; ++i) {
+        if (i % 20 == 19) {
+            y += 0.5f;
+            direction = -direction;
+        } else {
+            x += direction * 0.7f;
+        }
+        data->Append(Line(kCtG, 1, {x, y, 0}), "");
+    }
+    end = {x, y, 0};
+    return data;
+}
+
+void DeadLine()
+{
+    sim::UnitOptions o;
+    o.clock = sim::ClockMode::Instant;
+    Station station(o, false);
+    auto messages = std::make_shared<NoteMessages>();
+    SetMsgPresenter(messages);
+    RGlob.TimeLimitCmd = RGlob.TimeLimitP = 100;
+    RGlob.ErrSleep = 50;
+    RefreshLinkSettings();
+    station.server->Stop();
+    const auto gone = Clock::now();
+    OsyInt counts;
+    ReadMachinePosition(counts);
+    const double toMessage = std::chrono::duration<double, std::milli>(messages->shownAt - gone).count();
+    // The window keeps asking for the position every 100 ms.
+    const double cpu0 = ThreadCpuSeconds();
+    const auto t0 = Clock::now();
+    while (Clock::now() - t0 < std::chrono::seconds(1)) {
+        ReadMachinePosition(counts);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("dead line: operator's message after %.3f ms; CPU while dead %.2f %% of one core\n", toMessage,
+                100.0 * cpu / wall);
+    SetMsgPresenter(nullptr);
+}
+
+// Nobody at the panel: an interruption (a damaged reply read as one) ends the run.
+class EndingBridge : public UiBridge {
+public:
+    void PreruseniStart(const std::string&, const std::string&) override { SbtnEndClick(); }
+};
+
+struct Cell {
+    int correct = 0;
+    int stopped = 0;
+    int wrong = 0;  // success reported, machine elsewhere
+};
+
+enum class Fault { kCorrupt, kLostReply, kLostRequest };
+
+Cell RunCell(Fault fault, double rate, bool checksum, int runs, size_t moves)
+{
+    Cell cell;
+    Osy end;
+    const auto program = Pocket(moves, end);
+    for (int seed = 1; seed <= runs; ++seed) {
+        sim::UnitOptions o;
+        o.clock = sim::ClockMode::Instant;
+        Station station(o, checksum);
+        SetMsgPresenter(std::make_shared<NoteMessages>());
+        PackEn = true;
+        sim::FaultOptions f;
+        f.seed = static_cast<uint32_t>(seed);
+        (fault == Fault::kCorrupt     ? f.corruptReplyRate
+         : fault == Fault::kLostReply ? f.lostReplyRate
+                                      : f.lostRequestRate) = rate;
+        station.unit->SetFaults(f);
+        EndingBridge bridge;
+        if (!SbtnRunClick(bridge, program)) {
+            ++cell.stopped;
+            continue;
+        }
+        const CycleSummary s = WaitCycleEnd();
+        const sim::Axes p = station.unit->Position();
+        const bool atEnd = std::fabs(p[0] - end.x) < 0.01 && std::fabs(p[1] - end.y) < 0.01;
+        if (s.konec == CycleSummary::Konec::Dokonceno)
+            ++(atEnd ? cell.correct : cell.wrong);
+        else
+            ++cell.stopped;
+        SetMsgPresenter(nullptr);
+    }
+    return cell;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 100;
+    size_t moves = 240;
+    std::string only;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--runs"))
+            runs = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--moves"))
+            moves = static_cast<size_t>(std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--only"))
+            only = argv[i + 1];
+    }
+    DeadLine();
+    std::printf(
+        "runs of a %zu-move pocket, packets on, %d seeds per cell: correct end / stopped with error / "
+        "success off the end\n",
+        moves, runs);
+    const struct {
+        Fault fault;
+        const char* name;
+        const char* key;
+    } faults[] = {{Fault::kCorrupt, "corrupted replies", "corrupt"},
+                  {Fault::kLostReply, "lost replies", "replies"},
+                  {Fault::kLostRequest, "lost requests", "requests"}};
+    for (const auto& f : faults)
+        for (bool checksum : {false, true})
+            for (double rate : {0.01, 0.02, 0.05}) {
+                if (!only.empty() && only != f.key)
+                    continue;
+                const Cell c = RunCell(f.fault, rate, checksum, runs, moves);
+                std::printf("%-18s %4.0f %%  checksum %-3s  %3d / %3d / %3d\n", f.name, rate * 100,
+                            checksum ? "on" : "off", c.correct, c.stopped, c.wrong);
+                std::fflush(stdout);
+            }
+    return 0;
+}

@@ -1,0 +1,246 @@
+#include "cli/run_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "cli/machine_session.h"
+#include "core/conversions.h"
+#include "core/event_log.h"
+#include "core/format.h"
+#include "core/machine_state.h"
+#include "core/stop_signals.h"
+#include "link/commands.h"
+#include "link/transport.h"
+#include "machine/cycle_control.h"
+#include "machine/interruption.h"
+#include "machine/station.h"
+#include "nc/loader.h"
+
+namespace mivora::cli {
+namespace {
+
+std::mutex& OutputLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The texts use CRLF line breaks; a terminal wants LF.
+std::string Plain(std::string text)
+{
+    std::erase(text, '\r');
+    return text;
+}
+
+const char* KonecText(CycleSummary::Konec k)
+{
+    switch (k) {
+        case CycleSummary::Konec::Dokonceno:
+            return "dokončeno";
+        case CycleSummary::Konec::Obsluhou:
+            return "ukončeno obsluhou";
+        default:
+            return "chyba komunikace";
+    }
+}
+
+std::string PositionText(const Osy& p)
+{
+    return "X=" + TrimBlanks(FormatCoord3(p.x)) + " Y=" + TrimBlanks(FormatCoord3(p.y)) +
+           " Z=" + TrimBlanks(FormatCoord3(p.z));
+}
+
+// After a communication failure the cycle's own position is not the machine's: the unit
+// may still have run its queue. Read again until two reads agree (the machine stands),
+// else say that it is unknown.
+std::string FinalPosition(const CycleSummary& s)
+{
+    if (s.konec != CycleSummary::Konec::ChybaKomunikace)
+        return PositionText(s.poloha);
+    OsyInt previous{};
+    bool havePrevious = false;
+    for (int read = 0; read < 50; ++read) {
+        OsyInt counts;
+        if (!ReadMachinePosition(counts))
+            break;
+        if (havePrevious && counts == previous)
+            return PositionText(LiveFyzickaPoloha.Load()) + " (přečteno znovu)";
+        previous = counts;
+        havePrevious = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "neznámá (naposledy přečteno: " + PositionText(LiveFyzickaPoloha.Load()) + ")";
+}
+
+}  // namespace
+
+void Say(const std::string& text)
+{
+    std::lock_guard lock(OutputLock());
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+bool ParseAnswers(const CommandLine& line, Answers& a, std::string& error)
+{
+    const std::string intr = line.Value("--intr", "end");
+    const std::string m0 = line.Value("--m0", "continue");
+    const std::string tool = line.Value("--tool", "continue");
+    if (intr != "continue" && intr != "end")
+        error = "--intr: continue or end expected, not \"" + intr + "\"";
+    else if (m0 != "continue" && m0 != "end")
+        error = "--m0: continue or end expected, not \"" + m0 + "\"";
+    else if (tool != "continue" && tool != "end" && tool != "measure")
+        error = "--tool: continue, end or measure expected, not \"" + tool + "\"";
+    if (!error.empty())
+        return false;
+    a.intrContinue = intr == "continue";
+    a.m0End = m0 == "end";
+    a.tool = tool == "end" ? Answers::Tool::End : tool == "measure" ? Answers::Tool::Measure : Answers::Tool::Continue;
+    return true;
+}
+
+void RunBridge::PreruseniStart(const std::string& cause, const std::string& info)
+{
+    // A stop by signal is never answered with "continue".
+    const bool cont = answers_.intrContinue && !endRequested_ && StopSignalReceived() == 0;
+    Say("# " + cause + ": " + info + " -> " + (cont ? "pokračovat" : "ukončit"));
+    cont ? SbtnContClick() : SbtnEndClick();
+}
+
+void RunBridge::VymenaMidStart(int index, const std::string& info)
+{
+    (void)index;
+    if (answers_.tool == Answers::Tool::Measure && !measured_) {
+        measured_ = true;
+        Say("# Výměna: " + info + " -> měřit");
+        SbtnPevSenzClick();
+        return;
+    }
+    const bool cont = answers_.tool != Answers::Tool::End;
+    Say("# Výměna: " + info + " -> " + (cont ? "pokračovat" : "ukončit"));
+    cont ? SbtnContClick() : SbtnEndClick();
+}
+
+void RunBridge::ShowSensorDialog(int type)
+{
+    ShowSensorDialogHeadless(*this, type);
+}
+
+void RunBridge::ShowTool(const std::string& tool, const std::string& desc, const std::string& info)
+{
+    (void)info;
+    Say("# " + tool + (desc.empty() ? "" : " (" + desc + ")"));
+}
+
+uint8_t RunMessages::ShowMsg(const MsgRequest& r)
+{
+    Say("[" + std::string(MsgTypeName(r.Type)) + "] " + Plain(r.Text));
+    if (m0End_ && r.Text.starts_with("Program stop")) {
+        bridge_.RequestEnd();
+        StopRequest = true;
+    }
+    return IsQuestion(r.Type) ? questionAnswer_ : kMsgOk;
+}
+
+void RunMessages::ShowPlain(const std::string& text)
+{
+    Say(Plain(text));
+}
+
+LogFollower::LogFollower()
+{
+    const std::vector<std::string> lines = TLog::SysLines();
+    if (!lines.empty())
+        last_ = lines.back();
+}
+
+void LogFollower::Print()
+{
+    const std::vector<std::string> lines = TLog::SysLines();
+    size_t from = 0;
+    if (!last_.empty()) {
+        for (size_t i = lines.size(); i-- > 0;)
+            if (lines[i] == last_) {
+                from = i + 1;
+                break;
+            }
+    }
+    for (size_t i = from; i < lines.size(); ++i)
+        Say(lines[i]);
+    if (!lines.empty())
+        last_ = lines.back();
+}
+
+bool PrepareMachine(const CommandLine& line, const Answers& answers, RunBridge& bridge, int& code)
+{
+    code = 3;
+    if (!ConnectMachine())
+        return false;
+    if (answers.tool == Answers::Tool::Measure)
+        RGlob.PohybSens.Tlac = RGlob.PevnySens.Tlac = false;  // nobody is there to press the sensor's button
+    RGlob.RequireRefmoveOk = true;
+    code = 1;
+    if (line.Has("--ref") && !ReferenceHeadless(bridge))
+        return false;
+    if (line.Has("--referenced"))
+        RStatus.RefStatus = 2;
+    return true;
+}
+
+bool Load(const std::string& file)
+{
+    TLoadData loader;
+    if (!loader.Start(file)) {
+        std::fprintf(stderr, "%s: soubor neexistuje\n", file.c_str());
+        return false;
+    }
+    loader.Wait();
+    loader.OnTimer();  // hands the program over as the load dialog's timer does
+    if (loader.ErrCode() != 0)
+        return false;
+    WorkSpaceCheck();
+    return true;
+}
+
+int FollowCycle(const std::function<bool()>& start, bool quiet)
+{
+    LogFollower log;
+    TakeRefusal();  // only the cycle's own refusals count below
+    if (StopSignalReceived() != 0 || !start()) {
+        log.Print();
+        if (RStatus.RefStatus != 2)
+            std::fprintf(stderr,
+                         "Stroj není referencován: použijte --ref (reference před spuštěním), nebo "
+                         "--referenced, když víte, že stroj referencován je.\n");
+        return 1;
+    }
+    while (CycleThreadRunning()) {
+        if (!quiet)
+            log.Print();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const CycleSummary s = WaitCycleEnd();
+    if (!quiet)
+        log.Print();
+    Say("výsledek: " + std::string(KonecText(s.konec)));
+    Say("záznamů: " + std::to_string(s.zpracovano) + "/" + std::to_string(s.radku));
+    Say("čas: " + TrimBlanks(FormatCoord3(s.sekund)) + " s");
+    Say("poloha: " + FinalPosition(s));
+    // A failed link may be the unit refusing a value: say which.
+    if (const std::optional<Refusal> refusal = TakeRefusal(); refusal && s.konec != CycleSummary::Konec::Dokonceno)
+        Say(RefusalText(*refusal));
+    switch (s.konec) {
+        case CycleSummary::Konec::Dokonceno:
+            return 0;
+        case CycleSummary::Konec::Obsluhou:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+}  // namespace mivora::cli
