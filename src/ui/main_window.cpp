@@ -183,6 +183,7 @@ QWidget* TMain::CreateMenuPanel()
     sbtnTools_ = MenuButton(panelMenu_, "SbtnTools", "Nástroje");
     sbtnRefPoint_ = MenuButton(panelMenu_, "SbtnRefPoint", "Počátek");
     sbtnRun_ = MenuButton(panelMenu_, "SbtnRun", "Spustit");
+    sbtnResume_ = MenuButton(panelMenu_, "SbtnResume", "Navázat");
     column->addStretch(1);
     sbtnCfg_ = MenuButton(panelMenu_, "SbtnCfg", "Nastavení");
     sbtnExit_ = MenuButton(panelMenu_, "SbtnExit", "Konec");
@@ -194,6 +195,10 @@ QWidget* TMain::CreateMenuPanel()
     connect(sbtnTools_, &QPushButton::clicked, this, &TMain::SbtnToolsClick);
     connect(sbtnRefPoint_, &QPushButton::clicked, this, &TMain::SbtnRefPointClick);
     connect(sbtnRun_, &QPushButton::clicked, this, &TMain::SbtnRunClick);
+    connect(sbtnResume_, &QPushButton::clicked, this, [this] {
+        TLog::Sys("Usr:Menu resume");
+        OfferResume();
+    });
     connect(sbtnCfg_, &QPushButton::clicked, this, &TMain::SbtnCfgClick);
     connect(sbtnExit_, &QPushButton::clicked, this, &TMain::SbtnExitClick);
     return panelMenu_;
@@ -265,6 +270,7 @@ void TMain::MainPanelSwith(bool state)
     sbtnMachRef_->setEnabled(state);
     sbtnRefPoint_->setEnabled(state);
     sbtnRun_->setEnabled(state);
+    RefreshResumeButton();
 }
 
 void TMain::ShowIntr(const QString& cause, const QString& info)

@@ -126,6 +126,9 @@ private:
     void SbtnToolsClick();
     void SbtnRefPointClick();
     void SbtnRunClick();
+    // "Navázat": the question, the journal's program loaded, then the engine resumes the job.
+    void OfferResume();
+    void RefreshResumeButton();
     void SbtnCfgClick();
     void SbtnExitClick();
     // False (logged) while another machine thread runs: no second thread may move the machine.
@@ -165,6 +168,7 @@ private:
     QPushButton* sbtnTools_ = nullptr;
     QPushButton* sbtnRefPoint_ = nullptr;
     QPushButton* sbtnRun_ = nullptr;
+    QPushButton* sbtnResume_ = nullptr;
     QPushButton* sbtnCfg_ = nullptr;
     QPushButton* sbtnExit_ = nullptr;
 

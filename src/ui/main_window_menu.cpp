@@ -5,13 +5,17 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
+#include "machine/job_journal.h"
+#include "machine/resume_offer.h"
 #include "machine/station.h"
 #include "machine/station_session.h"
 #include "nc/program_store.h"
@@ -123,6 +127,32 @@ void TMain::SbtnRunClick()
     if (QApplication::activeModalWidget())
         return;
     mivora::SbtnRunClick(*bridge_);
+}
+
+void TMain::RefreshResumeButton()
+{
+    const bool journal = !RGlob.ProgramDir.empty() && std::filesystem::exists(JournalPath(RGlob.ProgramDir));
+    sbtnResume_->setEnabled(LinkReady && journal);
+}
+
+void TMain::OfferResume()
+{
+    const ResumeOffer offer = FindResumeOffer();
+    RefreshResumeButton();
+    if (!offer.Available || !MachineFree() || QApplication::activeModalWidget())
+        return;
+    if (ShowMsgDialog(offer.Question, TMsgType::mtSeriousQuestion, 0) != kMsgOk)
+        return;
+    if (!ExecLoadDialog(this, QString::fromStdString(offer.Journal.Program)))
+        return;
+    if (const auto refusals = LoadedResumeRefusals(offer.Journal); !refusals.empty()) {
+        std::string text;
+        for (const std::string& r : refusals)
+            text += (text.empty() ? "" : "\r\n") + r;
+        ShowMsgDialog(text, TMsgType::mtError, 0);
+        return;
+    }
+    StartLoadedResume(*bridge_, offer.Journal, 0);
 }
 
 void TMain::SbtnCfgClick()

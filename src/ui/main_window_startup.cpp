@@ -68,6 +68,9 @@ void TMain::FirstShow()
         if (ReadStartPosition())
             DrawPosition(FyzickaPoloha);
         StartupReferencing();
+        // A job that stopped without ending is offered once the machine knows where it is.
+        if (RStatus.RefStatus == 2)
+            OfferResume();
     }
     StartUpdateCheck(this);
     TLog::Sys("Sys:System init End");

@@ -151,6 +151,7 @@ void TMain::CycleEnd()
     panelMenu_->show();
     for (QLabel* label : listout_)
         label->hide();
+    RefreshResumeButton();
     RefreshIndicators();
 }
 
