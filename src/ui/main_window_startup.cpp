@@ -171,8 +171,9 @@ void TMain::ApplyGuiCfg()
 
     const auto width = [](const Rpanel& p) { return p.IcoOnly ? p.IcoWidth : p.FullWidth; };
     panelView_->setFixedWidth(std::max(48, width(RGlob.PanelView)));
-    // The cycle panel's override rows need room for two touch buttons and the percentage.
-    panelRight_->setFixedWidth(std::max(190, width(RGlob.PanelMain)));
+    // The cycle panel's override rows need room for two touch buttons and the percentage,
+    // its lamp rows for two captions side by side.
+    panelRight_->setFixedWidth(std::max(240, width(RGlob.PanelMain)));
     // Readable from a step back: the configured heights, never below what a finger and an eye need.
     panelTop_->setFixedHeight(std::max(40, RGlob.PanelTopHeight));
     const int line = std::max(30, RGlob.PanelPosHeight / 2);

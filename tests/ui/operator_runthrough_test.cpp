@@ -224,14 +224,19 @@ TEST_F(OperatorRunThrough, ReferenceJogOriginLoadRunStopContinueChangeToolAndEnd
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Shown("RecProdleva"); }, 20000));
 
     // Mid-cut, the machine's Stop button; the interruption panel takes over from the cycle panel.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unit_->Position()[0] > origin.x + 40.0; }, 20000));
+    // In the cut: below the origin's Z and on its way along X.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const sim::Axes p = unit_->Position();
+            return p[2] < origin.z - 0.5 && p[0] > origin.x + 40.0;
+        },
+        20000));
     Screenshot("runthrough_cycle");
     unit_->Press(kStopInput);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Shown("PanelIntr") && !Shown("PanelCycle"); }, 20000));
     unit_->Release(kStopInput);
     EXPECT_EQ(LabelText("LbCause"), "Přerušení");
-    const double stoppedAt = unit_->Position()[0];
-    EXPECT_LT(stoppedAt, origin.x + 99.0);
+    EXPECT_LT(unit_->Position()[0], origin.x + 99.0) << "stopped mid-cut";
     Screenshot("runthrough_interruption");
     QTest::mouseClick(Button("SbtnCont"), Qt::LeftButton);
     ASSERT_TRUE(WaitShown("PanelCycle"));
