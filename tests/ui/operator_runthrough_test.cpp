@@ -173,7 +173,7 @@ TEST_F(OperatorRunThrough, ReferenceJogOriginLoadRunStopContinueChangeToolAndEnd
         const auto idle = [&] { return !dialog.Model().Jogging() && !MotionActive; };
         QTest::mouseClick(FindButton(&dialog, "Plynule"), Qt::LeftButton);
         QSlider* feed = dialog.findChildren<QSlider*>().front();
-        feed->setValue(feed->maximum());
+        feed->setValue(feed->maximum() / 2);  // a release under a slow build still comes well before the end
         QPushButton* minusX = dialog.DirectionButton(JogDir::XMinus);
         QTest::mousePress(minusX, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return unit_->Position()[0] < 100.0; }, 20000));
