@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,16 +9,21 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "config/apply_cfg.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "link/connection.h"
 #include "machine/station.h"
 #include "nc/program_store.h"
 #include "ui/cycle_panel.h"
+#include "ui/dialogs/load_dialog.h"
 #include "ui/intr_panel.h"
+#include "ui/machine/machine_dialog_base.h"
 #include "ui/position_line.h"
 #include "ui/station_dialogs.h"
 #include "ui/status_indicator.h"
+#include "ui/view/toolpath_view.h"
+#include "ui/view/view_pos.h"
 #include "ui/window_bridge.h"
 
 namespace mivora::ui {
@@ -37,6 +43,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent)
     setFont(f);
 
     bridge_ = std::make_unique<WindowBridge>(*this);
+    SetMachineDialogBridge(bridge_.get());
+    viewPos_ = new TViewPos(this);
 
     auto* central = new QWidget(this);
     auto* rows = new QVBoxLayout(central);
@@ -67,6 +75,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent)
     rows->addLayout(middle, 1);
     rows->addWidget(CreateBottomPanel());
     setCentralWidget(central);
+    viewPos_->SetView(toolpathView_);
+    viewPos_->SetMcsLabels(mcs_->Labels());
+    viewPos_->SetWcsLabels(wcs_->Labels());
 
     timerPortupdt_ = Timer("TimerPortupdt", 100, &TMain::PortUpdateTimer);
     intTimer_ = Timer("IntTimer", 25, &TMain::IntTimerTimer);
@@ -82,11 +93,35 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent)
     cyclePanel_->hide();
     intrPanel_->hide();
     InstallMessagePresenter(this);
+    ConnectLoadDialog();
+    // The confirmed settings reach the window and the view.
+    SetViewCfgReceiver([this](const ViewCfg&) {
+        if (toolpathView_)
+            toolpathView_->ApplyViewCfg();
+    });
+    SetGuiCfgReceiver([this](const GuiCfg&) { ApplyGuiCfg(); });
+    qApp->installEventFilter(this);
 }
 
 TMain::~TMain()
 {
+    qApp->removeEventFilter(this);
+    SetViewCfgReceiver({});
+    SetGuiCfgReceiver({});
+    SetMachineDialogBridge(nullptr);
     bridge_->Close();
+}
+
+void TMain::ConnectLoadDialog()
+{
+    TLoadDataDialog* load = TheLoadDialog(this);
+    connect(load, &TLoadDataDialog::limitsChecked, this, [this](const QString& hint) {
+        if (!hint.isEmpty())
+            SetIndicatorHint(kMinMax, QString(hint).replace("\r\n", "\n"));
+        RefreshIndicators();
+    });
+    connect(load, &TLoadDataDialog::indicatorsChanged, this, &TMain::RefreshIndicators);
+    connect(load, &TLoadDataDialog::programShown, this, &TMain::ProgramShown);
 }
 
 UiBridge& TMain::Bridge()
@@ -148,6 +183,7 @@ QWidget* TMain::CreateMenuPanel()
     sbtnTools_ = MenuButton(panelMenu_, "SbtnTools", "Nástroje");
     sbtnRefPoint_ = MenuButton(panelMenu_, "SbtnRefPoint", "Počátek");
     sbtnRun_ = MenuButton(panelMenu_, "SbtnRun", "Spustit");
+    sbtnResume_ = MenuButton(panelMenu_, "SbtnResume", "Navázat");
     column->addStretch(1);
     sbtnCfg_ = MenuButton(panelMenu_, "SbtnCfg", "Nastavení");
     sbtnExit_ = MenuButton(panelMenu_, "SbtnExit", "Konec");
@@ -159,6 +195,10 @@ QWidget* TMain::CreateMenuPanel()
     connect(sbtnTools_, &QPushButton::clicked, this, &TMain::SbtnToolsClick);
     connect(sbtnRefPoint_, &QPushButton::clicked, this, &TMain::SbtnRefPointClick);
     connect(sbtnRun_, &QPushButton::clicked, this, &TMain::SbtnRunClick);
+    connect(sbtnResume_, &QPushButton::clicked, this, [this] {
+        TLog::Sys("Usr:Menu resume");
+        OfferResume();
+    });
     connect(sbtnCfg_, &QPushButton::clicked, this, &TMain::SbtnCfgClick);
     connect(sbtnExit_, &QPushButton::clicked, this, &TMain::SbtnExitClick);
     return panelMenu_;
@@ -171,6 +211,7 @@ QWidget* TMain::CreateCentre()
     auto* grid = new QGridLayout(centre);
     grid->setContentsMargins(0, 0, 0, 0);
     view_ = CreateToolpathView(centre);
+    toolpathView_ = qobject_cast<ToolpathView*>(view_);
     grid->addWidget(view_, 0, 0);
 
     // The file name and the NC listing float over the view.
@@ -229,6 +270,7 @@ void TMain::MainPanelSwith(bool state)
     sbtnMachRef_->setEnabled(state);
     sbtnRefPoint_->setEnabled(state);
     sbtnRun_->setEnabled(state);
+    RefreshResumeButton();
 }
 
 void TMain::ShowIntr(const QString& cause, const QString& info)

@@ -28,6 +28,8 @@ class CyclePanel;
 class IntrPanel;
 class PositionLine;
 class StatusIndicator;
+class ToolpathView;
+class TViewPos;
 class WindowBridge;
 
 class TMain : public QMainWindow {
@@ -62,6 +64,10 @@ public:
     void ApplyGuiCfg();
     // A program was loaded: the file name label and the limit check.
     void ProgramLoaded();
+    // The load dialog closed on a loaded program: data hint, file name, the view on it.
+    void ProgramShown();
+    // The 3D view (null without OpenGL 3.3).
+    ToolpathView* View() const { return toolpathView_; }
 
     // --- The window side of the engine's bridge calls ---
     void DrawPosition(const Osy& pos);
@@ -92,6 +98,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Space and the Stop button reach the running motion whatever has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Creation.
@@ -101,6 +109,7 @@ private:
     QWidget* CreateBottomPanel();
     QPushButton* MenuButton(QWidget* parent, const char* name, const QString& caption);
     QTimer* Timer(const char* name, int interval, void (TMain::*tick)());
+    void ConnectLoadDialog();
 
     // The first showing's steps, once.
     void FirstShow();
@@ -117,8 +126,13 @@ private:
     void SbtnToolsClick();
     void SbtnRefPointClick();
     void SbtnRunClick();
+    // "Navázat": the question, the journal's program loaded, then the engine resumes the job.
+    void OfferResume();
+    void RefreshResumeButton();
     void SbtnCfgClick();
     void SbtnExitClick();
+    // False (logged) while another machine thread runs: no second thread may move the machine.
+    bool MachineFree();
     void OpenProgram(const QString& path);
     void ReloadProgram();
     void ShowFileName();
@@ -141,6 +155,8 @@ private:
     CyclePanel* cyclePanel_ = nullptr;
     IntrPanel* intrPanel_ = nullptr;
     QWidget* view_ = nullptr;
+    ToolpathView* toolpathView_ = nullptr;
+    TViewPos* viewPos_ = nullptr;
     PositionLine* wcs_ = nullptr;
     PositionLine* mcs_ = nullptr;
     std::array<QLabel*, 3> listout_{};
@@ -152,6 +168,7 @@ private:
     QPushButton* sbtnTools_ = nullptr;
     QPushButton* sbtnRefPoint_ = nullptr;
     QPushButton* sbtnRun_ = nullptr;
+    QPushButton* sbtnResume_ = nullptr;
     QPushButton* sbtnCfg_ = nullptr;
     QPushButton* sbtnExit_ = nullptr;
 

@@ -5,18 +5,23 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
+#include "machine/job_journal.h"
+#include "machine/resume_offer.h"
 #include "machine/station.h"
 #include "machine/station_session.h"
 #include "nc/program_store.h"
 #include "ui/main_window.h"
 #include "ui/station_dialogs.h"
+#include "ui/view/toolpath_view.h"
 #include "ui/window_bridge.h"
 
 namespace mivora::ui {
@@ -45,6 +50,14 @@ void TMain::SbtnMachRefClick()
     AutoMachineRef();
 }
 
+bool TMain::MachineFree()
+{
+    if (!AnyMachineThread())
+        return true;
+    TLog::Sys("Err:Machine busy, another machine thread runs");
+    return false;
+}
+
 void TMain::SbtnFileClick()
 {
     TLog::Sys("Usr:Menu file open");
@@ -59,10 +72,10 @@ void TMain::OpenProgram(const QString& path)
 {
     // The loader takes the file as GcodeFileName and gives the previous one back when the
     // load is cancelled, so the label always names the program that is loaded.
-    if (QFileInfo::exists(path)) {
-        if (ExecLoadDialog(this, path))
-            ProgramLoaded();
-    } else
+    // The load dialog's signals show the loaded program (ProgramShown).
+    if (QFileInfo::exists(path))
+        ExecLoadDialog(this, path);
+    else
         TLog::Sys("Err:File not exist (" + path.toStdString() + ")");
     ShowFileName();
 }
@@ -70,18 +83,25 @@ void TMain::OpenProgram(const QString& path)
 void TMain::ReloadProgram()
 {
     intTimer_->stop();
-    if (ExecLoadDialog(this, QString::fromStdString(GcodeFileName)))
-        ProgramLoaded();
-    else
+    if (!ExecLoadDialog(this, QString::fromStdString(GcodeFileName)))
         GcodeFileAge = FileAge(GcodeFileName);  // a failed load is not retried until the file changes again
     intTimer_->start();
 }
 
 void TMain::ProgramLoaded()
 {
+    ProgramShown();
+    CheckWorkSpace();
+}
+
+void TMain::ProgramShown()
+{
     SetIndicatorHint(kData, QString::fromStdString(GcodeFileName));
     ShowFileName();
-    CheckWorkSpace();
+    if (toolpathView_) {
+        toolpathView_->OriginChanged();
+        toolpathView_->ZoomToProgram();
+    }
 }
 
 void TMain::SbtnToolsClick()
@@ -94,7 +114,7 @@ void TMain::SbtnToolsClick()
 void TMain::SbtnRefPointClick()
 {
     TLog::Sys("Usr:Menu origin");
-    if (!MachineMovable())
+    if (!MachineFree() || !MachineMovable())
         return;
     ExecJogDialog(this);
     OriginChanged();
@@ -109,12 +129,39 @@ void TMain::SbtnRunClick()
     mivora::SbtnRunClick(*bridge_);
 }
 
+void TMain::RefreshResumeButton()
+{
+    const bool journal = !RGlob.ProgramDir.empty() && std::filesystem::exists(JournalPath(RGlob.ProgramDir));
+    sbtnResume_->setEnabled(LinkReady && journal);
+}
+
+void TMain::OfferResume()
+{
+    const ResumeOffer offer = FindResumeOffer();
+    RefreshResumeButton();
+    if (!offer.Available || !MachineFree() || QApplication::activeModalWidget())
+        return;
+    if (ShowMsgDialog(offer.Question, TMsgType::mtSeriousQuestion, 0) != kMsgOk)
+        return;
+    if (!ExecLoadDialog(this, QString::fromStdString(offer.Journal.Program)))
+        return;
+    if (const auto refusals = LoadedResumeRefusals(offer.Journal); !refusals.empty()) {
+        std::string text;
+        for (const std::string& r : refusals)
+            text += (text.empty() ? "" : "\r\n") + r;
+        ShowMsgDialog(text, TMsgType::mtError, 0);
+        return;
+    }
+    StartLoadedResume(*bridge_, offer.Journal, 0);
+}
+
 void TMain::SbtnCfgClick()
 {
     TLog::Sys("Usr:Menu config");
     intTimer_->stop();
+    // OK hands the settings to the window and the view through their receivers.
     if (ExecConfigDialog(this))
-        ApplyGuiCfg();
+        OriginChanged();
     if (LinkReady)
         intTimer_->start();
     MainPanelSwith(LinkReady);
@@ -141,11 +188,8 @@ void TMain::keyPressEvent(QKeyEvent* event)
                      {Qt::Key_Right, "Usr:Feed up (key)", &FeedOverrideUp},
                      {Qt::Key_Up, "Usr:Spindle up (key)", &SpindleOverrideUp},
                      {Qt::Key_Down, "Usr:Spindle dn (key)", &SpindleOverrideDown}};
+    // Space is taken by the event filter.
     if (MotionActive) {
-        if (event->key() == Qt::Key_Space) {
-            StopRequest = true;
-            return;
-        }
         if (event->modifiers() & Qt::ShiftModifier)
             for (const auto& o : overrides)
                 if (event->key() == o.key) {
@@ -155,6 +199,21 @@ void TMain::keyPressEvent(QKeyEvent* event)
                 }
     }
     QMainWindow::keyPressEvent(event);
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!MotionActive || !widget)
+        return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        StopRequest = true;
+        return true;
+    }
+    // The Stop button acts when it is pressed, not when the finger leaves it.
+    if (event->type() == QEvent::MouseButtonPress && widget->objectName() == "SbtnCycleStop")
+        StopRequest = true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMain::closeEvent(QCloseEvent* event)

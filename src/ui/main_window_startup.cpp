@@ -17,6 +17,7 @@
 #include "ui/position_line.h"
 #include "ui/station_dialogs.h"
 #include "ui/status_indicator.h"
+#include "ui/view/toolpath_view.h"
 
 namespace mivora::ui {
 
@@ -47,6 +48,11 @@ void TMain::FirstShow()
 
     startupParams_ = StationLoadSettings().params;
     ApplyGuiCfg();
+    if (toolpathView_) {
+        toolpathView_->ApplyViewCfg();
+        toolpathView_->SetDirection(ViewDirection::Top);
+        toolpathView_->ZoomToLimits();
+    }
     RefreshIndicators();
 
     MainPanelSwith(false);
@@ -62,6 +68,9 @@ void TMain::FirstShow()
         if (ReadStartPosition())
             DrawPosition(FyzickaPoloha);
         StartupReferencing();
+        // A job that stopped without ending is offered once the machine knows where it is.
+        if (RStatus.RefStatus == 2)
+            OfferResume();
     }
     StartUpdateCheck(this);
     TLog::Sys("Sys:System init End");
@@ -99,6 +108,8 @@ void TMain::StartupReferencing()
 
 void TMain::AutoMachineRef()
 {
+    if (!MachineFree())
+        return;
     intTimer_->stop();
     ExecReferencingDialog(this);
     intTimer_->start();
@@ -160,8 +171,9 @@ void TMain::ApplyGuiCfg()
 
     const auto width = [](const Rpanel& p) { return p.IcoOnly ? p.IcoWidth : p.FullWidth; };
     panelView_->setFixedWidth(std::max(48, width(RGlob.PanelView)));
-    // The cycle panel's override rows need room for two touch buttons and the percentage.
-    panelRight_->setFixedWidth(std::max(190, width(RGlob.PanelMain)));
+    // The cycle panel's override rows need room for two touch buttons and the percentage,
+    // its lamp rows for two captions side by side.
+    panelRight_->setFixedWidth(std::max(240, width(RGlob.PanelMain)));
     // Readable from a step back: the configured heights, never below what a finger and an eye need.
     panelTop_->setFixedHeight(std::max(40, RGlob.PanelTopHeight));
     const int line = std::max(30, RGlob.PanelPosHeight / 2);

@@ -12,6 +12,8 @@
 #include "ui/position_line.h"
 #include "ui/station_dialogs.h"
 #include "ui/status_indicator.h"
+#include "ui/view/toolpath_view.h"
+#include "ui/view/view_pos.h"
 
 namespace mivora::ui {
 
@@ -65,9 +67,7 @@ void TMain::CycleStateTimerTimer()
 void TMain::DrawPosition(const Osy& pos)
 {
     lastFyzickaPoloha_ = pos;
-    mcs_->Show(pos);
-    wcs_->Show(OsySub(pos, RGlob.RefBodGlob));
-    view_->update();
+    viewPos_->Draw(pos);
 }
 
 void TMain::SetIntTimer(bool on)
@@ -80,8 +80,9 @@ void TMain::SetIntTimer(bool on)
 
 void TMain::OriginChanged()
 {
-    wcs_->Show(OsySub(lastFyzickaPoloha_, RGlob.RefBodGlob));
-    view_->update();
+    viewPos_->Draw(lastFyzickaPoloha_);
+    if (toolpathView_)
+        toolpathView_->OriginChanged();
 }
 
 void TMain::ShowSensor(int type)
@@ -150,6 +151,7 @@ void TMain::CycleEnd()
     panelMenu_->show();
     for (QLabel* label : listout_)
         label->hide();
+    RefreshResumeButton();
     RefreshIndicators();
 }
 

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "core/format.h"
+#include "ui/view/view_pos.h"
 
 namespace mivora::ui {
 
@@ -31,10 +31,10 @@ PositionLine::PositionLine(const QString& name, QWidget* parent) : QWidget(paren
 
 void PositionLine::Show(const Osy& p)
 {
-    const float v[] = {p.x, p.y, p.z};
-    const char* letters[] = {"X", "Y", "Z"};
+    // The machine texts of `p` (no origin subtracted): the line shows what it is given.
+    const PositionTexts texts = MakePositionTexts(p, Osy{}, Osy{}, true);
     for (int a = 0; a < 3; ++a)
-        axes_[a]->setText(QString("%1 %2").arg(letters[a]).arg(QString::fromStdString(FormatCoord3(v[a]))));
+        axes_[a]->setText(QString::fromStdString(texts.Mcs[a]));
 }
 
 void PositionLine::SetLineHeight(int height)

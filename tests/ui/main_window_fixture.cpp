@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <fstream>
 
+#include "config/extra_settings.h"
 #include "core/com_ports.h"
 #include "core/event.h"
 #include "core/event_log.h"
@@ -67,12 +68,14 @@ void MainWindowTest::TearDown()
     std::filesystem::remove_all(dir_, ec);
 }
 
-void MainWindowTest::ServeUnit()
+void MainWindowTest::ServeUnit(const std::function<void(sim::UnitOptions&)>& adjust)
 {
     sim::UnitOptions options;
     options.clock = sim::ClockMode::Scaled;
     options.timeScale = kTimeScale;
     options.counterAtPosition = true;
+    if (adjust)
+        adjust(options);
     unit_ = std::make_unique<sim::Unit>(options);
     server_ = std::make_unique<sim::PtyServer>(*unit_, sim::PtyServerOptions{ComLinkPath(dir_.string(), 1), 0});
     ASSERT_TRUE(server_->Ok()) << server_->Error();
@@ -90,6 +93,8 @@ void MainWindowTest::Start(const std::function<void()>& adjust, bool writeCfg)
     RGlob.IntTimInterval = 25;
     RGlob.AutoClose = true;  // a load dialog closes itself
     RGlob.AutoCloseDelay = 0;
+    // Never the real version address from a test: a closed loopback port answers at once.
+    UpdateUrl = "http://127.0.0.1:9/verze.txt";
     if (adjust)
         adjust();
     if (writeCfg) {

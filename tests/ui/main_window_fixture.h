@@ -25,8 +25,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Serves the simulated unit on COM1 (the station's default machine).
-    void ServeUnit();
+    // Serves the simulated unit on COM1 (the station's default machine); `adjust` changes
+    // the unit's options first.
+    void ServeUnit(const std::function<void(sim::UnitOptions&)>& adjust = {});
     // Creates the windows, lets `adjust` change the defaults, writes them as the parameter
     // file (unless `writeCfg` is false) and shows the main window until "Sys:System init End".
     void Start(const std::function<void()>& adjust = {}, bool writeCfg = true);

@@ -280,10 +280,7 @@ void JogDialog::Draw()
 // One dialog for the whole run, as every window of the station.
 void ExecJogDialog(QWidget* parent)
 {
-    static JogDialog* dialog = nullptr;
-    if (!dialog)
-        dialog = new JogDialog(parent);
-    dialog->Run();
+    StationDialog<JogDialog>(parent).Run();
 }
 
 }  // namespace mivora::ui

@@ -2,6 +2,7 @@
 // What the referencing, jog and sensor dialogs share: touch-sized buttons, the status timer
 // that polls the engine's dialog state, and the keys the engine's dialogs understand.
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 #include "machine/setup_dialog.h"
@@ -30,6 +31,17 @@ void SetTextColour(QLabel* label, uint32_t argb);
 // The dark status panel the dialogs draw their coloured texts on (readable in every style):
 // `rows` above, `state` (the state line) below.
 QWidget* DarkPanel(QWidget* parent, QLayout* rows, QLabel* state);
+
+// The one dialog of its kind over `parent`, made at its first use (and again for a new
+// main window, which took the old one with it).
+template <typename Dialog>
+Dialog& StationDialog(QWidget* parent)
+{
+    static QPointer<Dialog> dialog;
+    if (!dialog || dialog->parentWidget() != parent)
+        dialog = new Dialog(parent);
+    return *dialog;
+}
 
 class MachineDialogBase : public QDialog {
     Q_OBJECT

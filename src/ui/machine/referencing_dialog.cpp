@@ -174,10 +174,7 @@ void ReferencingDialog::Draw()
 // One dialog for the whole run, as every window of the station.
 void ExecReferencingDialog(QWidget* parent)
 {
-    static ReferencingDialog* dialog = nullptr;
-    if (!dialog)
-        dialog = new ReferencingDialog(parent);
-    dialog->Run();
+    StationDialog<ReferencingDialog>(parent).Run();
 }
 
 }  // namespace mivora::ui

@@ -165,10 +165,7 @@ void SensorDialog::Draw()
 
 SensorDialog& StationSensorDialog(QWidget* parent)
 {
-    static SensorDialog* dialog = nullptr;
-    if (!dialog)
-        dialog = new SensorDialog(parent);
-    return *dialog;
+    return StationDialog<SensorDialog>(parent);
 }
 
 void ShowSensorDialog(QWidget* parent, int type)
