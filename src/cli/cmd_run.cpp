@@ -19,6 +19,7 @@
 #include "core/ui_bridge.h"
 #include "link/commands.h"
 #include "machine/cycle_control.h"
+#include "machine/estimate.h"
 #include "machine/interruption.h"
 #include "machine/station.h"
 #include "nc/loader.h"
@@ -242,9 +243,14 @@ int RunRun(const CommandLine& line)
         return 1;
     }
     std::signal(SIGINT, OnInterrupt);
-    while (CycleThreadRunning()) {
+    // The time left, now and then, as the cycle panel shows it.
+    constexpr int kRemainingEvery = 100;  // ticks of 100 ms
+    for (int tick = 1; CycleThreadRunning(); ++tick) {
         if (!quiet)
             log.Print();
+        if (!quiet && tick % kRemainingEvery == 0)
+            if (const double left = CycleRemainingSeconds(); left >= 0)
+                Say("# zbývá " + FormatDuration(left));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     const CycleSummary s = WaitCycleEnd();
@@ -254,6 +260,9 @@ int RunRun(const CommandLine& line)
     Say("výsledek: " + std::string(KonecText(s.konec)));
     Say("záznamů: " + std::to_string(s.zpracovano) + "/" + std::to_string(s.radku));
     Say("čas: " + TrimBlanks(FormatCoord3(s.sekund)) + " s");
+    if (const double left = CycleRemainingSeconds(); left >= 0)
+        Say("zbývá: " + TrimBlanks(FormatCoord3(left)) + " s (odhad " +
+            TrimBlanks(FormatCoord3(CycleEstimateSeconds())) + " s)");
     Say("poloha: X=" + TrimBlanks(FormatCoord3(s.poloha.x)) + " Y=" + TrimBlanks(FormatCoord3(s.poloha.y)) +
         " Z=" + TrimBlanks(FormatCoord3(s.poloha.z)));
     // A failed link may be the unit refusing a value: say which.

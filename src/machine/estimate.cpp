@@ -748,4 +748,10 @@ double CycleRemainingSeconds()
     return c.remaining->Update(c.done, NowMs() / 1000, c.overridePct);
 }
 
+double CycleEstimateSeconds()
+{
+    const auto estimate = CycleSlot().Current();
+    return estimate ? estimate->total : -1;
+}
+
 }  // namespace mivora
