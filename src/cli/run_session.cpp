@@ -15,6 +15,7 @@
 #include "link/commands.h"
 #include "link/transport.h"
 #include "machine/cycle_control.h"
+#include "machine/estimate.h"
 #include "machine/interruption.h"
 #include "machine/station.h"
 #include "nc/loader.h"
@@ -218,9 +219,14 @@ int FollowCycle(const std::function<bool()>& start, bool quiet)
                          "--referenced, když víte, že stroj referencován je.\n");
         return 1;
     }
-    while (CycleThreadRunning()) {
+    // The time left, now and then, as the cycle panel shows it.
+    constexpr int kRemainingEvery = 100;  // ticks of 100 ms
+    for (int tick = 1; CycleThreadRunning(); ++tick) {
         if (!quiet)
             log.Print();
+        if (!quiet && tick % kRemainingEvery == 0)
+            if (const double left = CycleRemainingSeconds(); left >= 0)
+                Say("# zbývá " + FormatDuration(left));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     const CycleSummary s = WaitCycleEnd();
@@ -229,6 +235,9 @@ int FollowCycle(const std::function<bool()>& start, bool quiet)
     Say("výsledek: " + std::string(KonecText(s.konec)));
     Say("záznamů: " + std::to_string(s.zpracovano) + "/" + std::to_string(s.radku));
     Say("čas: " + TrimBlanks(FormatCoord3(s.sekund)) + " s");
+    if (const double left = CycleRemainingSeconds(); left >= 0)
+        Say("zbývá: " + TrimBlanks(FormatCoord3(left)) + " s (odhad " +
+            TrimBlanks(FormatCoord3(CycleEstimateSeconds())) + " s)");
     Say("poloha: " + FinalPosition(s));
     // A failed link may be the unit refusing a value: say which.
     if (const std::optional<Refusal> refusal = TakeRefusal(); refusal && s.konec != CycleSummary::Konec::Dokonceno)

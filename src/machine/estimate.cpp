@@ -1,4 +1,5 @@
 #include "machine/estimate.h"
+#include "machine/record_kinds.h"
 
 #include <algorithm>
 #include <atomic>
@@ -83,15 +84,6 @@ EstimateSetupPtr CaptureEstimateSetup(double mulPosuv)
 }
 
 namespace {
-
-bool IsMotion(const RGcodeLine& r)
-{
-    return r.CType == kCtG && r.Code >= 1 && r.Code <= 3;
-}
-bool IsToolChange(const RGcodeLine& r)
-{
-    return r.CType == kCtTool && r.Code >= 1 && r.Code <= 64;
-}
 
 double Seconds(int64_t ticks)
 {
@@ -217,7 +209,7 @@ private:
     // --- The cycle's records ---
     void Record(const RGcodeLine& r)
     {
-        if (IsToolChange(r))
+        if (IsToolChangeRecord(r))
             toolSkip_ = !s_.tablayer[r.Code].Use;
         if (toolSkip_)
             return;
@@ -225,7 +217,7 @@ private:
             s_.TH_Aplane = uint8_t(r.Code - 16);
             return;
         }
-        if (s_.TH_RychloposuvAktivni && IsMotion(r))
+        if (s_.TH_RychloposuvAktivni && IsCutRecord(r))
             FeedMode();
         if (r.Is(kCtG, 1))
             return Line(r);
@@ -233,7 +225,7 @@ private:
             return Rapid(r);
         if (r.Is(kCtG, 2) || r.Is(kCtG, 3))
             Arc(r);
-        if (IsToolChange(r))
+        if (IsToolChangeRecord(r))
             ToolChange(r.Code);
         if (IsGiven(r.F))
             Feed(r.F);
@@ -746,6 +738,12 @@ double CycleRemainingSeconds()
         c.remaining = std::make_unique<RemainingTime>(estimate, c.start, c.from);
     }
     return c.remaining->Update(c.done, NowMs() / 1000, c.overridePct);
+}
+
+double CycleEstimateSeconds()
+{
+    const auto estimate = CycleSlot().Current();
+    return estimate ? estimate->total : -1;
 }
 
 }  // namespace mivora

@@ -78,7 +78,10 @@ std::shared_ptr<const ProgramEstimate> WaitForLoadedProgramEstimate();
 // (window thread, with the cycle's settings) computes the run's estimate in the background.
 void CycleEstimateStart(std::shared_ptr<const TGcodeData> program, std::size_t from);
 void CycleProgress(std::size_t done, double mulPosuv);
-// Seconds left of the running program, negative when there is no estimate.
+// Seconds left of the running program (of the last one once it ended), negative while
+// there is no estimate yet.
 double CycleRemainingSeconds();
+// The estimate of the whole run, negative while there is none.
+double CycleEstimateSeconds();
 
 }  // namespace mivora

@@ -4,9 +4,11 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/machine_state.h"
+#include "machine/estimate.h"
 #include "ui/status_indicator.h"
 
 namespace mivora::ui {
@@ -71,6 +73,21 @@ CyclePanel::CyclePanel(QWidget* parent) : QWidget(parent)
     toolDesc_->setWordWrap(true);
     box->addWidget(tool_);
     box->addWidget(toolDesc_);
+
+    remaining_ = new QLabel(this);
+    remaining_->setObjectName("LabRemaining");
+    remaining_->setStyleSheet("font-weight: bold; font-size: 18px;");
+    box->addWidget(remaining_);
+    remainingTimer_ = new QTimer(this);
+    remainingTimer_->setObjectName("RemainingTimer");
+    remainingTimer_->setInterval(1000);
+    connect(remainingTimer_, &QTimer::timeout, this, [this] {
+        if (!isVisible())
+            return;
+        const double left = CycleRemainingSeconds();
+        remaining_->setText(left < 0 ? QString() : "Zbývá: " + QString::fromStdString(FormatDuration(left)));
+    });
+    remainingTimer_->start();
     box->addStretch(1);
     ResetLamps();
 }

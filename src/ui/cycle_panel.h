@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace mivora::ui {
 
@@ -54,6 +55,9 @@ private:
     QLabel* otackyProc_;
     QLabel* tool_;
     QLabel* toolDesc_;
+    // The time left of the running program, refreshed every second while it is shown.
+    QLabel* remaining_;
+    QTimer* remainingTimer_;
     QList<QPushButton*> buttons_;
 };
 

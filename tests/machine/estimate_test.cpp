@@ -77,10 +77,10 @@ TGcodeData Arcs()
 TGcodeData Drilling()
 {
     return Build([](auto& p) {
-        p.push_back(F(8));
-        for (int k = 0; k < 5; ++k) {
+        p.push_back(F(6));
+        for (int k = 0; k < 4; ++k) {
             p.push_back(G0(30 + k * 6.0f, 50, -10));
-            p.push_back(G1Z(-14));
+            p.push_back(G1Z(-18));
             p.push_back(G0(30 + k * 6.0f, 50, -10));
         }
     });

@@ -13,6 +13,7 @@
 
 #include "core/event_log.h"
 #include "core/machine_state.h"
+#include "machine/estimate.h"
 #include "machine/station.h"
 #include "ui/dialogs/dialog_look.h"
 #include "ui/station_dialogs.h"
@@ -100,11 +101,15 @@ TLoadDataDialog::TLoadDataDialog(QWidget* parent) : QDialog(parent)
 
     timer_.setObjectName("LoadDataTimer");
     connect(&timer_, &QTimer::timeout, this, &TLoadDataDialog::Tick);
+    estimateTimer_.setObjectName("LoadEstimateTimer");
+    estimateTimer_.setInterval(100);
+    connect(&estimateTimer_, &QTimer::timeout, this, &TLoadDataDialog::EstimateTick);
 }
 
 bool TLoadDataDialog::Exec(const QString& file)
 {
     timer_.stop();
+    estimateTimer_.stop();
     const bool started = data_.Start(file.toStdString());
     phase_ = started ? LoadTick::State::Loading : LoadTick::State::Stopped;
     load_->setText(QString::fromStdString(data_.LoadText()));
@@ -134,6 +139,8 @@ void TLoadDataDialog::Tick()
     const LoadTick tick = data_.OnTimer();
     phase_ = tick.Phase;
     Draw(tick);
+    if (tick.Phase == LoadTick::State::Success && RStatus.DataStatus == 2 && !estimateTimer_.isActive())
+        estimateTimer_.start();
     if (tick.Phase == LoadTick::State::Stopped || tick.StopTimer)
         timer_.stop();
     if (tick.CheckLimits)
@@ -166,9 +173,20 @@ void TLoadDataDialog::Draw(const LoadTick& tick)
     SetInfo(tick.InfoText.c_str(), tick.InfoColor);
 }
 
+void TLoadDataDialog::EstimateTick()
+{
+    const auto estimate = LoadedProgramEstimate();
+    if (!estimate)
+        return;
+    estimateTimer_.stop();
+    info_->setText(infoText_ + QString::fromUtf8("  Odhad času: ") +
+                   QString::fromStdString(FormatDuration(estimate->total)));
+}
+
 void TLoadDataDialog::SetInfo(const char* text, uint32_t argb)
 {
-    info_->setText(QString::fromUtf8(text));
+    infoText_ = QString::fromUtf8(text);
+    info_->setText(infoText_);
     info_->setStyleSheet(QString("QLabel#LabLoadInfo { background: black; border: 2px solid #DAA520; color: %1; }")
                              .arg(QColor::fromRgba(argb).name()));
 }

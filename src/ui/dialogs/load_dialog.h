@@ -43,11 +43,16 @@ private:
     void Tick();
     void Draw(const LoadTick& tick);
     void SetInfo(const char* text, uint32_t argb);
+    // The machining-time estimate, computed in the background after a success, joins the
+    // status line once it is done.
+    void EstimateTick();
     void OkClick();
     void CancelClick();
 
     TLoadData data_;
     QTimer timer_;
+    QTimer estimateTimer_;
+    QString infoText_;
     std::array<QProgressBar*, 5> bars_{};
     QLabel* load_;
     QLabel* complete_;

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 
+#include "machine/estimate.h"
 #include "ui/dialogs/dialog_look.h"
 #include "ui/station_dialogs.h"
 
@@ -18,7 +19,8 @@ namespace {
 
 constexpr int kRowHeight = 52;
 // Column widths shared by the heads and every row.
-constexpr int kColColor = 70, kColTool = 70, kColView = 110, kColUse = 110, kColLen = 150, kColName = 357;
+constexpr int kColColor = 70, kColTool = 70, kColView = 110, kColUse = 110, kColLen = 150, kColTime = 100,
+              kColName = 251;
 
 QPixmap Circle(uint32_t argb)
 {
@@ -84,6 +86,7 @@ TToolDialog::TToolDialog(QWidget* parent) : QDialog(parent)
     heads->addWidget(Head("Zobrazit", kColView, this, "LabView"));
     heads->addWidget(Head("Obrobit", kColUse, this, "LabUse"));
     heads->addWidget(Head("Délka drah [mm]", kColLen, this, "LabToolLen"));
+    heads->addWidget(Head("Čas", kColTime, this, "LabToolTime"));
     heads->addStretch(1);
 
     auto* scroll = new QScrollArea(this);
@@ -139,6 +142,11 @@ QWidget* TToolDialog::MakeLine(int n)
     line.pathLength->setFixedWidth(kColLen);
     line.pathLength->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line.pathLength->setFont(QFont("Monospace", 13));
+    line.time = new QLabel(line.panel);
+    line.time->setObjectName("LabTimeT" + number);
+    line.time->setFixedWidth(kColTime);
+    line.time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line.time->setFont(QFont("Monospace", 13));
     line.name = new QPushButton(line.panel);
     line.name->setObjectName("SbtnT" + number);
     line.name->setFixedSize(kColName, kRowHeight - 8);
@@ -167,6 +175,7 @@ QWidget* TToolDialog::MakeLine(int n)
     layout->addWidget(Cell(line.view, kColView, line.panel));
     layout->addWidget(Cell(line.use, kColUse, line.panel));
     layout->addWidget(line.pathLength);
+    layout->addWidget(line.time);
     layout->addStretch(1);
     layout->addWidget(line.name);
     return line.panel;
@@ -182,6 +191,8 @@ bool TToolDialog::Exec()
 void TToolDialog::Fill()
 {
     ready_ = false;
+    // Empty while the estimate is still being computed.
+    const auto estimate = table_.NoFile() ? nullptr : LoadedProgramEstimate();
     noFile_->setVisible(table_.NoFile());
     findChild<QWidget*>("VertScrollBox1")->setVisible(!table_.NoFile());
     for (int n = 1; n <= TToolTable::kTools; ++n) {
@@ -193,6 +204,7 @@ void TToolDialog::Fill()
         line.panel->setVisible(row.Visible);
         line.name->setText(QString::fromStdString(row.Name));
         line.pathLength->setText(QString::fromStdString(row.PathLength));
+        line.time->setText(estimate ? QString::fromStdString(FormatDuration(estimate->toolSeconds[n])) : QString());
     }
     ready_ = true;
 }

@@ -32,6 +32,7 @@ private:
         QCheckBox* view;
         QCheckBox* use;
         QLabel* pathLength;
+        QLabel* time;  // the tool's machining time as estimated
         QPushButton* name;
     };
     QWidget* MakeLine(int n);
