@@ -128,6 +128,10 @@ void TCycleTh::Zpracujradek(std::size_t i)
 {
     Radek = (*TH_Program)[i];
     Koment = std::string(TH_Program->Comment(Radek));
+    // The program keeps a bracketed comment's closing ")"; the operator reads the comment without it.
+    if (Koment.ends_with(')') &&
+        std::count(Koment.begin(), Koment.end(), '(') < std::count(Koment.begin(), Koment.end(), ')'))
+        Koment.pop_back();
     if (IsToolChangeRecord(Radek))
         TH_ToolSkip = !TH_Tablayer[Radek.Code].Use;
     if (TH_ToolSkip)
