@@ -128,6 +128,7 @@ private:
     void SbtnRunClick();
     // "Navázat": the question, the journal's program loaded, then the engine resumes the job.
     void OfferResume();
+    std::size_t AskRecordsBack();
     void RefreshResumeButton();
     void SbtnCfgClick();
     void SbtnExitClick();

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "nc/program_store.h"
 #include "ui/main_window.h"
 #include "ui/station_dialogs.h"
+#include "ui/touch_input.h"
 #include "ui/view/toolpath_view.h"
 #include "ui/window_bridge.h"
 
@@ -152,7 +154,22 @@ void TMain::OfferResume()
         ShowMsgDialog(text, TMsgType::mtError, 0);
         return;
     }
-    StartLoadedResume(*bridge_, offer.Journal, 0);
+    StartLoadedResume(*bridge_, offer.Journal, AskRecordsBack());
+}
+
+// How many records before the stop the resume begins: a few cut twice cost little, and an
+// operator who saw the tool suffer may want to go further back.
+std::size_t TMain::AskRecordsBack()
+{
+    ShowMsgDialog("Zadejte, o kolik záznamů před místem zastavení se má začít (0 = od místa zastavení).",
+                  TMsgType::mtInfo, 0);
+    QLineEdit value("0", this);
+    value.hide();
+    if (!ui::EditWithNumKeypad(&value))
+        return 0;
+    bool ok = false;
+    const int back = value.text().toInt(&ok);
+    return ok && back > 0 ? std::size_t(back) : 0;
 }
 
 void TMain::SbtnCfgClick()
