@@ -24,14 +24,6 @@ std::string Cmd(char addr, std::string_view text)
     return cmd;
 }
 
-// SendQueued that notes a refusal.
-uint8_t Queued(const std::string& cmd)
-{
-    const uint8_t r = SendQueued(cmd);
-    NoteRefusal(cmd, r);
-    return r;
-}
-
 struct RefusalSlot {
     std::mutex mutex;
     std::optional<Refusal> last;
@@ -83,7 +75,7 @@ bool QueryHexByte(char addr, std::string_view text, uint8_t& value)
     const bool checked = link::ChecksumApplies(c, addr);
     int previous = -1;
     for (int read = 0; read <= 2 * c.errAtempts + 1; ++read) {
-        if (Queued(Cmd(addr, text)) != kCmdDone)
+        if (SendQueued(Cmd(addr, text)) != kCmdDone)
             return false;
         uint8_t v = 0;
         const bool readable = ParseHexByte(ReplyData(), v);
@@ -102,7 +94,7 @@ bool WriteRegisterPair(char cntAdr, char lowReg, uint16_t word)
 {
     const std::string low = std::string("SW") + lowReg + "," + ByteToHex(word & 0xFF);
     const std::string high = std::string("SW") + static_cast<char>(lowReg + 1) + "," + ByteToHex(word >> 8);
-    return Queued(Cmd(cntAdr, low)) == kCmdDone && Queued(Cmd(cntAdr, high)) == kCmdDone;
+    return SendQueued(Cmd(cntAdr, low)) == kCmdDone && SendQueued(Cmd(cntAdr, high)) == kCmdDone;
 }
 
 int32_t RoundToInt(double v)
@@ -223,15 +215,15 @@ int32_t ShortVectorValue(double shortVector, double minKrNaMm)
 bool SpeedSetup(char ipAdr, char mode, bool checkMode, double acceleration, double minKrNaMm, double shortVector,
                 int32_t& lastAcceleration)
 {
-    const uint8_t r = Queued(Cmd(ipAdr, std::string("V") + mode));
+    const uint8_t r = SendQueued(Cmd(ipAdr, std::string("V") + mode));
     if (checkMode && r != kCmdDone)
         return false;
     const int32_t a = AccelerationValue(acceleration, minKrNaMm);
-    if (Queued(Cmd(ipAdr, "A" + std::to_string(a))) != kCmdDone)
+    if (SendQueued(Cmd(ipAdr, "A" + std::to_string(a))) != kCmdDone)
         return false;
     lastAcceleration = a;
     const int32_t s = ShortVectorValue(shortVector, minKrNaMm);
-    return Queued(Cmd(ipAdr, "$" + std::to_string(s))) == kCmdDone;
+    return SendQueued(Cmd(ipAdr, "$" + std::to_string(s))) == kCmdDone;
 }
 
 std::string SegmentText(char letter, const OsyInt& lastAbs, const OsyInt& newAbs)
@@ -250,12 +242,12 @@ std::string SegmentText(char letter, const OsyInt& lastAbs, const OsyInt& newAbs
 
 uint8_t SendSegment(char ipAdr, bool navazny, const OsyInt& lastAbs, const OsyInt& newAbs)
 {
-    return Queued(Cmd(ipAdr, SegmentText(navazny ? 'C' : 'L', lastAbs, newAbs)));
+    return SendQueued(Cmd(ipAdr, SegmentText(navazny ? 'C' : 'L', lastAbs, newAbs)));
 }
 
 uint8_t WriteOutputs(char ipAdr, uint8_t port0)
 {
-    return Queued(Cmd(ipAdr, "O0," + ByteToHex(port0)));
+    return SendQueued(Cmd(ipAdr, "O0," + ByteToHex(port0)));
 }
 
 int32_t SpindlePermille(int32_t rpm, int32_t maxOtacky)
@@ -272,7 +264,7 @@ uint8_t SendSpindleSpeed(char frekvAdr, int32_t rpm, int32_t maxOtacky)
 {
     if (frekvAdr == 'N')
         return kCmdDone;
-    return Queued(Cmd(frekvAdr, "V" + std::to_string(SpindlePermille(rpm, maxOtacky))));
+    return SendQueued(Cmd(frekvAdr, "V" + std::to_string(SpindlePermille(rpm, maxOtacky))));
 }
 
 void NoteRefusal(std::string_view cmd, uint8_t code)

@@ -50,9 +50,12 @@ bool Repeatable(const LinkConfig& c, std::string_view cmd)
     return cmd[0] != c.ipAdr || (cmd.size() > 1 && cmd[1] == 'P');
 }
 
-// The final failure of a command.
-uint8_t Fail(const LinkConfig& c, uint8_t code, char addr)
+// The final failure of a command. A refusal by the unit (2..7) is noted with the command,
+// so the operator learns which command and value it was, wherever the command came from.
+uint8_t Fail(const LinkConfig& c, uint8_t code, std::string_view cmd)
 {
+    const char addr = cmd[0];
+    NoteRefusal(cmd, code);
     CommFailure = true;
     if (c.reportErrors)
         ShowCommError(code, addr);
@@ -264,22 +267,22 @@ uint8_t SendCmdHeld(const LinkConfig& c, std::string_view cmd)
         if (repeatable) {
             if (++attempts <= c.errAtempts)
                 continue;
-            return Fail(c, r, addr);
+            return Fail(c, r, cmd);
         }
         uint8_t settled = r;
         switch (RepairCommand(c, cmd, attempts, settled)) {
             case Repair::kSettled:
                 // The unit's own verdict on the command it executed: done, busy, or its error.
-                return settled <= kCmdBusy ? settled : Fail(c, settled, addr);
+                return settled <= kCmdBusy ? settled : Fail(c, settled, cmd);
             case Repair::kResend:
                 repaired = true;
                 if (attempts <= c.errAtempts)
                     continue;
-                return Fail(c, r, addr);
+                return Fail(c, r, cmd);
             case Repair::kGiveUp:
                 if (LineGoneFailure())
                     return kCmdNoReply;
-                return Fail(c, r, addr);
+                return Fail(c, r, cmd);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/safe_file_name.h"
+#include "link/commands.h"
 #include "link/transport.h"
 #include "link_test_support.h"
 
@@ -85,6 +86,26 @@ TEST_F(PacketTest, TwelveMotionCommandsGoOutAsOnePacket)
         EXPECT_EQ(log[i], std::make_pair(1, cmds[i]));
     EXPECT_EQ(log.back(), std::make_pair(1, std::string("0*E12")));
     EXPECT_EQ(PacketQueueSize(), 0u);
+}
+
+// A value the unit refuses inside a packet is named like one sent alone: which command, which value.
+TEST_F(PacketTest, AValueRefusedInsideAPacketIsNamed)
+{
+    Start();
+    TakeRefusal();  // what earlier tests left
+    SetPacketMode(true);
+    Lines cmds;
+    for (int i = 0; i < 11; ++i)
+        cmds.push_back(Vector(i));
+    cmds[5] = "0C200000000";  // longer than the unit takes
+    bool failed = false;
+    for (const std::string& cmd : cmds)
+        failed = SendQueued(cmd) != kCmdDone || failed;
+    failed = FlushPacket() != kCmdDone || failed;
+    EXPECT_TRUE(failed);
+    const std::optional<Refusal> refusal = TakeRefusal();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(RefusalText(*refusal), "Jednotka KPX odmítla příkaz C200000000: hodnota 200000000 je mimo rozsah.");
 }
 
 TEST_F(PacketTest, OnlyAVectorOpensAPacket)
