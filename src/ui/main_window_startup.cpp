@@ -170,7 +170,8 @@ void TMain::ApplyGuiCfg()
         posTimer_->start();
 
     const auto width = [](const Rpanel& p) { return p.IcoOnly ? p.IcoWidth : p.FullWidth; };
-    panelView_->setFixedWidth(std::max(48, width(RGlob.PanelView)));
+    // The view buttons carry captions, not icons: the icon-only width would cut them.
+    panelView_->setFixedWidth(std::max(104, width(RGlob.PanelView)));
     // The cycle panel's override rows need room for two touch buttons and the percentage,
     // its lamp rows for two captions side by side.
     panelRight_->setFixedWidth(std::max(240, width(RGlob.PanelMain)));
