@@ -106,24 +106,13 @@ LineState ScriptedPeer::SlaveLineState() const
 
 void LinkTest::SetUp()
 {
-    char pattern[] = "/tmp/mivora-link-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ComClose();
-    ResetMachineState();
-    TLog::Reset();
-    ResetMsgPort();
+    SimPortTest::SetUp();
     SetProgramDir(dir_.string());
     RGlob.IpIdKpx = "00000000";
     RGlob.MaxPortNum = 100;
     RGlob.MaxSysLogCount = 9999;
-    RGlob.ErrSleep = 1;
     RGlob.ErrAtempts = 3;
-    RGlob.TimeLimitH = kShortLimitMs;
-    RGlob.TimeLimitX = kShortLimitMs;
-    RGlob.TimeLimitP = kShortLimitMs;
-    RGlob.TimeLimitCmd = kShortLimitMs;
-    RGlob.PosSleep = 0;
+    ShortTimeLimits(kShortLimitMs);
     ComType = 0;
     ComPort = 1;
     Baud = 4;
@@ -150,37 +139,9 @@ void LinkTest::SetUp()
 
 void LinkTest::TearDown()
 {
-    ComClose();
-    SetPacketMode(false);
-    LinkReady = false;
+    SimPortTest::TearDown();
     ExchangeBusy = false;
     peer_.reset();
-    if (server_)
-        server_->Stop();
-    server_.reset();
-    unit_.reset();
-    SetProgramDir({});
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
-
-std::string LinkTest::ComLink(int com) const
-{
-    return ComLinkPath(dir_.string(), com);
-}
-
-void LinkTest::LinkToNothing(int com) const
-{
-    std::filesystem::create_directories(dir_ / "ports");
-    std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLink(com));
-}
-
-sim::Unit& LinkTest::ServeSim(sim::UnitOptions options, int com, int baud)
-{
-    unit_ = std::make_unique<sim::Unit>(std::move(options));
-    server_ = std::make_unique<sim::PtyServer>(*unit_, sim::PtyServerOptions{ComLink(com), baud});
-    EXPECT_TRUE(server_->Ok()) << server_->Error();
-    return *unit_;
 }
 
 sim::Unit& LinkTest::MakeUnit(sim::UnitOptions options)
@@ -213,33 +174,6 @@ ScriptedPeer::Handler WithRepeatRequest(ScriptedPeer::Handler handler)
             *last = {line.substr(1), reply};
         return reply;
     };
-}
-
-sim::UnitOptions InstantUnit()
-{
-    sim::UnitOptions options;
-    options.clock = sim::ClockMode::Instant;
-    return options;
-}
-
-std::vector<std::string> LogLines(const std::string& prefix)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : TLog::SysLines()) {
-        const size_t start = line.find("] ");
-        if (start != std::string::npos && line.compare(start + 2, prefix.size(), prefix) == 0)
-            lines.push_back(line.substr(start + 2));
-    }
-    return lines;
-}
-
-std::vector<std::string> ExecutedCommands(const sim::Unit& unit)
-{
-    std::vector<std::string> commands;
-    for (const sim::LogEntry& entry : unit.Log())
-        if (entry.command.size() < 2 || entry.command[1] != '>')
-            commands.push_back(entry.command);
-    return commands;
 }
 
 }  // namespace mivora::test

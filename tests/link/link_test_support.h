@@ -3,10 +3,7 @@
 // short time limits, and the two kinds of unit on the other end of a pseudo-terminal
 // that a COM number resolves to: the simulator (sim::PtyServer) and a scripted peer
 // whose answers a test decides line by line.
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,8 +12,7 @@
 #include <vector>
 
 #include "link/line_settings.h"
-#include "sim/pty_server.h"
-#include "sim/unit.h"
+#include "support/sim_port_test.h"
 
 namespace mivora::test {
 
@@ -54,16 +50,11 @@ private:
 
 // A fixture with a temporary program folder (RGlob.ProgramDir) and a reset link:
 // default station settings with short time limits, port closed, link not ready.
-class LinkTest : public ::testing::Test {
+class LinkTest : public SimPortTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::string ComLink(int com) const;
-    // COM `com` set up in the ports folder but leading to no device.
-    void LinkToNothing(int com) const;
-    // Serves the simulator at COM `com`.
-    sim::Unit& ServeSim(sim::UnitOptions options = {}, int com = 1, int baud = 0);
     // A simulator for a scripted peer to pass lines to (sim::Unit::Request).
     sim::Unit& MakeUnit(sim::UnitOptions options = {});
     // Serves a scripted peer at COM `com`.
@@ -72,9 +63,6 @@ protected:
     // link ready, as a connection would.
     void OpenLink(int com = 1);
 
-    std::filesystem::path dir_;
-    std::unique_ptr<sim::Unit> unit_;
-    std::unique_ptr<sim::PtyServer> server_;
     std::unique_ptr<ScriptedPeer> peer_;
 };
 
@@ -82,14 +70,5 @@ protected:
 // other request (frame without "!") and the answer it got. Packet frames count as one
 // request, the "*E" entry.
 ScriptedPeer::Handler WithRepeatRequest(ScriptedPeer::Handler handler);
-
-// Unit options for link tests: motion finishes before the next request.
-sim::UnitOptions InstantUnit();
-
-// Log lines of this run that start with `prefix`.
-std::vector<std::string> LogLines(const std::string& prefix);
-
-// Commands (address + text) the simulator executed, in order, without ">" requests.
-std::vector<std::string> ExecutedCommands(const sim::Unit& unit);
 
 }  // namespace mivora::test

@@ -2,25 +2,19 @@
 // The fixture of the set-up tests: a temporary program folder, the station's default
 // configuration, and the simulated unit on a pseudo-terminal at COM1, connected as the
 // station connects. Simulated time runs many times faster than the wall clock.
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/recording_bridge.h"
-#include "sim/pty_server.h"
-#include "sim/unit.h"
+#include "support/sim_port_test.h"
 
 namespace mivora::test {
 
-class SetupSimTest : public ::testing::Test {
+class SetupSimTest : public SimPortTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Starts the unit with the station's defaults for the machine (travel, steps per mm,
     // reference switches) and connects. `adjust` changes the options first.
@@ -35,13 +29,8 @@ protected:
     void ExpectCountersMatchTruePosition();
 
     // The commands the unit executed (address + text), in order, without ">" requests.
-    std::vector<std::string> Executed() const;
-    // Event-log lines (without time stamps) that start with `prefix`.
-    static std::vector<std::string> LogLines(const std::string& prefix);
+    std::vector<std::string> Executed() const { return ExecutedCommands(*unit_); }
 
-    std::filesystem::path dir_;
-    std::unique_ptr<sim::Unit> unit_;
-    std::unique_ptr<sim::PtyServer> server_;
     RecordingBridge bridge_;
 };
 

@@ -12,6 +12,7 @@
 #include "machine/interruption.h"
 #include "machine/measurement_dialog.h"
 #include "machine/measurement_state.h"
+#include "support/tool_change_settings.h"
 
 namespace mivora::test {
 namespace {
@@ -21,19 +22,7 @@ protected:
     void SetUp() override
     {
         CycleSimTest::SetUp();
-        RSens& s = RGlob.PevnySens;
-        s.Use = true;
-        s.AutoMea = true;
-        s.AutoPos = true;
-        s.AskAutoPos = false;
-        s.Tlac = false;
-        s.Thick = 0.0;
-        s.Vsens = 10.0;
-        s.UsePos = {true, true, true};
-        s.Start = {150.0f, 100.0f, 0.0f};
-        RGlob.Vymena.UseTCPos = {true, true, false};
-        RGlob.Vymena.PosTool[1] = {20.0f, 30.0f, 0.0f};
-        RGlob.Vymena.PosTool[2] = {40.0f, 30.0f, 0.0f};
+        UseFixedSensorAndToolPlaces(true);
         RGlob.RefBodGlob = {10.0f, 10.0f, -10.0f};
         Connect([](sim::UnitOptions& o) {
             o.counterAtPosition = true;

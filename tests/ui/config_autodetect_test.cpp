@@ -76,7 +76,7 @@ TEST_F(AutoDetectDialogTest, FindsTheUnitAtCom4AfterPorts1To3AndClosesByItself)
     EXPECT_EQ(CntAdr, '0');
     EXPECT_TRUE(dialog_->ConnectIfFound());
     EXPECT_TRUE(LinkReady);
-    EXPECT_EQ(LogLines("Sys:AutoDetect"),
+    EXPECT_EQ(test::LogLines("Sys:AutoDetect"),
               (std::vector<std::string>{"Sys:AutoDetect Open", "Sys:AutoDetect Close (auto)", "Sys:AutoDetect Close"}));
 }
 
@@ -104,7 +104,7 @@ TEST_F(AutoDetectDialogTest, CancelStopsTheSearchWithinOnePort)
     EXPECT_FALSE(dialog_->Found());
     EXPECT_EQ(ComPort, 2);  // nothing found, nothing changed
     EXPECT_FALSE(dialog_->ConnectIfFound());
-    EXPECT_EQ(LogLines("Usr:"), (std::vector<std::string>{"Usr:Halt (btn)", "Usr:Cancel (btn)"}));
+    EXPECT_EQ(test::LogLines("Usr:"), (std::vector<std::string>{"Usr:Halt (btn)", "Usr:Cancel (btn)"}));
 }
 
 }  // namespace

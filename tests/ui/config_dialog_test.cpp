@@ -90,7 +90,7 @@ TEST_F(ConfigDialogTest, OkStoresTypedValuesByTheirRulesAndSaves)
     EXPECT_EQ(RGlob.IntrAproachDist, 0.5);
     EXPECT_EQ(SavedText(), MachineParamText());
     EXPECT_TRUE(presenter_->Messages().empty());
-    EXPECT_EQ(LogLines("Usr:Ok"), std::vector<std::string>{"Usr:Ok"});
+    EXPECT_EQ(test::LogLines("Usr:Ok"), std::vector<std::string>{"Usr:Ok"});
 }
 
 TEST_F(ConfigDialogTest, CancelAfterEditsAndAnImportLeavesEveryParameterAsItWas)
@@ -143,7 +143,7 @@ TEST_F(ConfigDialogTest, ImportOffersOnlyParameterFilesFromTheHomeFolder)
     EXPECT_EQ(filter, "Nastavení Mivora (default.cfg)");
     EXPECT_EQ(VMax.x, 33);
     EXPECT_EQ(Edit("EditVmaxX")->text(), "33");
-    EXPECT_EQ(LogLines("Usr:Import"), std::vector<std::string>{"Usr:Import CFG"});
+    EXPECT_EQ(test::LogLines("Usr:Import"), std::vector<std::string>{"Usr:Import CFG"});
 }
 
 TEST_F(ConfigDialogTest, FailedSaveKeepsTheOldFileAndTellsTheOperator)

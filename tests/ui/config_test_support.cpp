@@ -40,22 +40,14 @@ bool WaitFor(const std::function<bool()>& done, int ms)
 
 void ConfigUiTest::SetUp()
 {
-    char pattern[] = "/tmp/mivora-cfgui-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ComClose();
-    ResetMachineState();
-    TLog::Reset();
-    ResetMsgPort();
+    SimPortTest::SetUp();
     InitDefaultCfg();
     SetProgramDir(dir_.string());
     StationLoadSettings();  // as the main window's first showing: no file here, spindle taken as stopped
     presenter_ = std::make_shared<RecordingPresenter>();
     SetMsgPresenter(presenter_);
     RGlob.IpIdKpx = "00000000";
-    RGlob.ErrSleep = 1;
-    RGlob.TimeLimitH = RGlob.TimeLimitX = RGlob.TimeLimitP = RGlob.TimeLimitCmd = kShortLimitMs;
-    RGlob.PosSleep = 0;
+    ShortTimeLimits(kShortLimitMs);
     RGlob.StatTimInterval = 10;
     RGlob.IntTimInterval = 10;
     LinkTiming timing;
@@ -67,30 +59,15 @@ void ConfigUiTest::SetUp()
 
 void ConfigUiTest::TearDown()
 {
-    ComClose();
-    LinkReady = false;
-    if (server_)
-        server_->Stop();
-    server_.reset();
-    unit_.reset();
+    SimPortTest::TearDown();
     for (int fd : silentMasters_)
         ::close(fd);
     SetMsgPresenter(nullptr);
-    SetProgramDir({});
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
 }
 
 sim::Unit& ConfigUiTest::ServeSim(int com, int baud)
 {
-    sim::UnitOptions options;
-    options.clock = sim::ClockMode::Instant;
-    std::filesystem::create_directories(dir_ / "ports");
-    std::filesystem::remove(ComLinkPath(dir_.string(), com));
-    unit_ = std::make_unique<sim::Unit>(options);
-    server_ = std::make_unique<sim::PtyServer>(*unit_, sim::PtyServerOptions{ComLinkPath(dir_.string(), com), baud});
-    EXPECT_TRUE(server_->Ok()) << server_->Error();
-    return *unit_;
+    return SimPortTest::ServeSim(InstantUnit(), com, baud);
 }
 
 void ConfigUiTest::Connect()
@@ -101,12 +78,6 @@ void ConfigUiTest::Connect()
     ASSERT_TRUE(KpxConnect(false));
 }
 
-void ConfigUiTest::LinkToNothing(int com)
-{
-    std::filesystem::create_directories(dir_ / "ports");
-    std::filesystem::create_symlink("/dev/nonexistent-mivora", ComLinkPath(dir_.string(), com));
-}
-
 void ConfigUiTest::LinkToSilence(int com)
 {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -115,18 +86,7 @@ void ConfigUiTest::LinkToSilence(int com)
     ASSERT_EQ(::unlockpt(master), 0);
     silentMasters_.push_back(master);
     std::filesystem::create_directories(dir_ / "ports");
-    std::filesystem::create_symlink(::ptsname(master), ComLinkPath(dir_.string(), com));
-}
-
-std::vector<std::string> ConfigUiTest::LogLines(const std::string& prefix)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : TLog::SysLines()) {
-        const size_t start = line.find("] ");
-        if (start != std::string::npos && line.compare(start + 2, prefix.size(), prefix) == 0)
-            lines.push_back(line.substr(start + 2));
-    }
-    return lines;
+    std::filesystem::create_symlink(::ptsname(master), ComLink(com));
 }
 
 void ConfigUiTest::Screenshot(QWidget* widget, const QString& name)

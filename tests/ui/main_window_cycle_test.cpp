@@ -63,7 +63,7 @@ TEST_F(MainWindowCycleTest, StartInputStartsOnceOnReleaseAndTheOperatorAnswersTh
     Screenshot("main_window_loaded");
     unit_->Press(kStartInput);
     QTest::qWait(150);  // several input ticks with the button held
-    EXPECT_TRUE(Events("Usr:Menu cycle start").empty());
+    EXPECT_TRUE(LogLines("Usr:Menu cycle start").empty());
     EXPECT_FALSE(CycleRunning);
 
     unit_->Release(kStartInput);
@@ -94,8 +94,8 @@ TEST_F(MainWindowCycleTest, StartInputStartsOnceOnReleaseAndTheOperatorAnswersTh
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !CycleThreadRunning() && Shown("PanelMenu"); }, 20000));
     WaitCycleEnd();
-    EXPECT_EQ(Events("Usr:Menu cycle start").size(), 1u);
-    EXPECT_EQ(Events("Usr:End").size(), 1u);
+    EXPECT_EQ(LogLines("Usr:Menu cycle start").size(), 1u);
+    EXPECT_EQ(LogLines("Usr:End").size(), 1u);
     EXPECT_FALSE(Shown("PanelCycle"));
     EXPECT_FALSE(Shown("PanelIntr"));
     EXPECT_FALSE(Shown("LbGcodeListout1"));
@@ -135,9 +135,9 @@ TEST_F(MainWindowCycleTest, OriginChangeRunsTheLimitCheck)
         QTest::keyClick(jog, Qt::Key_Return);  // OK
     });
     QTest::mouseClick(Button("SbtnRefPoint"), Qt::LeftButton);
-    EXPECT_EQ(Events("Usr:Menu origin").size(), 1u);
+    EXPECT_EQ(LogLines("Usr:Menu origin").size(), 1u);
     EXPECT_EQ(RStatus.MinMaxStatus, 0);
-    EXPECT_EQ(Events("Err:Lim.MaxX exceeded").size(), 1u);
+    EXPECT_EQ(LogLines("Err:Lim.MaxX exceeded").size(), 1u);
     EXPECT_NE(main_->findChild<QLabel*>("LabWCSX")->text(), main_->findChild<QLabel*>("LabMCSX")->text());
 }
 
@@ -164,7 +164,7 @@ TEST_F(MainWindowCycleTest, BridgeCallsFromAMachineThreadRunOnTheWindowThread)
     QTest::mouseClick(Button("SbtnCont"), Qt::LeftButton);
     EXPECT_EQ(IntrDecision, 1);
     EXPECT_TRUE(IntrDecisionEvent.IsSet());
-    EXPECT_EQ(Events("Usr:Continue").size(), 1u);
+    EXPECT_EQ(LogLines("Usr:Continue").size(), 1u);
     bridge.PreruseniEnd();
     EXPECT_TRUE(Shown("PanelCycle"));
     bridge.CycleEnd();

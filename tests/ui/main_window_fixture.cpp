@@ -22,21 +22,13 @@
 namespace mivora::test {
 
 namespace {
-constexpr double kTimeScale = 40.0;
 constexpr int kShortLimitMs = 100;
 }  // namespace
 
 void MainWindowTest::SetUp()
 {
-    char pattern[] = "/tmp/mivora-window-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    SimPortTest::SetUp();
     std::filesystem::create_directories(dir_ / "Logs");
-    ComClose();
-    ResetMachineState();
-    TLog::Reset();
-    ResetMsgPort();
-    SetPacketMode(false);
     GcodeFileName.clear();
     GcodeFileAge = 0;
     presenter_ = std::make_shared<RecordingPresenter>(kMsgOk);
@@ -57,28 +49,17 @@ void MainWindowTest::TearDown()
         main_.reset();
     }
     SetMsgPresenter(nullptr);
-    ComClose();
-    LinkReady = false;
-    if (server_)
-        server_->Stop();
-    server_.reset();
-    unit_.reset();
-    SetProgramDir({});
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    SimPortTest::TearDown();
 }
 
 void MainWindowTest::ServeUnit(const std::function<void(sim::UnitOptions&)>& adjust)
 {
-    sim::UnitOptions options;
-    options.clock = sim::ClockMode::Scaled;
-    options.timeScale = kTimeScale;
+    sim::UnitOptions options = ScaledUnit();
     options.counterAtPosition = true;
     if (adjust)
         adjust(options);
-    unit_ = std::make_unique<sim::Unit>(options);
-    server_ = std::make_unique<sim::PtyServer>(*unit_, sim::PtyServerOptions{ComLinkPath(dir_.string(), 1), 0});
-    ASSERT_TRUE(server_->Ok()) << server_->Error();
+    ServeSim(options);
+    ASSERT_TRUE(server_->Ok());
 }
 
 void MainWindowTest::Start(const std::function<void()>& adjust, bool writeCfg)
@@ -87,9 +68,7 @@ void MainWindowTest::Start(const std::function<void()>& adjust, bool writeCfg)
     main_ = ui::CreateStationWindows();
     ComPort = 1;
     AutoSearch = false;
-    RGlob.ErrSleep = 1;
-    RGlob.TimeLimitH = RGlob.TimeLimitX = RGlob.TimeLimitP = RGlob.TimeLimitCmd = kShortLimitMs;
-    RGlob.PosSleep = 0;
+    ShortTimeLimits(kShortLimitMs);
     RGlob.IntTimInterval = 25;
     RGlob.AutoClose = true;  // a load dialog closes itself
     RGlob.AutoCloseDelay = 0;
@@ -145,20 +124,6 @@ std::string MainWindowTest::WriteProgram(const std::string& name, const std::str
     const std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary) << text;
     return path;
-}
-
-std::vector<std::string> MainWindowTest::Events(const std::string& prefix)
-{
-    std::vector<std::string> events;
-    for (const std::string& line : TLog::SysLines()) {
-        const auto close = line.find("] ");
-        if (close == std::string::npos)
-            continue;
-        std::string event = line.substr(close + 2);
-        if (event.rfind(prefix, 0) == 0)
-            events.push_back(std::move(event));
-    }
-    return events;
 }
 
 void MainWindowTest::Screenshot(const char* name) const

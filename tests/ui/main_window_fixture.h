@@ -2,25 +2,19 @@
 // The fixture of the main window tests: a temporary program folder, the simulated unit
 // on its COM1 with scaled time, the station's windows created in their order and the
 // main window shown until its start-up has ended. Messages are answered by a recorder.
-#include <gtest/gtest.h>
-
-#include <QString>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/recording_presenter.h"
-#include "sim/pty_server.h"
-#include "sim/unit.h"
+#include "support/sim_port_test.h"
 #include "ui/main_window.h"
 
 class QPushButton;
 
 namespace mivora::test {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public SimPortTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -41,14 +35,9 @@ protected:
 
     // A program file in the program folder.
     std::string WriteProgram(const std::string& name, const std::string& text) const;
-    // Event-log events (time stamps removed) in order; those starting with `prefix` only.
-    static std::vector<std::string> Events(const std::string& prefix = {});
     // Saves the main window as build/artifacts/<name>.png.
     void Screenshot(const char* name) const;
 
-    std::filesystem::path dir_;
-    std::unique_ptr<sim::Unit> unit_;
-    std::unique_ptr<sim::PtyServer> server_;
     std::shared_ptr<RecordingPresenter> presenter_;
     std::unique_ptr<ui::TMain> main_;
 };

@@ -80,7 +80,7 @@ TEST_F(MainWindowSafetyTest, NoMachineDialogWhileAnotherMachineThreadRuns)
         QTest::qWait(20);
         EXPECT_FALSE(opened);
     }
-    EXPECT_EQ(Events("Err:Machine busy").size(), 2u);
+    EXPECT_EQ(LogLines("Err:Machine busy").size(), 2u);
 }
 
 }  // namespace

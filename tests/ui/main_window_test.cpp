@@ -80,9 +80,9 @@ TEST_P(MainWindowLimitTest, ChecksTheLoadedProgramAgainstTheTravel)
     ASSERT_TRUE(ui::LoadProgramNow(*main_, QString::fromStdString(file)));
     EXPECT_EQ(RStatus.DataStatus, 2);
     EXPECT_EQ(RStatus.MinMaxStatus, GetParam().minMaxStatus);
-    EXPECT_EQ(Events("Err:Lim.").size(), GetParam().errors);
+    EXPECT_EQ(LogLines("Err:Lim.").size(), GetParam().errors);
     if (GetParam().errors) {
-        EXPECT_EQ(Events("Err:Lim.")[0], "Err:Lim.MaxZ exceeded");
+        EXPECT_EQ(LogLines("Err:Lim.")[0], "Err:Lim.MaxZ exceeded");
     }
     main_->BlinkTimerTimer();
     const uint32_t fill = Indicator("RecMinmaxStatus")->Fill();
@@ -117,7 +117,7 @@ TEST_P(MainWindowKeyTest, RaiseTheirRequestOnlyWhileTheMachineMoves)
         QTest::keyClick(main_.get(), c.key, c.modifiers);
         EXPECT_EQ(c.request->load(), moving) << (moving ? "moving" : "standing");
         if (*c.log) {
-            EXPECT_EQ(Events(c.log).size(), moving ? 1u : 0u);
+            EXPECT_EQ(LogLines(c.log).size(), moving ? 1u : 0u);
         }
     }
     MotionActive = false;
@@ -139,7 +139,7 @@ TEST_F(MainWindowIdleTest, OriginNeedsAConnectedUnit)
     Start([] { AutoConnect = false; });
     Button("SbtnRefPoint")->setEnabled(true);  // as if the link had been lost since
     QTest::mouseClick(Button("SbtnRefPoint"), Qt::LeftButton);
-    EXPECT_EQ(Events("Err:KPX is not connected").size(), 1u);
+    EXPECT_EQ(LogLines("Err:KPX is not connected").size(), 1u);
     ASSERT_FALSE(presenter_->Messages().empty());
     EXPECT_EQ(presenter_->Messages().back().Text, "Stroj není připojen");
 }
@@ -151,7 +151,7 @@ TEST_F(MainWindowIdleTest, ArrowsWithoutShiftChangeNothing)
     QTest::keyClick(main_.get(), Qt::Key_Up);
     MotionActive = false;
     EXPECT_FALSE(SpindleOverrideUp);
-    EXPECT_TRUE(Events("Usr:Spindle").empty());
+    EXPECT_TRUE(LogLines("Usr:Spindle").empty());
 }
 
 class MainWindowExitTest : public MainWindowTest, public ::testing::WithParamInterface<uint8_t> {};
@@ -167,9 +167,9 @@ TEST_P(MainWindowExitTest, AsksBeforeTheEnd)
     EXPECT_EQ(messages.back().Text, "Ukončit Mivora DAZUV?");
     EXPECT_EQ(messages.back().Type, TMsgType::mtSeriousQuestion);
     EXPECT_EQ(messages.back().HelpIndex, 31);
-    EXPECT_EQ(Events("Usr:Menu end").size(), 1u);
+    EXPECT_EQ(LogLines("Usr:Menu end").size(), 1u);
     EXPECT_EQ(main_->isVisible(), !ok);
-    EXPECT_EQ(Events("Sys:End Mivora").size(), ok ? 1u : 0u);
+    EXPECT_EQ(LogLines("Sys:End Mivora").size(), ok ? 1u : 0u);
     EXPECT_FALSE(MsgCloseMain);
 }
 
@@ -184,16 +184,16 @@ TEST_F(MainWindowIdleTest, ChangedProgramFileReloadsAtTheNextInputTick)
     const std::string file = WriteProgram("part.nc", "T1\nM6\nG0 X10 Y10 Z-1\nG1 X20 Y20 Z-1 F100\n");
     ASSERT_TRUE(ui::LoadProgramNow(*main_, QString::fromStdString(file)));
     main_->IntTimerTimer();
-    EXPECT_TRUE(Events("Sys:File changed").empty());
+    EXPECT_TRUE(LogLines("Sys:File changed").empty());
 
     WriteProgram("part.nc", "T1\nM6\nG0 X10 Y10 Z-1\nG1 X30 Y20 Z-1 F100\n");
     std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(2));
     main_->IntTimerTimer();
-    EXPECT_EQ(Events("Sys:File changed, reloading").size(), 1u);
+    EXPECT_EQ(LogLines("Sys:File changed, reloading").size(), 1u);
     // Reloaded once: the next ticks find the file as it was loaded.
     main_->IntTimerTimer();
     main_->IntTimerTimer();
-    EXPECT_EQ(Events("Sys:File changed, reloading").size(), 1u);
+    EXPECT_EQ(LogLines("Sys:File changed, reloading").size(), 1u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "machine/measurement_state.h"
 #include "machine/setup_dialog.h"
 #include "main_window_fixture.h"
+#include "support/tool_change_settings.h"
 #include "ui/machine/jog_dialog.h"
 #include "ui/machine/referencing_dialog.h"
 #include "ui/machine/sensor_dialog.h"
@@ -45,21 +46,9 @@ protected:
             RGlob.OnIntrUp = false;
             RGlob.OnStartRefer = false;
             RGlob.Vymena.ParkAfterCyyle = false;
-            RGlob.Vymena.UseTCPos = {true, true, false};
-            RGlob.Vymena.PosTool[1] = {20.0f, 30.0f, 0.0f};
-            RGlob.Vymena.PosTool[2] = {40.0f, 30.0f, 0.0f};
             RGlob.Vymena.UsePark = {true, true, true};
             RGlob.Vymena.Parkovani = {180.0f, 150.0f, 0.0f};
-            RSens& s = RGlob.PevnySens;
-            s.Use = true;
-            s.AutoMea = false;
-            s.AutoPos = true;
-            s.AskAutoPos = false;
-            s.Tlac = false;
-            s.Thick = 0.0;
-            s.Vsens = 10.0;
-            s.UsePos = {true, true, true};
-            s.Start = {150.0f, 100.0f, 0.0f};
+            UseFixedSensorAndToolPlaces(false);
             Vreteno.StartDwell = 0.05;
             Vreteno.StopDwell = 0.02;
             Chlazeni.StartDwell = Ofuk.StartDwell = Laser.StartDwell = 0.02;
@@ -216,7 +205,7 @@ TEST_F(OperatorRunThrough, ReferenceJogOriginLoadRunStopContinueChangeToolAndEnd
     // Run: the first tool is put in and measured on the fixed sensor.
     QTest::mouseClick(Button("SbtnRun"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return CycleRunning.load(); }, 5000))
-        << ::testing::PrintToString(Events("Err")) << ::testing::PrintToString(Events("Usr"));
+        << ::testing::PrintToString(LogLines("Err")) << ::testing::PrintToString(LogLines("Usr"));
     ChangeToolMeasured(0.0, "runthrough_tool_change");
 
     // The dwell's countdown shows and goes.
@@ -273,7 +262,7 @@ TEST_F(OperatorRunThrough, EndFromAnInterruptionParksAndEnds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !CycleThreadRunning() && Shown("PanelMenu"); }, 30000));
     WaitCycleEnd();
     ExpectTrueAt({180.0f, 150.0f, 0.0f}, 0.0);
-    EXPECT_EQ(Events("Usr:End").size(), 1u);
+    EXPECT_EQ(LogLines("Usr:End").size(), 1u);
 }
 
 }  // namespace

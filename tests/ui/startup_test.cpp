@@ -33,7 +33,7 @@ TEST_F(StartupTest, LogsEveryStepInOrderAndConnects)
 {
     ServeUnit();
     Start();
-    ExpectInOrder(Events(),
+    ExpectInOrder(LogLines(),
                   {"-----[",  // FirstEntry: the run separator
                    "Sys:Mivora DAZUV v1.04", "Sys:System init Start", "Sys:Creating forms:", "Sys:Main created OK",
                    "Sys:CharPad created OK", "Sys:NumPad created OK", "Sys:Config created OK", "Sys:Jog created OK",
@@ -94,7 +94,7 @@ TEST_F(StartupTest, StartReferencingQuestionNamesThePosition)
     EXPECT_EQ(messages.back().HelpIndex, 26);
     EXPECT_NE(messages.back().Text.find("X=35.000 Y=42.000 Z=-12.000"), std::string::npos) << messages.back().Text;
     // Cancel: no referencing, the indicator keeps blinking.
-    EXPECT_TRUE(Events("Sys:Auto machine ref.").empty());
+    EXPECT_TRUE(LogLines("Sys:Auto machine ref.").empty());
     EXPECT_NE(RStatus.RefStatus, 2);
     EXPECT_TRUE(Timer("BlinkTimer")->isActive());
 }
@@ -115,8 +115,8 @@ TEST_P(StartupEndTest, SavesTheParameterFileUnlessItWasUnreadable)
         std::filesystem::remove(cfg);
     Close();
     EXPECT_FALSE(main_->isVisible());
-    EXPECT_EQ(Events("Sys:End Mivora").size(), 1u);
-    EXPECT_EQ(Events("Err:MachineParam Save skipped").size(), unreadable ? 1u : 0u);
+    EXPECT_EQ(LogLines("Sys:End Mivora").size(), 1u);
+    EXPECT_EQ(LogLines("Err:MachineParam Save skipped").size(), unreadable ? 1u : 0u);
     EXPECT_EQ(std::filesystem::is_symlink(cfg), unreadable);
     EXPECT_TRUE(std::filesystem::exists(cfg));  // the file read at start-up, or the one saved now
     EXPECT_TRUE(std::filesystem::exists(dir_ / "Logs" / "Last-00000000.log"));
