@@ -53,12 +53,11 @@ void TJogDialog::FormShow()
     bridge_.SetIntTimer(false);
     TLog::Sys("Com:=== JOG ===");
     view_ = JogDialogView{};
-    view_.Open = true;
     view_.Step1Caption = "Krok";
     view_.FeedBar = kTrackMax;
     view_.SpindleBar = kTrackMax;
     RGlob.TmpRefBod = RGlob.RefBodGlob;
-    savedPanel_ = ActivePanel.exchange(kJogDialogPanel);
+    OpenPanel(kJogDialogPanel);
     BtnEnaDis();
     jogSpeed_ = RGlob.SpolparObr.Rychloposuv;
     ShowFeed();
@@ -281,27 +280,13 @@ void TJogDialog::FormClose(const char* logLine)
 {
     // A jog stopped by closing is reaped later (next press, next opening or the end of
     // the program): joining here could wait on a thread that waits for this window.
-    view_.TimerOn = false;
-    view_.Open = false;
-    TLog::Sys(logLine + OriginText(RGlob.RefBodGlob));
-    ActivePanel = savedPanel_;
+    ClosePanel(logLine + OriginText(RGlob.RefBodGlob));
     bridge_.SetIntTimer(true);
 }
 
-void TJogDialog::KeyDown(DialogKey key)
+void TJogDialog::OwnKey(DialogKey key)
 {
-    if (MotionActive) {
-        if (IsStopKey(key))
-            StopRequest = true;
-        return;
-    }
     switch (key) {
-        case DialogKey::Esc:
-            SbtnCancelClick();
-            break;
-        case DialogKey::Enter:
-            SbtnOkClick();
-            break;
         case DialogKey::ShiftX:
             JogSetRefBod(0);
             break;

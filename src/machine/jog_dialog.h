@@ -6,7 +6,7 @@
 
 #include "core/machine_types.h"
 #include "machine/jog_moves.h"
-#include "machine/setup_dialog.h"
+#include "machine/machine_dialog_base.h"
 #include "machine/spindle_thread.h"
 
 // The jog dialog ("JOG") as state: the operator moves the machine by steps or
@@ -38,15 +38,13 @@ struct JogDialogView {
     bool Open = false;
 };
 
-class TJogDialog {
+class TJogDialog : public MachineDialogBase<JogDialogView> {
 public:
     // Both track bars run from 0 to this.
     static constexpr int32_t kTrackMax = 100;
 
     explicit TJogDialog(UiBridge& bridge);
-    ~TJogDialog();
-    TJogDialog(const TJogDialog&) = delete;
-    TJogDialog& operator=(const TJogDialog&) = delete;
+    ~TJogDialog() override;
 
     void FormShow();
     // Step buttons 1..6 (pulse, 0.01, 0.1, 1, 10, continuous); any other value stands for
@@ -66,12 +64,10 @@ public:
     bool SbtnSenzorClick();
     // After the sensor dialog: its confirmed result may have changed the Z origin.
     void SensorDialogClosed();
-    void SbtnOkClick();
-    void SbtnCancelClick();
-    void KeyDown(DialogKey key);
+    void SbtnOkClick() override;
+    void SbtnCancelClick() override;
     void JogStatusTimerTimer();
 
-    const JogDialogView& View() const { return view_; }
     double Step() const { return step_; }
     double JogSpeed() const { return jogSpeed_; }
     const Osy& JogTargetValue() const { return jogTarget_; }
@@ -81,6 +77,8 @@ public:
     bool Jogging() const;
 
 private:
+    // Shift with X, Y or Z takes that axis's machine position as the origin.
+    void OwnKey(DialogKey key) override;
     void JogMove(JogDir dir);
     void StartJog();
     void BtnEnaDis();
@@ -93,14 +91,12 @@ private:
     void VretenoStop();
 
     UiBridge& bridge_;
-    JogDialogView view_;
     double step_ = 1.0;  // TS_Step
     double jogSpeed_ = 0.0;
     Osy jogTarget_;
     bool jogMcs_ = true;
     int32_t jogSpindleSpeed_ = 0;
     Osy lastShown_;  // TS_LastFyzickaPoloha
-    int32_t savedPanel_ = 0;
     std::unique_ptr<TJogTh> thread_;
     SpindleRunner spindle_;
 };

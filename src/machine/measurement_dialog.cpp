@@ -49,8 +49,7 @@ void TSenzorDialog::SenzorSelect(int type)
 void TSenzorDialog::FormShow()
 {
     TLog::Sys("Sys:SenzDg Open");
-    savedPanel_ = ActivePanel.exchange(kSensorDialogPanel);
-    view_.Open = true;
+    OpenPanel(kSensorDialogPanel);
     autoClose_.Start();
     SenzQuit = false;
     SenzorMeaResult.Store(FyzickaPoloha);
@@ -147,7 +146,7 @@ void TSenzorDialog::TimerTick()
     }
     if (MeaState == kMeaDone && !running && RGlob.AutoClose && autoClose_.Tick()) {
         TakeOverResult();
-        Close("Sys:SenzDg Close (auto)");
+        ClosePanel("Sys:SenzDg Close (auto)");
     }
 }
 
@@ -180,7 +179,7 @@ void TSenzorDialog::SbtnOkClick()
         return;  // the button is disabled while the thread runs
     TLog::Sys("Usr:Ok (btn)");
     TakeOverResult();
-    Close("Sys:SenzDg Close");
+    ClosePanel("Sys:SenzDg Close");
 }
 
 void TSenzorDialog::SbtnCancelClick()
@@ -190,11 +189,11 @@ void TSenzorDialog::SbtnCancelClick()
         StopRequest = true;
         TLog::Sys("Usr:Halt (btn)");
         if (MeaState == kMeaWaitButton)
-            Close("Sys:SenzDg Close");
+            ClosePanel("Sys:SenzDg Close");
         return;
     }
     TLog::Sys("Usr:Cancel (btn)");
-    Close("Sys:SenzDg Close");
+    ClosePanel("Sys:SenzDg Close");
 }
 
 void TSenzorDialog::SbtnRepeatClick()
@@ -205,36 +204,16 @@ void TSenzorDialog::SbtnRepeatClick()
     StartMereni();
 }
 
-void TSenzorDialog::KeyDown(DialogKey key)
+void TSenzorDialog::StopKey()
 {
-    if (MotionActive) {
-        if (IsStopKey(key)) {
-            MeaUserStop = true;
-            StopRequest = true;
-        }
-        return;
-    }
-    switch (key) {
-        case DialogKey::Esc:
-            SbtnCancelClick();
-            break;
-        case DialogKey::Enter:
-            SbtnOkClick();
-            break;
-        case DialogKey::O:
-            SbtnRepeatClick();
-            break;
-        default:
-            break;
-    }
+    MeaUserStop = true;
+    StopRequest = true;
 }
 
-void TSenzorDialog::Close(const char* logLine)
+void TSenzorDialog::OwnKey(DialogKey key)
 {
-    view_.TimerOn = false;
-    view_.Open = false;
-    ActivePanel = savedPanel_;
-    TLog::Sys(logLine);
+    if (key == DialogKey::O)
+        SbtnRepeatClick();
 }
 
 }  // namespace mivora

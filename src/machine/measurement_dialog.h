@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/machine_types.h"
-#include "machine/setup_dialog.h"
+#include "machine/machine_dialog_base.h"
 
 // The tool-length sensor dialog as state: which sensor, the old and new values, the
 // state line, the two lamps, the buttons, and handing the result on. The window draws
@@ -35,12 +35,10 @@ struct SenzorDialogView {
     bool Open = false;
 };
 
-class TSenzorDialog {
+class TSenzorDialog : public MachineDialogBase<SenzorDialogView> {
 public:
     explicit TSenzorDialog(UiBridge& bridge);
-    ~TSenzorDialog();
-    TSenzorDialog(const TSenzorDialog&) = delete;
-    TSenzorDialog& operator=(const TSenzorDialog&) = delete;
+    ~TSenzorDialog() override;
 
     // 1 the movable sensor (its result is a new Z origin), 2 the fixed one (a tool length).
     void SenzorSelect(int type);
@@ -50,12 +48,9 @@ public:
     // The operator stops: TS_SenzQuit.
     void StopMereni();
     void TimerTick();
-    void SbtnOkClick();
-    void SbtnCancelClick();
+    void SbtnOkClick() override;
+    void SbtnCancelClick() override;
     void SbtnRepeatClick();
-    void KeyDown(DialogKey key);
-
-    const SenzorDialogView& View() const { return view_; }
     int SenzorType() const { return type_; }
     // True while the measurement thread exists.
     bool Running() const;
@@ -63,19 +58,19 @@ public:
     bool OpenedFromJog() const { return savedPanel_ == 2; }
 
 private:
+    // A stop key also tells the measurement that the operator stopped it.
+    void StopKey() override;
+    void OwnKey(DialogKey key) override;
     bool AskMoveToStart(const Osy& start);
     void Finish();
-    void Close(const char* logLine);
     void TakeOverResult();
     // The last measurement succeeded and its result may be taken over.
     bool Measured() const;
 
     UiBridge& bridge_;
-    SenzorDialogView view_;
     int type_ = 1;
     RSens senzor_;  // TS_Senzor
     AutoCloseCounter autoClose_;
-    int32_t savedPanel_ = 0;
     Osy lastShown_;
     std::unique_ptr<TsenzorTH> thread_;
 };

@@ -38,8 +38,7 @@ bool TRefMachDialog::Running() const
 void TRefMachDialog::FormShow()
 {
     TLog::Sys("Sys:RefDg Open");
-    savedPanel_ = ActivePanel.exchange(kRefDialogPanel);
-    view_.Open = true;
+    OpenPanel(kRefDialogPanel);
     StartRefMach();
 }
 
@@ -101,7 +100,7 @@ void TRefMachDialog::TimerTick()
         view_.State = "- reference dokončeny -";
         view_.StateColour = kArgbGreen;
         if (RGlob.AutoClose && autoClose_.Tick()) {
-            Close("Sys:RefDg Close (auto)");
+            ClosePanel("Sys:RefDg Close (auto)");
             return;
         }
     }
@@ -157,26 +156,10 @@ void TRefMachDialog::DrawAxis(int axis, int32_t code)
     }
 }
 
-void TRefMachDialog::KeyDown(DialogKey key)
+void TRefMachDialog::OwnKey(DialogKey key)
 {
-    if (MotionActive) {
-        if (IsStopKey(key))
-            StopRequest = true;
-        return;
-    }
-    switch (key) {
-        case DialogKey::Esc:
-            SbtnCancelClick();
-            break;
-        case DialogKey::Enter:
-            SbtnOkClick();
-            break;
-        case DialogKey::O:
-            SbtnRepeatClick();
-            break;
-        default:
-            break;
-    }
+    if (key == DialogKey::O)
+        SbtnRepeatClick();
 }
 
 void TRefMachDialog::SbtnCancelClick()
@@ -187,7 +170,7 @@ void TRefMachDialog::SbtnCancelClick()
         return;
     }
     TLog::Sys("Usr:Cancel (btn)");
-    Close("Sys:RefDg Close");
+    ClosePanel("Sys:RefDg Close");
 }
 
 void TRefMachDialog::SbtnOkClick()
@@ -195,7 +178,7 @@ void TRefMachDialog::SbtnOkClick()
     if (Running())
         return;  // the button is disabled while the thread runs
     TLog::Sys("Usr:Ok (btn)");
-    Close("Sys:RefDg Close");
+    ClosePanel("Sys:RefDg Close");
 }
 
 void TRefMachDialog::SbtnRepeatClick()
@@ -209,15 +192,7 @@ void TRefMachDialog::SbtnRepeatClick()
 
 void TRefMachDialog::SbtnBackgroundClick()
 {
-    Close("Sys:RefDg Close");
-}
-
-void TRefMachDialog::Close(const char* logLine)
-{
-    view_.TimerOn = false;
-    view_.Open = false;
-    ActivePanel = savedPanel_;
-    TLog::Sys(logLine);
+    ClosePanel("Sys:RefDg Close");
 }
 
 void TRefMachDialog::JoinFinishedThread()

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/machine_types.h"
-#include "machine/setup_dialog.h"
+#include "machine/machine_dialog_base.h"
 
 // The machine referencing dialog as state: what each axis row shows, the overall state
 // line, which buttons are enabled, and when the dialog closes. The window draws View()
@@ -39,20 +39,17 @@ struct RefDialogView {
     bool Open = false;
 };
 
-class TRefMachDialog {
+class TRefMachDialog : public MachineDialogBase<RefDialogView> {
 public:
     explicit TRefMachDialog(UiBridge& bridge);
-    ~TRefMachDialog();
-    TRefMachDialog(const TRefMachDialog&) = delete;
-    TRefMachDialog& operator=(const TRefMachDialog&) = delete;
+    ~TRefMachDialog() override;
 
     // Opening: remembers the main window's position panel, prepares and starts.
     void FormShow();
     // The status timer (StatTimInterval ms).
     void TimerTick();
-    void KeyDown(DialogKey key);
-    void SbtnCancelClick();
-    void SbtnOkClick();
+    void SbtnCancelClick() override;
+    void SbtnOkClick() override;
     void SbtnRepeatClick();
     // "Na pozadí": the dialog closes, the referencing goes on.
     void SbtnBackgroundClick();
@@ -62,20 +59,17 @@ public:
     // Resets every row, the state line and the shared progress to the start of a run.
     void Prepare();
 
-    const RefDialogView& View() const { return view_; }
     // True while the referencing thread exists.
     bool Running() const;
 
 private:
+    void OwnKey(DialogKey key) override;
     void DrawAxis(int axis, int32_t code);
-    void Close(const char* logLine);
     void JoinFinishedThread();
 
     UiBridge& bridge_;
-    RefDialogView view_;
     std::array<int32_t, 3> shown_{};  // RefAxisShown
     AutoCloseCounter autoClose_;
-    int32_t savedPanel_ = 0;
     std::unique_ptr<TRefMachTh> thread_;
 };
 
