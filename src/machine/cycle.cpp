@@ -13,6 +13,7 @@
 #include "machine/measurement_state.h"
 #include "machine/record_kinds.h"
 #include "machine/tool_change.h"
+#include "nc/comment_display.h"
 
 namespace mivora {
 
@@ -127,11 +128,7 @@ void TCycleTh::Dokonci()
 void TCycleTh::Zpracujradek(std::size_t i)
 {
     Radek = (*TH_Program)[i];
-    Koment = std::string(TH_Program->Comment(Radek));
-    // The program keeps a bracketed comment's closing ")"; the operator reads the comment without it.
-    if (Koment.ends_with(')') &&
-        std::count(Koment.begin(), Koment.end(), '(') < std::count(Koment.begin(), Koment.end(), ')'))
-        Koment.pop_back();
+    Koment = CommentForOperator(TH_Program->Comment(Radek));
     if (IsToolChangeRecord(Radek))
         TH_ToolSkip = !TH_Tablayer[Radek.Code].Use;
     if (TH_ToolSkip)

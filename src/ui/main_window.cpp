@@ -14,6 +14,7 @@
 #include "core/machine_state.h"
 #include "link/connection.h"
 #include "machine/station.h"
+#include "nc/comment_display.h"
 #include "nc/program_store.h"
 #include "ui/cycle_panel.h"
 #include "ui/dialogs/load_dialog.h"
@@ -290,7 +291,8 @@ void TMain::Closeintr()
 void TMain::GcodeoutList(const RListout& listOut)
 {
     for (int i = 0; i < 3; ++i) {
-        listout_[i]->setText(QString::fromStdString(GcodeLineToText(listOut[i].Line, listOut[i].Comment, -1)));
+        const std::string text = GcodeLineToText(listOut[i].Line, CommentForOperator(listOut[i].Comment), -1);
+        listout_[i]->setText(QString::fromStdString(text));
         // An empty record (before the first, after the last) leaves no empty box on the view.
         listout_[i]->setVisible(listoutTimer_->isActive() && !listout_[i]->text().trimmed().isEmpty());
     }

@@ -173,6 +173,28 @@ TEST_F(ToolChangeTest, EndDuringAChangeParksAndEndsTheProgram)
     EXPECT_EQ(bridge_.Count("ShowSensorDialog"), 0u);
 }
 
+// The tool's bracketed comment reaches the cycle panel and the change panel without the
+// closing bracket the program keeps.
+TEST_F(ToolChangeTest, ToolCommentIsShownWithoutTheKeptBracket)
+{
+    Operator({0.0}, {1});
+    TGcodeData program;
+    program.Allocate(2);
+    program.Append(T(1), "End mill 6)");
+    program.Append(G0(5, 5, 2), "");
+    Run(program);
+
+    std::vector<std::string> descs, infos;
+    for (const UiCall& call : bridge_.Calls()) {
+        if (call.Name == "ShowTool")
+            descs.push_back(call.Args.at(1));
+        if (call.Name == "VymenaMidStart")
+            infos.push_back(call.Args.at(1));
+    }
+    EXPECT_EQ(descs, std::vector<std::string>{"End mill 6"});
+    EXPECT_EQ(infos, std::vector<std::string>{"T1(End mill 6)"});
+}
+
 // A failed automatic measurement shows the panel again; a manual one of a tool that puts
 // the origin above the top is reported, and the operator may still go on.
 TEST_F(ToolChangeTest, FailedMeasurementAsksAgainAndTooLongToolIsReported)

@@ -1,5 +1,6 @@
 // The main window's indicators, work-space limit check, keys, exit question and the
 // reload of a changed NC file, driven through its widgets.
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +61,22 @@ TEST_F(MainWindowIdleTest, IndicatorsShowTheirBytes)
     main_->BlinkTimerTimer();
     EXPECT_EQ(Indicator("RecDataStatus")->Fill(), color::kBlinkDark);
     EXPECT_EQ(Indicator("RecRefStatus")->Fill(), color::kGoodFill);
+}
+
+// The listing shows each record's comment as the operator reads it: a bracketed comment
+// without the closing bracket the program keeps.
+TEST_F(MainWindowIdleTest, ListingShowsCommentsWithoutTheKeptBracket)
+{
+    Start([] { AutoConnect = false; });
+    RGcodeLine cut;
+    cut.CType = kCtG;
+    cut.Code = 1;
+    cut.XYZ = {10, float(kNotGiven), float(kNotGiven)};
+    main_->GcodeoutList({RListoutLine{cut, "cut)"}, RListoutLine{cut, "drill (6 mm))"}, RListoutLine{cut, "plain"}});
+    const char* names[] = {"LbGcodeListOut0", "LbGcodeListout1", "LbGcodeListout2"};
+    const char* texts[] = {"G1 X10.000 ;cut", "G1 X10.000 ;drill (6 mm)", "G1 X10.000 ;plain"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(main_->findChild<QLabel*>(names[i])->text(), texts[i]) << names[i];
 }
 
 // The limit check after a load: the work space runs down from z = 0 with a tolerance of

@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 
 #include "machine/estimate.h"
+#include "nc/comment_display.h"
 #include "ui/dialogs/dialog_look.h"
 #include "ui/station_dialogs.h"
 
@@ -202,7 +203,7 @@ void TToolDialog::Fill()
         line.view->setChecked(row.Show);
         line.use->setChecked(row.Use);
         line.panel->setVisible(row.Visible);
-        line.name->setText(QString::fromStdString(row.Name));
+        line.name->setText(QString::fromStdString(CommentForOperator(row.Name)));  // the T line's comment
         line.pathLength->setText(QString::fromStdString(row.PathLength));
         line.time->setText(estimate ? QString::fromStdString(FormatDuration(estimate->toolSeconds[n])) : QString());
     }
