@@ -1,22 +1,29 @@
 // An operator's whole job at the station, through the real widgets against the simulated
 // unit: connect, reference, jog, set the origin, load a two-tool program, run it, stop it
 // from the machine, continue, change the tool with the fixed sensor and end where the
-// program ends. And the other way out of an interruption: "Ukončit" parks and ends.
+// program ends. And the other way out of an interruption: "Ukončit" parks and ends, and
+// "Navázat" takes the ended job up again.
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 
 #include "core/machine_state.h"
+#include "dialog_test_support.h"
 #include "gui_test_util.h"
 #include "machine/cycle_control.h"
+#include "machine/job_journal.h"
 #include "machine/measurement_state.h"
+#include "machine/resume_plan.h"
 #include "machine/setup_dialog.h"
 #include "main_window_fixture.h"
+#include "nc/program_store.h"
 #include "support/tool_change_settings.h"
+#include "ui/dialogs/num_keypad.h"
 #include "ui/machine/jog_dialog.h"
 #include "ui/machine/referencing_dialog.h"
 #include "ui/machine/sensor_dialog.h"
@@ -122,6 +129,32 @@ protected:
         QTest::mouseClick(Button("SbtnCont"), Qt::LeftButton);
     }
 
+    // Referenced, a one-tool cut loaded and run, stopped from the machine mid-cut and ended
+    // with "Ukončit": the machine parks and the job's journal stays.
+    void RunCutAndEndItMidway()
+    {
+        StartStation();
+        OpenModal<ui::ReferencingDialog>(Button("SbtnMachRef"), [&](ui::ReferencingDialog& dialog) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return RStatus.RefStatus == 2 && !dialog.Model().Running(); }, 30000));
+            if (dialog.isVisible())
+                QTest::mouseClick(FindButton(&dialog, "OK"), Qt::LeftButton);
+        });
+        RGlob.RefBodGlob = {20.0f, 20.0f, -20.0f};
+        cutFile_ = WriteProgram("cut.nc", "T1\nG0 X0 Y0 Z2\nF2\nG1 Z-1\nG1 X120\nG0 Z2\n");
+        LoadThroughFileDialog(cutFile_);
+        RGlob.PevnySens.Use = false;  // the tool is in already: the change only asks
+        QTest::mouseClick(Button("SbtnRun"), Qt::LeftButton);
+        ASSERT_TRUE(WaitShown("PanelIntr"));
+        QTest::mouseClick(Button("SbtnCont"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unit_->Position()[0] > 40.0; }, 20000));
+        unit_->Press(kStopInput);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Shown("PanelIntr") && LabelText("LbCause") == "Přerušení"; }, 20000));
+        unit_->Release(kStopInput);
+        QTest::mouseClick(Button("SbtnEnd"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !CycleThreadRunning() && Shown("PanelMenu"); }, 30000));
+        WaitCycleEnd();
+    }
+
     // Each axis of the simulator's true position within one step of `expected`.
     void ExpectTrueAt(const Osy& expected, double toolLength)
     {
@@ -130,6 +163,8 @@ protected:
         EXPECT_NEAR(p[1], expected.y, 1.0 / KrNaMm.y + 1e-4);
         EXPECT_NEAR(p[2] - toolLength, expected.z, 1.0 / KrNaMm.z + 1e-4);
     }
+
+    std::string cutFile_;
 };
 
 TEST_F(OperatorRunThrough, ReferenceJogOriginLoadRunStopContinueChangeToolAndEnd)
@@ -242,27 +277,50 @@ TEST_F(OperatorRunThrough, ReferenceJogOriginLoadRunStopContinueChangeToolAndEnd
 
 TEST_F(OperatorRunThrough, EndFromAnInterruptionParksAndEnds)
 {
-    StartStation();
-    OpenModal<ui::ReferencingDialog>(Button("SbtnMachRef"), [&](ui::ReferencingDialog& dialog) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return RStatus.RefStatus == 2 && !dialog.Model().Running(); }, 30000));
-        if (dialog.isVisible())
-            QTest::mouseClick(FindButton(&dialog, "OK"), Qt::LeftButton);
-    });
-    RGlob.RefBodGlob = {20.0f, 20.0f, -20.0f};
-    LoadThroughFileDialog(WriteProgram("cut.nc", "T1\nG0 X0 Y0 Z2\nF2\nG1 Z-1\nG1 X120\nG0 Z2\n"));
-    RGlob.PevnySens.Use = false;  // the tool is in already: the change only asks
-    QTest::mouseClick(Button("SbtnRun"), Qt::LeftButton);
-    ASSERT_TRUE(WaitShown("PanelIntr"));
-    QTest::mouseClick(Button("SbtnCont"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unit_->Position()[0] > 40.0; }, 20000));
-    unit_->Press(kStopInput);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown("PanelIntr") && LabelText("LbCause") == "Přerušení"; }, 20000));
-    unit_->Release(kStopInput);
-    QTest::mouseClick(Button("SbtnEnd"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !CycleThreadRunning() && Shown("PanelMenu"); }, 30000));
-    WaitCycleEnd();
+    RunCutAndEndItMidway();
     ExpectTrueAt({180.0f, 150.0f, 0.0f}, 0.0);
     EXPECT_EQ(LogLines("Usr:End").size(), 1u);
+}
+
+// The ended job is offered from the menu: the operator answers yes, the load dialog loads
+// the job's program again, the operator begins two records before the stop, puts the tool
+// in and the program runs to its end.
+TEST_F(OperatorRunThrough, NavazatResumesTheEndedJobToTheProgramsEnd)
+{
+    RunCutAndEndItMidway();
+    JobState journal;
+    ASSERT_EQ(ReadJournal(JournalPath(dir_), journal), JournalRead::Ok);
+    EXPECT_EQ(journal.Program, cutFile_);
+    ASSERT_TRUE(Button("SbtnResume")->isEnabled());
+    const size_t messagesBefore = presenter_->Messages().size();
+
+    QPointer<QTimer> keypad = WhenModal<ui::TAndKeyPadDialog>([](ui::TAndKeyPadDialog& pad) {
+        QTest::keyClicks(&pad, "2");
+        QTest::keyClick(&pad, Qt::Key_Return);
+    });
+    QTest::mouseClick(Button("SbtnResume"), Qt::LeftButton);
+    delete keypad;  // withdrawn if no keypad came
+    const std::vector<MsgRequest> messages = presenter_->Messages();
+    ASSERT_GE(messages.size(), messagesBefore + 1);
+    EXPECT_EQ(messages[messagesBefore].Type, TMsgType::mtSeriousQuestion);
+    EXPECT_TRUE(messages[messagesBefore].Text.ends_with("Navázat na přerušenou práci?"))
+        << messages[messagesBefore].Text;
+    EXPECT_EQ(LogLines("Sys:GcodeFile Load End").size(), 2u) << "the load dialog loaded the job's program again";
+    const auto loaded = LoadedProgram();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->FileName, cutFile_);
+    const std::size_t from = ResumeRecord(loaded->GcodeData, journal.RecordDone, 2);
+    EXPECT_EQ(LogLines("Usr:Resume"),
+              std::vector<std::string>{"Usr:Resume " + cutFile_ + " at record " + std::to_string(from + 1)});
+
+    // The job's tool is put in again, then the cut goes on to the program's end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown("PanelIntr") && LabelText("LbCause") == "Výměna"; }, 20000));
+    QTest::mouseClick(Button("SbtnCont"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !CycleThreadRunning() && Shown("PanelMenu"); }, 30000));
+    WaitCycleEnd();
+    ExpectTrueAt({20.0f + 120.0f, 20.0f, -20.0f + 2.0f}, 0.0);
+    EXPECT_EQ(ReadJournal(JournalPath(dir_), journal), JournalRead::Missing) << "the finished job closed its journal";
+    EXPECT_FALSE(Button("SbtnResume")->isEnabled());
 }
 
 }  // namespace
