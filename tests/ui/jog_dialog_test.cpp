@@ -43,7 +43,7 @@ protected:
             if (!dialog.isVisible())
                 return;
             dialog.Model().SbtnStopMouseDown();
-            QTest::qWaitFor([&] { return Idle(dialog); }, 20000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Idle(dialog); }, 20000)) << "the jog stops";
             dialog.Model().SbtnCancelClick();
             dialog.reject();
         });

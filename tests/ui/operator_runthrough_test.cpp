@@ -71,8 +71,9 @@ protected:
         bool ran = false;
         QTimer::singleShot(0, main_.get(), [&] {
             Dialog* dialog = nullptr;
-            QTest::qWaitFor([&] { return (dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())); }, 10000);
-            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) != nullptr; }, 10000))
+                << "the dialog shows";
             ran = true;
             whileOpen(*dialog);
             if (dialog->isVisible())

@@ -37,7 +37,8 @@ protected:
             if (!dialog.isVisible())
                 return;
             StopRequest = true;
-            QTest::qWaitFor([&] { return !dialog.Model().Running() && RefIdle; }, 20000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.Model().Running() && RefIdle; }, 20000))
+                << "the referencing stops";
             dialog.Model().SbtnCancelClick();
             dialog.reject();
         });
