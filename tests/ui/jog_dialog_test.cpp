@@ -9,45 +9,30 @@
 
 #include "core/machine_state.h"
 #include "gui_test_util.h"
-#include "setup_sim.h"
+#include "machine_dialog_fixture.h"
 #include "ui/machine/jog_dialog.h"
-#include "ui/machine/machine_dialog_base.h"
 
 namespace mivora::test {
 namespace {
 
-class JogDialogTest : public SetupSimTest {
+class JogDialogTest : public MachineDialogUiTest {
 protected:
     void SetUp() override
     {
-        SetupSimTest::SetUp();
-        ui::SetMachineDialogBridge(&bridge_);
+        MachineDialogUiTest::SetUp();
         Connect([](sim::UnitOptions& o) {
             o.counterAtPosition = true;
             o.start = {100.0, 50.0, -20.0};
         });
         RGlob.RefBodGlob = {10.0f, 20.0f, -5.0f};
     }
-    void TearDown() override
-    {
-        ui::SetMachineDialogBridge(nullptr);
-        SetupSimTest::TearDown();
-    }
 
-    // Runs the modal dialog; `whileOpen` runs inside its event loop. A check that failed in
-    // it leaves the dialog open: it is stopped and closed then, so the test ends.
     void RunDialog(ui::JogDialog& dialog, const std::function<void()>& whileOpen)
     {
-        QTimer::singleShot(0, &dialog, [&] {
-            whileOpen();
-            if (!dialog.isVisible())
-                return;
+        MachineDialogUiTest::RunDialog(dialog, whileOpen, [&] {
             dialog.Model().SbtnStopMouseDown();
             EXPECT_TRUE(QTest::qWaitFor([&] { return Idle(dialog); }, 20000)) << "the jog stops";
-            dialog.Model().SbtnCancelClick();
-            dialog.reject();
         });
-        dialog.Run();
     }
 
     bool Idle(ui::JogDialog& dialog) { return !dialog.Model().Jogging() && !MotionActive; }

@@ -8,41 +8,21 @@
 #include "core/machine_state.h"
 #include "gui_test_util.h"
 #include "machine/referencing_state.h"
-#include "setup_sim.h"
-#include "ui/machine/machine_dialog_base.h"
+#include "machine_dialog_fixture.h"
 #include "ui/machine/referencing_dialog.h"
 
 namespace mivora::test {
 namespace {
 
-class ReferencingDialogTest : public SetupSimTest {
+class ReferencingDialogTest : public MachineDialogUiTest {
 protected:
-    void SetUp() override
-    {
-        SetupSimTest::SetUp();
-        ui::SetMachineDialogBridge(&bridge_);
-    }
-    void TearDown() override
-    {
-        ui::SetMachineDialogBridge(nullptr);
-        SetupSimTest::TearDown();
-    }
-
-    // Runs the modal dialog; `whileOpen` runs inside its event loop. A check that failed in
-    // it leaves the dialog open: the referencing is stopped and the dialog closed then.
     void RunDialog(ui::ReferencingDialog& dialog, const std::function<void()>& whileOpen)
     {
-        QTimer::singleShot(0, &dialog, [&] {
-            whileOpen();
-            if (!dialog.isVisible())
-                return;
+        MachineDialogUiTest::RunDialog(dialog, whileOpen, [&] {
             StopRequest = true;
             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.Model().Running() && RefIdle; }, 20000))
                 << "the referencing stops";
-            dialog.Model().SbtnCancelClick();
-            dialog.reject();
         });
-        dialog.Run();
     }
 
     QString Text(ui::ReferencingDialog& dialog, const QString& startsWith)

@@ -8,19 +8,17 @@
 #include "core/machine_state.h"
 #include "gui_test_util.h"
 #include "machine/measurement_state.h"
-#include "setup_sim.h"
-#include "ui/machine/machine_dialog_base.h"
+#include "machine_dialog_fixture.h"
 #include "ui/machine/sensor_dialog.h"
 
 namespace mivora::test {
 namespace {
 
-class SensorDialogTest : public SetupSimTest {
+class SensorDialogTest : public MachineDialogUiTest {
 protected:
     void SetUp() override
     {
-        SetupSimTest::SetUp();
-        ui::SetMachineDialogBridge(&bridge_);
+        MachineDialogUiTest::SetUp();
         Limity.z = -80.0f;
         RGlob.PohybSens.Thick = 10.0;
         RGlob.PohybSens.Tlac = false;
@@ -32,12 +30,6 @@ protected:
             o.start = {35.0, 42.0, -12.0};
         });
     }
-    void TearDown() override
-    {
-        ui::SetMachineDialogBridge(nullptr);
-        SetupSimTest::TearDown();
-    }
-
     static bool HasLabel(QWidget& dialog, const QString& text)
     {
         for (QLabel* label : dialog.findChildren<QLabel*>())
