@@ -8,10 +8,8 @@
 
 #include <cstdlib>
 
-#include "core/com_ports.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
-#include "core/message_port.h"
 #include "link/serial_port.h"
 #include "link/transport.h"
 

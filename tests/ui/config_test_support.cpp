@@ -11,12 +11,10 @@
 #include <QWidget>
 
 #include "config/default_config.h"
-#include "core/com_ports.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "link/connection.h"
-#include "link/serial_port.h"
 #include "link/transport.h"
 #include "machine/station.h"
 

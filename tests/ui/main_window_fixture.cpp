@@ -6,13 +6,11 @@
 #include <fstream>
 
 #include "config/extra_settings.h"
-#include "core/com_ports.h"
 #include "core/event.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "core/program_start.h"
-#include "link/serial_port.h"
 #include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "nc/program_store.h"
