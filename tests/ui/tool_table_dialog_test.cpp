@@ -44,12 +44,14 @@ protected:
 
 TEST_F(ToolTableDialog, ShowsTheProgramsToolsAndCouplesTheBoxesOfARowUntilCancel)
 {
+    RGlob.Tool[2].JmNastroje = "FREZA 3)";  // from "T2 (FREZA 3)": the bracket the program keeps
     WhenModal<TToolDialog>([](TToolDialog& d) {
         for (int n = 1; n <= 64; ++n)
             EXPECT_EQ(d.findChild<QWidget*>("LineT" + QString::number(n))->isVisible(), n == 2 || n == 5) << n;
         EXPECT_FALSE(d.findChild<QLabel*>("LabNoFile")->isVisible());
         EXPECT_EQ(d.findChild<QLabel*>("LabPathLenT2")->text(), "1234.568");
         EXPECT_EQ(d.findChild<QPushButton*>("SbtnT5")->text(), "GRAVIR 30");
+        EXPECT_EQ(d.findChild<QPushButton*>("SbtnT2")->text(), "FREZA 3");
         // Filling did not couple: tool 5 is machined but not drawn.
         EXPECT_TRUE(Box(d, "ChBoxUseT", 5)->isChecked());
         EXPECT_FALSE(Box(d, "ChBoxViewT", 5)->isChecked());
