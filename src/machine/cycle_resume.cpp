@@ -45,11 +45,8 @@ bool TCycleTh::Navazani(std::size_t from, const ResumeModal& modal)
         return false;
 
     if (modal.Tool != 0) {
-        Radek = RGcodeLine{};
-        Radek.CType = kCtTool;
-        Radek.Code = modal.Tool;
-        Koment.clear();
-        VymenaNastroje();
+        // The program's own change record, so the operator reads the tool's comment too.
+        Zpracujradek(modal.ToolRecord);
         TH_Job.RecordDone = from;
         if (CommFailure)
             return false;

@@ -57,6 +57,7 @@ ResumeModal ModalStateBefore(const TGcodeData& program, const RConfig& config,
         }
         if (IsToolChangeRecord(r)) {
             m.Tool = r.Code;
+            m.ToolRecord = i;
             m.SpindleDir = 5;  // the tool change stops the spindle and every output
             m.Coolant = m.AirBlow = m.Laser = false;
         }

@@ -24,7 +24,8 @@ struct ResumeModal {
     int32_t Spindle = 0;      // rpm
     int32_t SpindleDir = 5;   // 3 on, 5 off
     bool Coolant = false, AirBlow = false, Laser = false;
-    int32_t Tool = 0;  // 0: no tool change yet
+    int32_t Tool = 0;            // 0: no tool change yet
+    std::size_t ToolRecord = 0;  // the record that changed to Tool
 };
 
 // The state before record `k`. Records of tools whose layer is off change nothing, as in

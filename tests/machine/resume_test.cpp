@@ -16,6 +16,7 @@
 #include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "machine/job_journal.h"
+#include "machine/record_kinds.h"
 #include "machine/resume_plan.h"
 #include "sim/pty_server.h"
 #include "sim/vector_ends.h"
@@ -53,7 +54,7 @@ protected:
         records.push_back(M(5));
         p.Allocate(records.size());
         for (const RGcodeLine& r : records)
-            p.Append(r, "");
+            p.Append(r, IsToolChangeRecord(r) ? "Fréza 3)" : "");
         program_ = std::make_shared<const TGcodeData>(std::move(p));
     }
 
@@ -110,6 +111,12 @@ TEST_F(ResumeTest, JobResumedAfterTheLineWentDeadMakesEveryCutWithTheSpindleOn)
     watcher.join();
 
     EXPECT_EQ(cutsWithSpindleOff, 0);
+    // The tool put in again is named by its own record's comment.
+    std::vector<std::string> tools;
+    for (const UiCall& call : bridge_.Calls())
+        if (call.Name == "ShowTool")
+            tools.push_back(call.Args.at(1));
+    EXPECT_EQ(tools, (std::vector<std::string>{"Fréza 3", "Fréza 3"}));
 
     ExpectAt({20.0f + CutX(kCuts), 20.0f, -10.0f});
     EXPECT_EQ(ReadJournal(JournalPath(dir_), journal), JournalRead::Missing) << "a finished job closes its journal";
