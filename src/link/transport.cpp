@@ -123,9 +123,13 @@ LinkConfig Config()
     return c;
 }
 
-void LinkWrite(const LinkConfig& c, std::string_view bytes)
+void LinkWrite(const LinkConfig& c, std::string_view bytes, bool keepInput)
 {
-    if (c.comType == 0)
+    if (c.comType != 0)
+        return;
+    if (keepInput)
+        ComWriteKeepingInput(bytes);
+    else
         ComWrite(bytes);
 }
 
@@ -179,7 +183,37 @@ ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd)
     return v;
 }
 
-LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts)
+namespace {
+
+// The repeat request whose answer may come after replies still owed to the last write:
+// those lines, a status alone, are kept in `earlier`. Any other line is the answer, be
+// it damaged: a damaged answer must never pass for one more owed reply.
+ReplyVerdict AskBehindOwedReplies(const LinkConfig& c, std::string_view repeat, std::vector<ReplyVerdict>& earlier)
+{
+    const char addr = repeat[0];
+    const bool checksum = ChecksumApplies(c, addr);
+    LinkWrite(c, FrameText(repeat, checksum) + "\r", true);
+    std::string line;
+    while (LinkReadLine(c, TimeLimitFor(c, repeat[1]), line)) {
+        ReplyVerdict v = JudgeReply(true, line, checksum);
+        line.clear();
+        if (v.judged && v.reply.size() == 1) {
+            earlier.push_back(std::move(v));
+            continue;
+        }
+        LastReply.Store(v.reply);
+        if (v.judged)
+            ReplyFlag = v.flag;
+        return v;
+    }
+    LastReply.Store({});
+    return JudgeReply(false, {}, checksum);
+}
+
+}  // namespace
+
+LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts,
+                             std::vector<ReplyVerdict>* earlier)
 {
     const char addr = expected[0];
     const std::string repeat = std::string(1, addr) + ">";
@@ -192,7 +226,7 @@ LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int
     ++attempts;
     for (int asked = 0; asked < questions; ++asked) {
         SleepMs(c.errSleep);
-        const ReplyVerdict r = Exchange(c, repeat);
+        const ReplyVerdict r = earlier ? AskBehindOwedReplies(c, repeat, *earlier) : Exchange(c, repeat);
         if (LineGone || (r.code == kCmdNoReply && ++unanswered > c.errAtempts))
             break;  // a unit that does not answer is not asked for ever
         StoredReply stored = ParseStoredReply(r.reply);
@@ -210,10 +244,10 @@ LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int
             continue;
         }
         if (!ours)
-            return LastExecuted{LastExecuted::kOther, 0};
+            return LastExecuted{LastExecuted::kOther, 0, std::move(stored.echo)};
         LastReply.Store(stored.reply);
         ReplyFlag = v & 8;
-        return LastExecuted{LastExecuted::kOurs, v};
+        return LastExecuted{LastExecuted::kOurs, v, std::move(stored.echo)};
     }
     return LastExecuted{};
 }

@@ -244,6 +244,60 @@ TEST_F(LinkTest, PacketRefusedDuringAnInterruptionWaitsForTheResend)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "!" + Vector(11)), 2);  // in both packets only
 }
 
+// Every start marker lost: the unit takes the packet's frames as requests of their own
+// and answers each. When every other frame came, the replies tell which commands ran
+// and none runs twice; when one more was lost, the path is broken and the run stops.
+struct FallenApartCase {
+    const char* name;
+    bool checksum;
+    const char* alsoLost;  // a frame lost besides the markers ("" none)
+    bool completes;
+};
+void PrintTo(const FallenApartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FallenApartTest : public PacketTest, public ::testing::WithParamInterface<FallenApartCase> {};
+
+TEST_P(FallenApartTest, CommandsRunOnceOrTheRunStops)
+{
+    const FallenApartCase& c = GetParam();
+    CheckSum = c.checksum;
+    const std::string alsoLost = std::string("!") + c.alsoLost;
+    intercept_ = [alsoLost](const std::string& line, int seen) {
+        const bool lost =
+            line.rfind("!0*S", 0) == 0 || (alsoLost.size() > 1 && line.rfind(alsoLost, 0) == 0 && seen == 1);
+        return lost ? std::optional<std::string>("") : std::nullopt;
+    };
+    Start();
+    ASSERT_TRUE(SetCheckSumMode(c.checksum));
+    SetPacketMode(true);
+    Lines sent;
+    for (int i = 0; i < 6; ++i) {
+        sent.push_back(Vector(i));
+        ASSERT_EQ(SendQueued(sent.back()), 0);
+    }
+    EXPECT_EQ(FlushPacket(), c.completes ? 0 : 2);
+    EXPECT_EQ(CommFailure, !c.completes);
+    Lines moved;
+    for (const auto& [packet, cmd] : Executed())
+        if (cmd.rfind("0C", 0) == 0)
+            moved.push_back(cmd);
+    if (!c.completes)
+        sent.erase(std::find(sent.begin(), sent.end(), std::string(c.alsoLost)));
+    EXPECT_EQ(moved, sent);
+    EXPECT_EQ(test::LogLines("Com: ===Packet start lost===").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FallenApartTest,
+                         ::testing::Values(FallenApartCase{"EveryOtherFrameCame", false, "", true},
+                                           FallenApartCase{"EveryOtherFrameCameChecked", true, "", true},
+                                           FallenApartCase{"EndLostToo", false, "0*E6", true},
+                                           FallenApartCase{"CommandLostToo", false, "0C3,-2", false},
+                                           FallenApartCase{"CommandLostTooChecked", true, "0C3,-2", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LinkTest, FailedPacketIsDroppedAndRecordedInTheErrorLog)
 {
     CheckSum = true;
