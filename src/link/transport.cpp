@@ -87,15 +87,30 @@ Repair RepairCommand(const LinkConfig& c, std::string_view cmd, int& attempts, u
     return Repair::kSettled;
 }
 
+// Interpolator commands that move and change nothing when the unit runs them twice:
+// the zero-length vector (the standstill probe) and the reads.
+bool Idempotent(const LinkConfig& c, std::string_view cmd)
+{
+    if (cmd[0] != c.ipAdr || cmd.size() < 2)
+        return false;
+    const std::string_view body = cmd.substr(1);
+    if (body == "?" || body == "Q" || body == "SR6")
+        return true;
+    const std::string_view steps = body.substr(1);
+    const bool vector = body[0] == 'L' || body[0] == 'C';
+    return vector && !steps.empty() && steps.find_first_not_of("0,") == std::string_view::npos &&
+           steps.front() == '0' && steps.back() == '0';
+}
+
 // Whether the verdict of `r` can be taken as it reads. A reply without a checksum may
 // have been damaged into another valid status: for a command that must not run twice
-// anything but a plain "done" is checked with the unit's record first. A "busy" to the
-// zero vector that waits for standstill is taken as it reads: the wait sends it again,
-// which moves nothing, and checking every busy answer would slow each standstill wait.
+// anything but a plain "done" is checked with the unit's record first. The "busy" of an
+// idempotent command is taken as it reads: the caller sends it again, which moves
+// nothing, and checking every such answer would slow each standstill wait.
 bool TrustedVerdict(const LinkConfig& c, std::string_view cmd, const ReplyVerdict& v)
 {
-    const bool busyZeroVector = v.code == kCmdBusy && !v.flag && cmd.substr(1) == "L0";
-    return ChecksumApplies(c, cmd[0]) || (v.code == kCmdDone && !v.flag) || busyZeroVector || Repeatable(c, cmd);
+    const bool harmlessBusy = v.code == kCmdBusy && !v.flag && Idempotent(c, cmd);
+    return ChecksumApplies(c, cmd[0]) || (v.code == kCmdDone && !v.flag) || harmlessBusy || Repeatable(c, cmd);
 }
 
 }  // namespace
