@@ -102,9 +102,10 @@ PacketReplies SendPacketOnce(const LinkConfig& c, const std::deque<std::string>&
 }
 
 // The unit's record right after a packet, with the replies still owed to its write.
-LastExecuted AskAfterPacket(const LinkConfig& c, const std::string& end, int& tries, PacketReplies& replies)
+LastExecuted AskAfterPacket(const LinkConfig& c, const std::string& end, int& tries, PacketReplies& replies,
+                            bool afterFailure)
 {
-    return AskLastExecuted(c, end, tries, &replies.lines);
+    return AskLastExecuted(c, end, tries, &replies.lines, afterFailure);
 }
 
 enum class Repair { kSettled, kResend, kGiveUp };
@@ -244,7 +245,7 @@ uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
             // or the first of its frames taken on their own.
             if (!StopRequest) {
                 const bool flag = ReplyFlag;
-                const LastExecuted last = AskAfterPacket(c, end, tries, replies);
+                const LastExecuted last = AskAfterPacket(c, end, tries, replies, false);
                 if (replies.FellApart())
                     return SettleFallenApart(c, p, n, end, replies, last);
                 ReplyFlag = flag;
@@ -275,7 +276,7 @@ uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
         // falls apart into single commands, and the first one's reply reads like the
         // packet's.
         const bool flag = ReplyFlag;
-        const LastExecuted last = AskAfterPacket(c, end, tries, replies);
+        const LastExecuted last = AskAfterPacket(c, end, tries, replies, r != kCmdDone || doubtful);
         if (replies.FellApart())
             return SettleFallenApart(c, p, n, end, replies, last);
         if (r == kCmdDone && !doubtful) {

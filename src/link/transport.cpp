@@ -228,7 +228,7 @@ ReplyVerdict AskBehindOwedReplies(const LinkConfig& c, std::string_view repeat, 
 }  // namespace
 
 LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts,
-                             std::vector<ReplyVerdict>* earlier)
+                             std::vector<ReplyVerdict>* earlier, bool afterFailure)
 {
     const char addr = expected[0];
     const std::string repeat = std::string(1, addr) + ">";
@@ -240,7 +240,8 @@ LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int
     int unanswered = 0;
     ++attempts;
     for (int asked = 0; asked < questions; ++asked) {
-        SleepMs(c.errSleep);
+        if (asked > 0 || afterFailure)
+            SleepMs(c.errSleep);
         const ReplyVerdict r = earlier ? AskBehindOwedReplies(c, repeat, *earlier) : Exchange(c, repeat);
         if (LineGone || (r.code == kCmdNoReply && ++unanswered > c.errAtempts))
             break;  // a unit that does not answer is not asked for ever

@@ -89,9 +89,10 @@ struct LastExecuted {
 // `expected`. When it is `expected`, its stored reply becomes LastReply and its flag
 // ReplyFlag; kUnknown when no usable answer came. With `earlier`, the lines that come
 // ahead of an answer (replies the unit still owed to the last write) are kept there
-// instead of being dropped.
+// instead of being dropped. Each question waits ErrSleep first, except the first one
+// of a check that follows no failure.
 LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts,
-                             std::vector<ReplyVerdict>* earlier = nullptr);
+                             std::vector<ReplyVerdict>* earlier = nullptr, bool afterFailure = true);
 
 // When the port's line is gone: CommFailure is set, the operator is told once (until
 // the port is opened again), and the caller gives up at once. False otherwise.
