@@ -245,7 +245,8 @@ uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
             // or the first of its frames taken on their own.
             if (!StopRequest) {
                 const bool flag = ReplyFlag;
-                const LastExecuted last = AskAfterPacket(c, end, tries, replies, false);
+                int checks = 0;  // a refusal is no failed attempt
+                const LastExecuted last = AskAfterPacket(c, end, checks, replies, false);
                 if (replies.FellApart())
                     return SettleFallenApart(c, p, n, end, replies, last);
                 ReplyFlag = flag;
