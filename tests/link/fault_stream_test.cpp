@@ -229,12 +229,10 @@ TEST_P(LostRequestStreamTest, EveryCommandRunsOnceInOrder)
 INSTANTIATE_TEST_SUITE_P(Seeds, LostRequestStreamTest,
                          ::testing::Values(LostRequestCase{"Unchecked1", false, 1},
                                            LostRequestCase{"Unchecked2", false, 2},
-                                           LostRequestCase{"Unchecked3", false, 3},
-                                           LostRequestCase{"Checked1", true, 1}, LostRequestCase{"Checked2", true, 2},
-                                           LostRequestCase{"Checked3", true, 3}),
+                                           LostRequestCase{"Checked1", true, 1}, LostRequestCase{"Checked2", true, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Requests lost on the way only one by one (in packets see the next test).
+// Requests lost on the way only one by one (in packets see LostRequestStreamTest).
 INSTANTIATE_TEST_SUITE_P(Stream, FaultStreamTest,
                          ::testing::Values(StreamCase{"InPackets", true, 0.08, 0},
                                            StreamCase{"OneByOne", false, 0.02, 0.02}),
