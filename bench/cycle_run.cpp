@@ -6,43 +6,29 @@
 //     time (the thread waits on replies and polls the position; it must not spin).
 //
 //   bench_cycle_run [--records N]
-#include <time.h>
-
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "config/default_config.h"
-#include "core/com_ports.h"
-#include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/recording_bridge.h"
-#include "link/connection.h"
-#include "link/serial_port.h"
-#include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "nc/gcode_line.h"
-#include "sim/pty_server.h"
 #include "sim/unit.h"
+#include "support/sim_station.h"
 
 namespace {
 
 using namespace mivora;
-
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using bench::Line;
+using bench::ThreadCpuSeconds;
 
 // The window's side: records the processor time of the cycle thread from its first
 // window call (the feed label) to its last (the menu layout back).
@@ -57,15 +43,6 @@ public:
     double startCpu = -1;
     double endCpu = 0;
 };
-
-RGcodeLine Line(int32_t ctype, int32_t code, Osy xyz)
-{
-    RGcodeLine r;
-    r.CType = ctype;
-    r.Code = code;
-    r.XYZ = xyz;
-    return r;
-}
 
 // A rapid to the start, the feed, then `moves` short feed moves along a slowly turning
 // spiral (0.2 mm each, junctions within the limit angle, so they join into packets).
@@ -87,48 +64,6 @@ std::shared_ptr<const TGcodeData> Spiral(size_t moves, double step, double feed)
     return data;
 }
 
-struct Station {
-    std::filesystem::path dir;
-    std::unique_ptr<sim::Unit> unit;
-    std::unique_ptr<sim::PtyServer> server;
-
-    explicit Station(sim::UnitOptions o)
-    {
-        char pattern[] = "/tmp/mivora-bench-cycle-XXXXXX";
-        dir = mkdtemp(pattern);
-        ResetMachineState();
-        TLog::Reset();
-        InitDefaultCfg();
-        SetProgramDir(dir.string());
-        SetIpIdKpx("00000000");
-        o.counterAtPosition = true;
-        o.start = {60, 60, 0};
-        unit = std::make_unique<sim::Unit>(o);
-        server = std::make_unique<sim::PtyServer>(*unit, sim::PtyServerOptions{ComLinkPath(dir.string(), 1), 0});
-        ComPort = 1;
-        RefreshLinkSettings();
-        if (!server->Ok() || !KpxConnect(false)) {
-            std::fprintf(stderr, "no unit: %s\n", server->Error().c_str());
-            std::exit(1);
-        }
-        UpdateDerivedMotion();
-        OsyInt counts;
-        ReadMachinePosition(counts);
-        CountPos = LastAbs = NewAbs = OldAbs = counts;
-        Vreteno.LastDir = 5;
-        RGlob.Vymena.ParkAfterCyyle = false;
-        RStatus.DataStatus = 2;
-        RStatus.MinMaxStatus = 2;
-    }
-    ~Station()
-    {
-        ComClose();
-        LinkReady = false;
-        server->Stop();
-        std::filesystem::remove_all(dir);
-    }
-};
-
 struct Result {
     double seconds = 0;
     size_t records = 0;
@@ -139,9 +74,10 @@ struct Result {
 
 Result RunCycle(sim::UnitOptions o, bool packets, std::shared_ptr<const TGcodeData> program)
 {
-    Station station(o);
+    bench::SimStation station(o);
+    station.ConnectForCycle();
     PackEn = packets;
-    station.unit->ClearLog();
+    station.Unit().ClearLog();
     TimingBridge bridge;
     const auto start = std::chrono::steady_clock::now();
     if (!SbtnRunClick(bridge, program)) {
@@ -154,7 +90,7 @@ Result RunCycle(sim::UnitOptions o, bool packets, std::shared_ptr<const TGcodeDa
     r.records = s.zpracovano;
     // One exchange per reply line: a single command, or a whole packet.
     std::set<int> packetsSeen;
-    for (const sim::LogEntry& e : station.unit->Log()) {
+    for (const sim::LogEntry& e : station.Unit().Log()) {
         if (e.packet == 0) {
             ++r.exchanges;
             ++r.byCommand[e.command.substr(

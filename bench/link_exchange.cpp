@@ -3,34 +3,22 @@
 // per exchange while it waits for replies (a waiting reader must sleep, not spin).
 //
 //   bench_link_exchange [--count N]
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "core/com_ports.h"
-#include "core/event_log.h"
 #include "core/machine_state.h"
-#include "link/serial_port.h"
 #include "link/transport.h"
-#include "sim/pty_server.h"
 #include "sim/unit.h"
+#include "support/sim_station.h"
 
 namespace {
 
 using namespace mivora;
+using bench::ThreadCpuSeconds;
 using Clock = std::chrono::steady_clock;
-
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 struct Sample {
     double wall = 0;  // s
@@ -49,25 +37,6 @@ Sample Measure(F work)
     return s;
 }
 
-void SetUpStation(const std::string& dir)
-{
-    ResetMachineState();
-    SetProgramDir(dir);
-    ComType = 0;
-    CheckSum = false;
-    IpAdr = CntAdr = '0';
-    FrekvAdr = '7';
-    PackLen = 12;
-    KrNaMm = Osy{200, 200, 200};
-    RGlob.ErrSleep = 50;
-    RGlob.ErrAtempts = 3;
-    RGlob.TimeLimitH = 1000;
-    RGlob.TimeLimitX = 200;
-    RGlob.TimeLimitP = 100;
-    RGlob.TimeLimitCmd = 100;
-    RefreshLinkSettings();
-}
-
 std::string Vector(int i)
 {
     return "0C" + std::to_string(1 + i % 50) + "," + std::to_string(i % 7);
@@ -82,22 +51,12 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--count") == 0)
             count = std::atoi(argv[i + 1]);
 
-    char pattern[] = "/tmp/mivora-bench-link-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
-    const std::string dir = pattern;
-    SetUpStation(dir);
-
     sim::UnitOptions options;
     options.clock = sim::ClockMode::Instant;
     options.queueCapacity = 100000;
-    sim::Unit unit(options);
-    sim::PtyServer server(unit, sim::PtyServerOptions{ComLinkPath(dir, 1), 0});
-    if (!server.Ok() || !ComOpen(1, 4, 'n', 8, 1, false)) {
-        std::fprintf(stderr, "no simulated unit: %s\n", server.Error().c_str());
-        return 1;
-    }
-    LinkReady = true;
+    bench::SimStation station(options);
+    station.OpenLink();
+    sim::Unit& unit = station.Unit();
 
     SendCmd("0B100");  // warm up
     const Sample single = Measure([&] {
@@ -138,9 +97,5 @@ int main(int argc, char** argv)
                 packets.cpu / packetCommands * 1e6);
     std::printf("  waiting, no reply    %8.1f ms per exchange  %6.1f us CPU per exchange (%.3f%% of a core)\n",
                 waiting.wall / waits * 1e3, waiting.cpu / waits * 1e6, 100.0 * waiting.cpu / waiting.wall);
-
-    ComClose();
-    server.Stop();
-    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -7,45 +7,37 @@
 //     with the machine elsewhere (must be 0).
 //
 //   bench_link_reliability [--runs N] [--moves N] [--only corrupt|replies|requests]
-#include <time.h>
-
+//
+// Measured (100 seeds per cell, 240 moves): every cell of corrupted replies, lost replies
+// and lost requests at 1, 2 and 5 %, checksums off and on, 100 / 0 / 0; the dead line
+// told in 0.017 ms, 0.04 % of one core while it stays dead.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "config/default_config.h"
-#include "core/com_ports.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "core/ui_bridge.h"
-#include "link/commands.h"
-#include "link/connection.h"
 #include "link/serial_port.h"
 #include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
 #include "nc/gcode_line.h"
-#include "sim/pty_server.h"
 #include "sim/unit.h"
+#include "support/sim_station.h"
 
 namespace {
 
 using namespace mivora;
+using bench::Line;
+using bench::ThreadCpuSeconds;
 using Clock = std::chrono::steady_clock;
-
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 // Messages are noted, never waited for.
 class NoteMessages : public MsgPresenter {
@@ -60,63 +52,20 @@ public:
     Clock::time_point shownAt{};
 };
 
-// A connected station on a simulated unit (counter at its position) in a fresh folder.
-struct Station {
-    std::filesystem::path dir;
-    std::unique_ptr<sim::Unit> unit;
-    std::unique_ptr<sim::PtyServer> server;
-
+// A connected station with short time limits: a lost reply costs milliseconds.
+struct Station : bench::SimStation {
     Station(sim::UnitOptions o, bool checksum)
+        : SimStation(o, [checksum] {
+              RGlob.TimeLimitCmd = RGlob.TimeLimitP = RGlob.TimeLimitX = 20;
+              RGlob.TimeLimitH = 100;
+              RGlob.ErrSleep = 1;
+              SetLinkTiming({200, 20, 1, 1, 1, 50});
+              CheckSum = checksum;
+          })
     {
-        char pattern[] = "/tmp/mivora-bench-rel-XXXXXX";
-        dir = mkdtemp(pattern);
-        ResetMachineState();
-        TLog::Reset();
-        InitDefaultCfg();
-        SetProgramDir(dir.string());
-        SetIpIdKpx("00000000");
-        RGlob.TimeLimitCmd = RGlob.TimeLimitP = RGlob.TimeLimitX = 20;
-        RGlob.TimeLimitH = 100;
-        RGlob.ErrSleep = 1;
-        SetLinkTiming({200, 20, 1, 1, 1, 50});
-        CheckSum = checksum;
-        o.counterAtPosition = true;
-        o.start = {60, 60, 0};
-        unit = std::make_unique<sim::Unit>(o);
-        server = std::make_unique<sim::PtyServer>(*unit, sim::PtyServerOptions{ComLinkPath(dir.string(), 1), 0});
-        ComPort = 1;
-        RefreshLinkSettings();
-        if (!server->Ok() || !KpxConnect(false)) {
-            std::fprintf(stderr, "no unit: %s\n", server->Error().c_str());
-            std::exit(1);
-        }
-        UpdateDerivedMotion();
-        OsyInt counts;
-        ReadMachinePosition(counts);
-        CountPos = LastAbs = NewAbs = OldAbs = counts;
-        Vreteno.LastDir = 5;
-        RGlob.Vymena.ParkAfterCyyle = false;
-        RStatus.DataStatus = 2;
-        RStatus.MinMaxStatus = 2;
-    }
-    ~Station()
-    {
-        ComClose();
-        LinkReady = false;
-        if (server)
-            server->Stop();
-        std::filesystem::remove_all(dir);
+        ConnectForCycle();
     }
 };
-
-RGcodeLine Line(int32_t ctype, int32_t code, Osy xyz)
-{
-    RGcodeLine r;
-    r.CType = ctype;
-    r.Code = code;
-    r.XYZ = xyz;
-    return r;
-}
 
 // A pocket: passes to and fro, each of short feed moves, stepping over in Y; its end.
 std::shared_ptr<const TGcodeData> Pocket(size_t moves, Osy& end)
@@ -152,7 +101,7 @@ void DeadLine()
     RGlob.TimeLimitCmd = RGlob.TimeLimitP = 100;
     RGlob.ErrSleep = 50;
     RefreshLinkSettings();
-    station.server->Stop();
+    station.Server().Stop();
     const auto gone = Clock::now();
     OsyInt counts;
     ReadMachinePosition(counts);
@@ -201,14 +150,14 @@ Cell RunCell(Fault fault, double rate, bool checksum, int runs, size_t moves)
         (fault == Fault::kCorrupt     ? f.corruptReplyRate
          : fault == Fault::kLostReply ? f.lostReplyRate
                                       : f.lostRequestRate) = rate;
-        station.unit->SetFaults(f);
+        station.Unit().SetFaults(f);
         EndingBridge bridge;
         if (!SbtnRunClick(bridge, program)) {
             ++cell.stopped;
             continue;
         }
         const CycleSummary s = WaitCycleEnd();
-        const sim::Axes p = station.unit->Position();
+        const sim::Axes p = station.Unit().Position();
         const bool atEnd = std::fabs(p[0] - end.x) < 0.01 && std::fabs(p[1] - end.y) < 0.01;
         if (s.konec == CycleSummary::Konec::Dokonceno)
             ++(atEnd ? cell.correct : cell.wrong);

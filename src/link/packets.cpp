@@ -17,6 +17,12 @@ namespace {
 // A packet goes out as one only with at least this many commands.
 constexpr size_t kMinPacket = 5;
 
+// A lost start marker is the one loss that makes the unit run a packet's commands on
+// their own, where a further loss breaks the path beyond repair. A repeated marker only
+// opens the packet afresh, so it goes three times: all of them lost is one loss in
+// 8000 at a line that loses every twentieth request.
+constexpr size_t kStartMarkers = 3;
+
 // Used by the cycle thread while packet mode is on; the lock keeps the window thread's
 // mode switch and accessors apart from it. Exchanges hold ExchangeBusy first.
 struct PacketState {
@@ -49,11 +55,20 @@ std::string EndEntry(const LinkConfig& c, size_t n)
     return std::string(1, c.ipAdr) + "*E" + std::to_string(n);
 }
 
+// The lines that answered one write of a packet: the first one, read as the packet's
+// reply, then any that came after it. More than one means the unit did not take the
+// packet as one: its start marker was lost and it answered each frame on its own.
+struct PacketReplies {
+    std::vector<ReplyVerdict> lines;  // as read; a first read without a line is kept too
+    uint8_t Code() const { return lines.front().code; }
+    size_t Received() const { return lines.size() - (lines.front().code == kCmdNoReply ? 1 : 0); }
+    bool FellApart() const { return Received() > 1; }
+};
+
 // One write of the whole packet and its one reply, judged like a single exchange.
-uint8_t SendPacketOnce(const LinkConfig& c, const std::deque<std::string>& queue, size_t n)
+PacketReplies SendPacketOnce(const LinkConfig& c, const std::deque<std::string>& queue, size_t n)
 {
-    std::vector<std::string> frames;
-    frames.push_back(FrameText(std::string(1, c.ipAdr) + "*S", c.checkSum));
+    std::vector<std::string> frames(kStartMarkers, FrameText(std::string(1, c.ipAdr) + "*S", c.checkSum));
     for (size_t i = 0; i < n; ++i)
         frames.push_back(FrameText(queue[i], c.checkSum));
     frames.push_back(FrameText(EndEntry(c, n), c.checkSum));
@@ -67,7 +82,8 @@ uint8_t SendPacketOnce(const LinkConfig& c, const std::deque<std::string>& queue
     std::string line;
     const bool got = LinkReadLine(c, c.timing.packetReplyLimit, line);
     Log("Com:" + frames.back() + " " + line);
-    const ReplyVerdict v = JudgeReply(got, line, c.checkSum);
+    PacketReplies replies;
+    const ReplyVerdict& v = replies.lines.emplace_back(JudgeReply(got, line, c.checkSum));
     LastReply.Store(v.reply);
     if (v.judged)
         ReplyFlag = v.flag;
@@ -76,10 +92,20 @@ uint8_t SendPacketOnce(const LinkConfig& c, const std::deque<std::string>& queue
     if (v.code > kCmdBusy) {
         Log("Com: ===PacketSendError=== ");
         AppendPacketErrorRecord(c.programDir, c.unitId, got ? line : std::string(), v.code, v.computedSum, frames);
+        // What follows a bad reply is read away, but kept: it may be the reply to a
+        // frame the unit took on its own.
         std::string rest;
-        LinkReadLine(c, c.timing.discardLimit, rest);
+        if (LinkReadLine(c, c.timing.discardLimit, rest))
+            replies.lines.push_back(JudgeReply(true, rest, c.checkSum));
     }
-    return v.code;
+    return replies;
+}
+
+// The unit's record right after a packet, with the replies still owed to its write.
+LastExecuted AskAfterPacket(const LinkConfig& c, const std::string& end, int& tries, PacketReplies& replies,
+                            bool afterFailure)
+{
+    return AskLastExecuted(c, end, tries, &replies.lines, afterFailure);
 }
 
 enum class Repair { kSettled, kResend, kGiveUp };
@@ -88,9 +114,8 @@ enum class Repair { kSettled, kResend, kGiveUp };
 // the packet's own end entry as the unit's last executed command means it was taken,
 // and a stored "done" or "busy" settles it; a refusal, or another last command, means
 // it goes again.
-Repair RepairPacket(const LinkConfig& c, const std::string& end, int& tries, uint8_t& code)
+Repair RepairPacket(const LinkConfig& c, const LastExecuted& last, int tries, uint8_t& code)
 {
-    const LastExecuted last = AskLastExecuted(c, end, tries);
     if (last.kind == LastExecuted::kUnknown)
         return Repair::kGiveUp;
     if (last.kind == LastExecuted::kOurs && (last.status & 7) <= kCmdBusy) {
@@ -106,17 +131,6 @@ Repair RepairPacket(const LinkConfig& c, const std::string& end, int& tries, uin
         Log("Com:---pack repeat (pack end)");
     }
     return tries <= c.errAtempts ? Repair::kResend : Repair::kGiveUp;
-}
-
-// Whether a packet answered "done" was taken as a packet: a packet whose start marker
-// was lost falls apart into single commands at the unit, and the first one's reply
-// reads like the packet's. The unit's last executed command must be the end entry.
-bool TakenWhole(const LinkConfig& c, const std::string& end, int& tries)
-{
-    const bool flag = ReplyFlag;
-    const LastExecuted last = AskLastExecuted(c, end, tries);
-    ReplyFlag = flag || (last.status & 8);
-    return last.kind == LastExecuted::kOurs && (last.status & 7) == kCmdDone;
 }
 
 // A stop request goes to the unit at once, ahead of anything that waits. False when
@@ -160,6 +174,47 @@ uint8_t SendSingly(const LinkConfig& c, PacketState& p, size_t n)
     return kCmdDone;
 }
 
+// A packet that fell apart: the unit took each frame after the lost start marker as a
+// request of its own and answered it, in order. Which commands ran is known only when
+// every one of those frames was answered: the record names the last frame that came
+// (the end entry, or the last command when the end entry was lost too) and the count of
+// replies matches. The commands that ran must be the packet's beginning (otherwise the
+// path is already broken); the rest go again one by one. Anything less stops the run.
+uint8_t SettleFallenApart(const LinkConfig& c, PacketState& p, size_t n, const std::string& end,
+                          const PacketReplies& replies, const LastExecuted& last)
+{
+    Log("Com: ===Packet start lost===");
+    size_t answered = 0;  // frames after the start marker that reached the unit
+    if (last.kind == LastExecuted::kOurs)
+        answered = n + 1;
+    else if (last.kind == LastExecuted::kOther && last.echo == p.queue[n - 1])
+        answered = n;
+    const size_t skip = replies.lines.size() - replies.Received();
+    bool known = answered > 0 && replies.Received() == answered;
+    size_t ran = 0;
+    bool flag = last.status & 8;
+    for (size_t i = 0; known && i < n; ++i) {
+        const ReplyVerdict& v = replies.lines[skip + i];
+        // A command's own reply is its status alone; without a checksum only a plain
+        // "done" can be believed, as for a single command.
+        known = v.judged && v.reply.size() == 1 && (c.checkSum || v.code == kCmdDone);
+        if (known && v.code == kCmdDone)
+            known = ran++ == i;
+        flag = flag || v.flag;
+    }
+    p.lastEnd = last.kind == LastExecuted::kOurs ? end : std::string();
+    if (!known) {
+        CommFailure = true;
+        Log("Com: ===Packet not taken whole===");
+        ShowCommError(2, c.ipAdr);
+        p.queue.clear();
+        return 2;
+    }
+    ReplyFlag = flag;
+    p.queue.erase(p.queue.begin(), p.queue.begin() + static_cast<std::ptrdiff_t>(ran));
+    return ran == n ? kCmdDone : SendSingly(c, p, n - ran);
+}
+
 // Sends the first n queued commands as one packet until the unit has taken it (or,
 // when it did not take it, they went one by one), it is refused during an interruption
 // (1, kept for the resend), it is refused for good (1, `limit` lowered for a shorter
@@ -171,7 +226,8 @@ uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
     bool verified = c.checkSum;  // an unchecked reply other than a plain "done" is checked first
     std::optional<OsyInt> standing;
     int refusedIdle = 0;
-    uint8_t r = SendPacketOnce(c, p.queue, n);
+    PacketReplies replies = SendPacketOnce(c, p.queue, n);
+    uint8_t r = replies.Code();
     for (;;) {
         if (LineGoneFailure()) {
             p.queue.clear();
@@ -179,26 +235,22 @@ uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
         }
         const bool doubtful = !verified && r <= kCmdBusy && (r != kCmdDone || ReplyFlag);
         verified = c.checkSum;
-        if (r == kCmdDone && !doubtful) {
-            if (!TakenWhole(c, end, tries)) {
-                // Its start was lost: the unit ran its commands one by one, and which of
-                // them it took no reply can tell.
-                CommFailure = true;
-                Log("Com: ===Packet not taken whole===");
-                ShowCommError(2, c.ipAdr);
-                p.queue.clear();
-                return 2;
-            }
-            p.queue.erase(p.queue.begin(), p.queue.begin() + static_cast<std::ptrdiff_t>(n));
-            p.lastEnd = end;
-            return r;
-        }
         if (r == kCmdBusy && !doubtful) {
             if (ReplyFlag) {
                 p.resume = true;
                 return r;
             }
             SleepMs(c.timing.packetRetryPause);
+            // Unless a stop waits, the record shows whether the "busy" was the packet's
+            // or the first of its frames taken on their own.
+            if (!StopRequest) {
+                const bool flag = ReplyFlag;
+                int checks = 0;  // a refusal is no failed attempt
+                const LastExecuted last = AskAfterPacket(c, end, checks, replies, false);
+                if (replies.FellApart())
+                    return SettleFallenApart(c, p, n, end, replies, last);
+                ReplyFlag = flag;
+            }
             if (!ServeStop(c) || CommFailure) {
                 p.queue.clear();
                 return CommFailure ? kCmdNoReply : r;
@@ -215,13 +267,29 @@ uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
             if (CommFailure)
                 return kCmdNoReply;
             standing = counts;
-            r = SendPacketOnce(c, p.queue, n);
+            replies = SendPacketOnce(c, p.queue, n);
+            r = replies.Code();
             continue;
         }
-        if (!doubtful)
+        if (!doubtful && r != kCmdDone)
             SleepMs(c.timing.packetRetryPause);
+        // A "done" too is checked with the record: a packet whose start marker was lost
+        // falls apart into single commands, and the first one's reply reads like the
+        // packet's.
+        const bool flag = ReplyFlag;
+        const LastExecuted last = AskAfterPacket(c, end, tries, replies, r != kCmdDone || doubtful);
+        if (replies.FellApart())
+            return SettleFallenApart(c, p, n, end, replies, last);
+        if (r == kCmdDone && !doubtful) {
+            ReplyFlag = flag || (last.status & 8);
+            if (last.kind != LastExecuted::kOurs || (last.status & 7) != kCmdDone)
+                return SettleFallenApart(c, p, n, end, replies, last);
+            p.queue.erase(p.queue.begin(), p.queue.begin() + static_cast<std::ptrdiff_t>(n));
+            p.lastEnd = end;
+            return r;
+        }
         uint8_t settled = r;
-        switch (RepairPacket(c, end, tries, settled)) {
+        switch (RepairPacket(c, last, tries, settled)) {
             case Repair::kSettled:
                 r = settled;
                 verified = true;

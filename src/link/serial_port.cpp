@@ -217,6 +217,14 @@ void ComWrite(std::string_view text)
     WriteAll(p.fd, text);
 }
 
+void ComWriteKeepingInput(std::string_view text)
+{
+    Port& p = ThePort();
+    std::lock_guard lock(p.mutex);
+    if (PortOpen && p.fd >= 0)
+        WriteAll(p.fd, text);
+}
+
 void ComWriteNow(std::string_view text)
 {
     const int fd = openFd;

@@ -45,6 +45,10 @@ std::string ComDeviceName();
 // while the port is closed.
 void ComWrite(std::string_view text);
 
+// Writes all bytes of `text` and keeps what waits in the input: for a request whose
+// answer follows replies that are still owed to an earlier write.
+void ComWriteKeepingInput(std::string_view text);
+
 // Writes `text` at once, without waiting for an exchange that holds the port: only
 // for the last stop of a process that is about to end.
 void ComWriteNow(std::string_view text);

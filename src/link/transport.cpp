@@ -87,15 +87,30 @@ Repair RepairCommand(const LinkConfig& c, std::string_view cmd, int& attempts, u
     return Repair::kSettled;
 }
 
+// Interpolator commands that move and change nothing when the unit runs them twice:
+// the zero-length vector (the standstill probe) and the reads.
+bool Idempotent(const LinkConfig& c, std::string_view cmd)
+{
+    if (cmd[0] != c.ipAdr || cmd.size() < 2)
+        return false;
+    const std::string_view body = cmd.substr(1);
+    if (body == "?" || body == "Q" || body == "SR6")
+        return true;
+    const std::string_view steps = body.substr(1);
+    const bool vector = body[0] == 'L' || body[0] == 'C';
+    return vector && !steps.empty() && steps.find_first_not_of("0,") == std::string_view::npos &&
+           steps.front() == '0' && steps.back() == '0';
+}
+
 // Whether the verdict of `r` can be taken as it reads. A reply without a checksum may
 // have been damaged into another valid status: for a command that must not run twice
-// anything but a plain "done" is checked with the unit's record first. A "busy" to the
-// zero vector that waits for standstill is taken as it reads: the wait sends it again,
-// which moves nothing, and checking every busy answer would slow each standstill wait.
+// anything but a plain "done" is checked with the unit's record first. The "busy" of an
+// idempotent command is taken as it reads: the caller sends it again, which moves
+// nothing, and checking every such answer would slow each standstill wait.
 bool TrustedVerdict(const LinkConfig& c, std::string_view cmd, const ReplyVerdict& v)
 {
-    const bool busyZeroVector = v.code == kCmdBusy && !v.flag && cmd.substr(1) == "L0";
-    return ChecksumApplies(c, cmd[0]) || (v.code == kCmdDone && !v.flag) || busyZeroVector || Repeatable(c, cmd);
+    const bool harmlessBusy = v.code == kCmdBusy && !v.flag && Idempotent(c, cmd);
+    return ChecksumApplies(c, cmd[0]) || (v.code == kCmdDone && !v.flag) || harmlessBusy || Repeatable(c, cmd);
 }
 
 }  // namespace
@@ -123,9 +138,13 @@ LinkConfig Config()
     return c;
 }
 
-void LinkWrite(const LinkConfig& c, std::string_view bytes)
+void LinkWrite(const LinkConfig& c, std::string_view bytes, bool keepInput)
 {
-    if (c.comType == 0)
+    if (c.comType != 0)
+        return;
+    if (keepInput)
+        ComWriteKeepingInput(bytes);
+    else
         ComWrite(bytes);
 }
 
@@ -179,7 +198,37 @@ ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd)
     return v;
 }
 
-LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts)
+namespace {
+
+// The repeat request whose answer may come after replies still owed to the last write:
+// those lines, a status alone, are kept in `earlier`. Any other line is the answer, be
+// it damaged: a damaged answer must never pass for one more owed reply.
+ReplyVerdict AskBehindOwedReplies(const LinkConfig& c, std::string_view repeat, std::vector<ReplyVerdict>& earlier)
+{
+    const char addr = repeat[0];
+    const bool checksum = ChecksumApplies(c, addr);
+    LinkWrite(c, FrameText(repeat, checksum) + "\r", true);
+    std::string line;
+    while (LinkReadLine(c, TimeLimitFor(c, repeat[1]), line)) {
+        ReplyVerdict v = JudgeReply(true, line, checksum);
+        line.clear();
+        if (v.judged && v.reply.size() == 1) {
+            earlier.push_back(std::move(v));
+            continue;
+        }
+        LastReply.Store(v.reply);
+        if (v.judged)
+            ReplyFlag = v.flag;
+        return v;
+    }
+    LastReply.Store({});
+    return JudgeReply(false, {}, checksum);
+}
+
+}  // namespace
+
+LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts,
+                             std::vector<ReplyVerdict>* earlier, bool afterFailure)
 {
     const char addr = expected[0];
     const std::string repeat = std::string(1, addr) + ">";
@@ -191,8 +240,9 @@ LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int
     int unanswered = 0;
     ++attempts;
     for (int asked = 0; asked < questions; ++asked) {
-        SleepMs(c.errSleep);
-        const ReplyVerdict r = Exchange(c, repeat);
+        if (asked > 0 || afterFailure)
+            SleepMs(c.errSleep);
+        const ReplyVerdict r = earlier ? AskBehindOwedReplies(c, repeat, *earlier) : Exchange(c, repeat);
         if (LineGone || (r.code == kCmdNoReply && ++unanswered > c.errAtempts))
             break;  // a unit that does not answer is not asked for ever
         StoredReply stored = ParseStoredReply(r.reply);
@@ -210,10 +260,10 @@ LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int
             continue;
         }
         if (!ours)
-            return LastExecuted{LastExecuted::kOther, 0};
+            return LastExecuted{LastExecuted::kOther, 0, std::move(stored.echo)};
         LastReply.Store(stored.reply);
         ReplyFlag = v & 8;
-        return LastExecuted{LastExecuted::kOurs, v};
+        return LastExecuted{LastExecuted::kOurs, v, std::move(stored.echo)};
     }
     return LastExecuted{};
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/machine_state.h"
 #include "core/machine_types.h"
@@ -44,7 +45,8 @@ inline bool ChecksumApplies(const LinkConfig& c, char addr)
 }
 
 // Raw line I/O; with a link type other than RS232 nothing is written and nothing read.
-void LinkWrite(const LinkConfig& c, std::string_view bytes);
+// A write drops what waits in the input unless `keepInput`.
+void LinkWrite(const LinkConfig& c, std::string_view bytes, bool keepInput = false);
 bool LinkReadLine(const LinkConfig& c, int timeLimitMs, std::string& line);
 
 void SleepMs(int ms);
@@ -78,14 +80,19 @@ ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd);
 // What the unit says about its last executed command (the repeat request ">").
 struct LastExecuted {
     enum Kind { kUnknown, kOurs, kOther } kind = kUnknown;
-    int status = 0;  // the stored status digit, flag bit included (kOurs)
+    int status = 0;    // the stored status digit, flag bit included (kOurs)
+    std::string echo;  // the command the module executed last (kOurs, kOther)
 };
 // Asks the module of `expected` (its first character) for its last executed command
 // until it answers usably; the whole question counts as one attempt. Without a checksum
 // an answer counts only when a second one agrees with it, except a plain "done" of
 // `expected`. When it is `expected`, its stored reply becomes LastReply and its flag
-// ReplyFlag; kUnknown when no usable answer came.
-LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts);
+// ReplyFlag; kUnknown when no usable answer came. With `earlier`, the lines that come
+// ahead of an answer (replies the unit still owed to the last write) are kept there
+// instead of being dropped. Each question waits ErrSleep first, except the first one
+// of a check that follows no failure.
+LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int& attempts,
+                             std::vector<ReplyVerdict>* earlier = nullptr, bool afterFailure = true);
 
 // When the port's line is gone: CommFailure is set, the operator is told once (until
 // the port is opened again), and the caller gives up at once. False otherwise.

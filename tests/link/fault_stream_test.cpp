@@ -167,8 +167,9 @@ TEST_P(UncheckedStreamTest, NothingRunsTwiceAndAFailureIsReported)
     EXPECT_TRUE(std::equal(executed.begin(), executed.end(), stream.begin()))
         << "first difference at "
         << std::mismatch(executed.begin(), executed.end(), stream.begin()).first - executed.begin();
-    if (!failed)
+    if (!failed) {
         EXPECT_EQ(executed.size(), stream.size());
+    }
     EXPECT_GT(unit.Stats().corruptedReplies, 5u);
 }
 
@@ -179,7 +180,59 @@ INSTANTIATE_TEST_SUITE_P(Seeds, UncheckedStreamTest,
                                            UncheckedCase{"LostRequestsInPackets", true, 4, 0.04}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Requests lost on the way only one by one (in packets see the next test).
+// Requests lost inside packets: a lost start marker makes the unit take the packet's
+// commands one by one, a lost command or end marker makes it refuse the packet. Every
+// command still runs exactly once and in order, with checksums and without.
+struct LostRequestCase {
+    const char* name;
+    bool checksum;
+    uint32_t seed;
+};
+void PrintTo(const LostRequestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LostRequestStreamTest : public LinkTest, public ::testing::WithParamInterface<LostRequestCase> {};
+
+TEST_P(LostRequestStreamTest, EveryCommandRunsOnceInOrder)
+{
+    CheckSum = GetParam().checksum;
+    sim::UnitOptions options = test::InstantUnit();
+    options.queueCapacity = 1000;
+    sim::Unit& unit = ServeSim(options);
+    OpenLink();
+    ASSERT_TRUE(SetCheckSumMode(GetParam().checksum));
+    sim::FaultOptions faults;
+    faults.seed = GetParam().seed;
+    faults.lostRequestRate = 0.05;
+    unit.SetFaults(faults);
+    unit.ClearLog();
+
+    SetPacketMode(true);
+    const Lines stream = MotionStream(1500, GetParam().seed);
+    for (const std::string& cmd : stream) {
+        uint8_t r;
+        while ((r = SendQueued(cmd)) == kCmdBusy) {
+        }
+        ASSERT_EQ(r, kCmdDone) << cmd;
+        ASSERT_FALSE(CommFailure) << cmd;
+    }
+    ASSERT_EQ(FlushPacket(), kCmdDone);
+    const Lines executed = ExecutedMotion(unit);
+    EXPECT_TRUE(executed == stream)
+        << "first difference at "
+        << std::mismatch(executed.begin(), executed.end(), stream.begin(), stream.end()).first - executed.begin();
+    EXPECT_GT(unit.Stats().lostRequests, 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LostRequestStreamTest,
+                         ::testing::Values(LostRequestCase{"Unchecked1", false, 1},
+                                           LostRequestCase{"Unchecked2", false, 2},
+                                           LostRequestCase{"Checked1", true, 1}, LostRequestCase{"Checked2", true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Requests lost on the way only one by one (in packets see LostRequestStreamTest).
 INSTANTIATE_TEST_SUITE_P(Stream, FaultStreamTest,
                          ::testing::Values(StreamCase{"InPackets", true, 0.08, 0},
                                            StreamCase{"OneByOne", false, 0.02, 0.02}),

@@ -14,6 +14,7 @@
 #include "link/commands.h"
 #include "link/transport.h"
 #include "link_test_support.h"
+#include "sim/frame.h"
 
 namespace mivora {
 namespace {
@@ -243,6 +244,72 @@ TEST_F(LinkTest, PacketRefusedDuringAnInterruptionWaitsForTheResend)
     ASSERT_EQ(std::count(lines.begin(), lines.end(), "!0*E12"), 2);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "!" + Vector(11)), 2);  // in both packets only
 }
+
+// Every start marker lost: the unit takes the packet's frames as requests of their own
+// and answers each. When every other frame came, the replies tell which commands ran
+// and none runs twice; when one more was lost, or a reply cannot be believed, the run
+// stops and nothing runs again.
+struct FallenApartCase {
+    const char* name;
+    bool checksum;
+    const char* alsoLost;  // a frame lost besides the markers ("" none)
+    int busyFrom;          // the commands from this one on are answered "busy" once (-1 none)
+    bool completes;
+};
+void PrintTo(const FallenApartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FallenApartTest : public PacketTest, public ::testing::WithParamInterface<FallenApartCase> {};
+
+TEST_P(FallenApartTest, CommandsRunOnceOrTheRunStops)
+{
+    const FallenApartCase& c = GetParam();
+    CheckSum = c.checksum;
+    Lines sent;
+    for (int i = 0; i < 6; ++i)
+        sent.push_back(Vector(i));
+    const std::string alsoLost = std::string("!") + c.alsoLost;
+    intercept_ = [&c, &sent, alsoLost](const std::string& line, int seen) -> std::optional<std::string> {
+        if (line.rfind("!0*S", 0) == 0 || (alsoLost.size() > 1 && line.rfind(alsoLost, 0) == 0 && seen == 1))
+            return "";
+        for (int i = std::max(c.busyFrom, 0); c.busyFrom >= 0 && i < 6; ++i)
+            if (line.rfind("!" + sent[i] + (c.checksum ? "," : ""), 0) == 0 && seen == 1)
+                return c.checksum ? sim::WithChecksum("1") : "1";
+        return std::nullopt;
+    };
+    Start();
+    ASSERT_TRUE(SetCheckSumMode(c.checksum));
+    SetPacketMode(true);
+    for (const std::string& cmd : sent)
+        ASSERT_EQ(SendQueued(cmd), 0);
+    EXPECT_EQ(FlushPacket(), c.completes ? 0 : 2);
+    EXPECT_EQ(CommFailure, !c.completes);
+    Lines moved;
+    for (const auto& [packet, cmd] : Executed())
+        if (cmd.rfind("0C", 0) == 0)
+            moved.push_back(cmd);
+    Lines expected = sent;
+    if (!c.completes && c.busyFrom >= 0)
+        expected.resize(static_cast<size_t>(c.busyFrom));
+    if (!c.completes && *c.alsoLost)
+        expected.erase(std::find(expected.begin(), expected.end(), std::string(c.alsoLost)));
+    EXPECT_EQ(moved, expected);
+    EXPECT_EQ(test::LogLines("Com: ===Packet start lost===").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FallenApartTest,
+                         ::testing::Values(FallenApartCase{"EveryOtherFrameCame", false, "", -1, true},
+                                           FallenApartCase{"EveryOtherFrameCameChecked", true, "", -1, true},
+                                           FallenApartCase{"EndLostToo", false, "0*E6", -1, true},
+                                           FallenApartCase{"CommandLostToo", false, "0C3,-2", -1, false},
+                                           FallenApartCase{"CommandLostTooChecked", true, "0C3,-2", -1, false},
+                                           // The unit's queue filled: the rest goes again one by one.
+                                           FallenApartCase{"TailRefusedAsBusyChecked", true, "", 3, true},
+                                           // Without a checksum a "busy" may be a damaged "done".
+                                           FallenApartCase{"TailRefusedAsBusy", false, "", 3, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, FailedPacketIsDroppedAndRecordedInTheErrorLog)
 {

@@ -62,8 +62,9 @@ TEST_P(DamagedReadTest, ReadIsTrustedOnlyWhenTwoRepliesAgree)
     if (std::string(c.command) == "!0I1") {
         const uint16_t word = ReadInputWord('0');
         EXPECT_EQ(CommFailure, c.value < 0);
-        if (c.value >= 0)
+        if (c.value >= 0) {
             EXPECT_EQ(word & 0xFF, c.value);
+        }
     } else {
         EXPECT_EQ(ReadInterruptCause(KpxAddresses{}, false, names), c.value >= 0);
         if (c.value >= 0) {

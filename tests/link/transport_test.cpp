@@ -113,6 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{"Code5AcceptsTheStoredReply", '0', "0B100", {"5", "0 >0B100=0"}, 0, {"!0B100", "!0>"}, false},
         // A "busy" may be a damaged "done" too: executed, so never offered again.
         RepeatCase{"DamagedBusyIsSettledByTheRecord", '0', "0C10", {"1", "0 >0C10=0"}, 0, {"!0C10", "!0>"}, false},
+        // The "busy" of a command that moves nothing when sent again is taken as it reads.
+        RepeatCase{"BusyOfTheStandstillProbeIsTaken", '0', "0L0", {"1"}, 1, {"!0L0"}, false},
+        RepeatCase{"BusyOfAZeroVectorIsTaken", '0', "0C0,0,0", {"1"}, 1, {"!0C0,0,0"}, false},
+        RepeatCase{"BusyOfAShortVectorIsChecked",
+                   '0',
+                   "0L0,10",
+                   {"1", "0 >0L0,10=1", "0 >0L0,10=1"},
+                   1,
+                   {"!0L0,10", "!0>", "!0>"},
+                   false},
         // Lost reply of an executed command: never executed twice.
         RepeatCase{"LostReplyOfExecutedCommand", '0', "0C10", {"", "0 >0C10=0"}, 0, {"!0C10", "!0>"}, false},
         // A damaged echo is asked again, never taken for another command.
