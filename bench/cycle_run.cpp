@@ -32,6 +32,7 @@
 #include "nc/gcode_line.h"
 #include "sim/pty_server.h"
 #include "sim/unit.h"
+#include "sim_station.h"
 
 namespace {
 
@@ -87,48 +88,6 @@ std::shared_ptr<const TGcodeData> Spiral(size_t moves, double step, double feed)
     return data;
 }
 
-struct Station {
-    std::filesystem::path dir;
-    std::unique_ptr<sim::Unit> unit;
-    std::unique_ptr<sim::PtyServer> server;
-
-    explicit Station(sim::UnitOptions o)
-    {
-        char pattern[] = "/tmp/mivora-bench-cycle-XXXXXX";
-        dir = mkdtemp(pattern);
-        ResetMachineState();
-        TLog::Reset();
-        InitDefaultCfg();
-        SetProgramDir(dir.string());
-        SetIpIdKpx("00000000");
-        o.counterAtPosition = true;
-        o.start = {60, 60, 0};
-        unit = std::make_unique<sim::Unit>(o);
-        server = std::make_unique<sim::PtyServer>(*unit, sim::PtyServerOptions{ComLinkPath(dir.string(), 1), 0});
-        ComPort = 1;
-        RefreshLinkSettings();
-        if (!server->Ok() || !KpxConnect(false)) {
-            std::fprintf(stderr, "no unit: %s\n", server->Error().c_str());
-            std::exit(1);
-        }
-        UpdateDerivedMotion();
-        OsyInt counts;
-        ReadMachinePosition(counts);
-        CountPos = LastAbs = NewAbs = OldAbs = counts;
-        Vreteno.LastDir = 5;
-        RGlob.Vymena.ParkAfterCyyle = false;
-        RStatus.DataStatus = 2;
-        RStatus.MinMaxStatus = 2;
-    }
-    ~Station()
-    {
-        ComClose();
-        LinkReady = false;
-        server->Stop();
-        std::filesystem::remove_all(dir);
-    }
-};
-
 struct Result {
     double seconds = 0;
     size_t records = 0;
@@ -139,7 +98,8 @@ struct Result {
 
 Result RunCycle(sim::UnitOptions o, bool packets, std::shared_ptr<const TGcodeData> program)
 {
-    Station station(o);
+    o.start = {60, 60, 0};
+    bench::Station station(o);
     PackEn = packets;
     station.unit->ClearLog();
     TimingBridge bridge;
