@@ -18,6 +18,7 @@
 #include "machine/clock.h"
 #include "machine/cycle.h"
 #include "machine/estimate_worker.h"
+#include "machine/measurement.h"
 #include "machine/motion_layer.h"
 #include "machine/outputs.h"
 #include "nc/program_store.h"
@@ -469,25 +470,38 @@ private:
         e_.toolChanges += clock_ - before;
     }
 
-    // The new tool on the fixed sensor: there, down at the measuring speed until the
-    // contact (taken at the lowest point it may be met), the pauses, back up.
+    // The new tool on the fixed sensor, with the measurement's own moves: to the measuring
+    // position when it drives there, down until the contact closes, the pause, up until it
+    // opens (as far as the stop overran it), the pause, back up to the measuring height.
+    // The contact is taken where the last tool met it, else at the lowest point it may be.
     void Measurement()
     {
-        const RSens& sens = s_.pevnySens;
-        const Osy now = s_.KrokyNaMm(s_.TH_LastAbs);
-        const Osy start{sens.UsePos.x ? sens.Start.x : now.x, sens.UsePos.y ? sens.Start.y : now.y,
-                        sens.UsePos.z ? std::min(sens.Start.z, 0.0f) : now.z};
-        RapidTo(s_.MmNaKroky(start), true);
-        const double speed = std::min(std::sqrt(0.8 * s_.TH_Akcelerace), sens.Vsens);
-        OsyInt down = s_.TH_LastAbs;
-        down.z = s_.MmNaKroky({0, 0, float(s_.limity.z + sens.Thick)}).z;
-        unitV_ = RoundHalfEven(speed * s_.TH_KrNaMm.z);
-        Queue(down, false, false);
-        Wait();
-        constexpr int32_t kSettleMs = 200;  // the measurement's two pauses at the contact
-        Dwell(kSettleMs);
-        unitV_ = RoundHalfEven(s_.TH_Rychloposuv * s_.TH_KrNaMm.z);
-        Queue(s_.MmNaKroky(start), false, false);
+        RSens sensor = s_.pevnySens;
+        const Osy here = s_.KrokyNaMm(s_.TH_LastAbs);
+        const OsyBol& use = sensor.UsePos;
+        sensor.Start = {use.x ? sensor.Start.x : here.x, use.y ? sensor.Start.y : here.y,
+                        use.z ? sensor.Start.z : here.z};
+        const MeasurementMoves moves = PlanMeasurement(s_, sensor, s_.limity);
+        if (sensor.AutoPos)
+            RapidTo(s_.MmNaKroky(moves.start), true);
+        const float contact = s_.vymena.ProvedenoPrvniMereni
+                                  ? std::max(moves.lowestZ, float(s_.vymena.PrvniMereni + sensor.Thick))
+                                  : moves.lowestZ;
+        ZMove(contact, moves.approachRate);
+        clock_ += moves.settleMs / 1000.0;
+        const double overrun = double(moves.approachRate) * moves.approachRate / (2 * unitAccel_);
+        ZMove(contact + float(overrun / s_.TH_KrNaMm.z), moves.backOffRate);
+        clock_ += moves.settleMs / 1000.0;
+        ZMove(moves.start.z, moves.returnRate);
+    }
+
+    // Z alone to `z` (machine mm) at `rate`, to a standstill.
+    void ZMove(float z, int32_t rate)
+    {
+        OsyInt to = s_.TH_LastAbs;
+        to.z = s_.MmNaKroky({0, 0, z}).z;
+        unitV_ = rate;
+        Queue(to, false, false);
         Wait();
     }
 

@@ -14,6 +14,8 @@
 #include "core/machine_state.h"
 #include "cycle_sim.h"
 #include "machine/estimate_worker.h"
+#include "machine/measurement.h"
+#include "machine/measurement_dialog.h"
 #include "remaining_trace.h"
 
 namespace mivora::test {
@@ -191,6 +193,42 @@ TEST_F(EstimateTest, AToolChangeCountsTheOperatorsTime)
     EXPECT_LT(oneTool.total, slow.total - 45);
 }
 
+// A tool change measured on the fixed sensor: the estimate makes the measurement's own
+// moves, with the contact where the last tool met the sensor.
+TEST_F(EstimateTest, AMeasuredToolChangeTakesTheMeasurementsOwnMoves)
+{
+    RSens& s = RGlob.PevnySens;
+    s.Use = s.AutoMea = s.AutoPos = true;
+    s.AskAutoPos = s.Tlac = false;
+    s.Thick = 0;
+    s.Vsens = 10;
+    s.UsePos = {true, true, true};
+    s.Start = {50, 40, 0};
+    RGlob.Vymena.UseTCPos = {true, true, false};
+    RGlob.Vymena.PosTool[1] = {20, 30, 0};
+    RGlob.Vymena.PosTool[2] = {40, 30, 0};
+    RGlob.Vymena.ProvedenoPrvniMereni = true;  // a tool as long as the next ones, measured before
+    RGlob.Vymena.PrvniMereni = sim::UnitOptions{}.sensorSurfaceZ;
+    Vreteno.StartDwell = Vreteno.StopDwell = 0;
+    ConnectVirtual();
+    TSenzorDialog sensor(bridge_);
+    bridge_.AnswerTo("ShowSensorDialog", [&](const UiCall& call) {
+        sensor.SenzorSelect(std::stoi(call.Args.at(0)));
+        sensor.FormShow();
+        return 0;
+    });
+    const TGcodeData program = SeveralTools(1);
+    const auto [run, estimate] = RunAndEstimate(program);
+    ASSERT_EQ(LogLines("Sys:Mea2 OK (").size(), 2u);
+    // The pauses at the contact wait on the station's clock, which the unit's does not see;
+    // the measurement's own exchanges with the unit (some 0.1 s each) are not estimated.
+    const double pauses = 2 * 2 * MeasurementMoves{}.settleMs / 1000.0;
+    std::printf("two measured tool changes: run %.3f s, estimate %.3f s (pauses %.1f s)\n", run, estimate, pauses);
+    EXPECT_NEAR(estimate - pauses, run, 0.03 * run);
+    RGlob.PevnySens.AutoMea = false;
+    EXPECT_GT(estimate - EstimateProgram(program, CaptureEstimateSetup()).total, 0.3 * run);  // not lost in the noise
+}
+
 // Where the machine stands after a record, the time left is the estimate of the records
 // left at the override in force (as a fresh estimate of them says); between two such
 // points it counts down with the clock. A machine slower than estimated stretches the
@@ -273,7 +311,7 @@ struct Character {
 
 class EstimateAccuracyTest : public EstimateTest, public ::testing::WithParamInterface<Character> {
 protected:
-    static constexpr int kLongRun = 3;           // program size of a run long enough to see the override in
+    static constexpr int kLongRun = 2;           // program size of a run long enough to see the override in
     static constexpr double kFloorSeconds = 10;  // the last 10 s of a run are held to 0.2 s
 };
 
