@@ -16,6 +16,7 @@
 #include "config/default_config.h"
 #include "core/machine_state.h"
 #include "core/recording_bridge.h"
+#include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "machine/estimate.h"
 #include "nc/gcode_line.h"
@@ -98,6 +99,8 @@ double OverrideRun(const char* name, const TGcodeData& records)
         o.clock = sim::ClockMode::Virtual;
         o.virtualMsPerRequest = 1;
         bench::Station station(o);
+        RGlob.ErrSleep = 0;  // a busy unit is asked again at once: its time moves by the request
+        RefreshLinkSettings();
         ZmenaPosuvu = 30;
         VMax = {100, 100, 100};
         RecordingBridge bridge;
@@ -117,6 +120,7 @@ double OverrideRun(const char* name, const TGcodeData& records)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is there
     size_t lines = 1000000;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--lines") == 0)

@@ -120,6 +120,7 @@ protected:
     // the station's waits cost what they cost on a fast link.
     void ConnectVirtual()
     {
+        RGlob.ErrSleep = 0;  // a busy unit is asked again at once: its time moves by the request
         Connect([](sim::UnitOptions& o) {
             o.clock = sim::ClockMode::Virtual;
             o.virtualMsPerRequest = 1;
