@@ -127,7 +127,8 @@ int main(int argc, char** argv)
             lines = std::strtoull(argv[i + 1], nullptr, 10);
     std::printf("time left through two feed override changes (the last %.0f s held to %.1f s):\n", kFloorSeconds,
                 kFloorSeconds * 0.02);
-    const double worst = std::max(OverrideRun("finishing", Finishing(1600)), OverrideRun("engraving", Engraving(24)));
+    const double finishingError = OverrideRun("finishing", Finishing(1600));
+    const double worst = std::max(finishingError, OverrideRun("engraving", Engraving(24)));
     std::printf("goal within 2 %%: %s\n", worst <= 0.02 ? "met" : "NOT met");
     InitDefaultCfg();
     UpdateDerivedMotion();

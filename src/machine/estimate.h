@@ -91,7 +91,7 @@ private:
     double anchorTime_, anchorLeft_;
     std::size_t anchorRecord_;
     double syncTime_;               // when the machine last stood (at anchorRecord_)
-    bool overrideChanged_ = false;  // since the anchor
+    bool overrideChanged_ = false;  // since the machine last stood
     double pace_ = 1, tookSum_ = 0, expectedSum_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct RemainingTrace {
     };
     std::vector<Sample> samples;
     double end = 0;        // unit seconds from the start to the end of the run
-    double lastKeyAt = 0;  // when the cycle took the last override key
+    double lastKeyAt = 0;  // when the unit got the last override the operator set
 
     // The error of the time shown since the last key against the time the run still took,
     // relative to that time but to no less than `floor` seconds: the last seconds of a run
@@ -64,10 +65,8 @@ inline RemainingTrace TraceRemainingTime(sim::Unit& unit, double estimate, std::
         const double at = unit.NowMs() / 1000 - t0;
         if (const double shown = CycleRemainingSeconds(); shown >= 0)
             trace.samples.push_back({at, shown});
-        if (pressed && !*pressed) {
-            trace.lastKeyAt = at;  // the new override acts from here on
-            pressed = nullptr;
-        }
+        if (pressed && !*pressed)
+            pressed = nullptr;  // served: the next key may come
         if (!pressed && next < keys.size() && at >= keys[next].atPart * estimate) {
             pressed = keys[next++].up ? &FeedOverrideUp : &FeedOverrideDown;
             *pressed = true;
@@ -76,6 +75,17 @@ inline RemainingTrace TraceRemainingTime(sim::Unit& unit, double estimate, std::
     }
     WaitCycleEnd();
     trace.end = unit.NowMs() / 1000 - t0;
+    // The last override acts from when the unit got its new value.
+    std::string last;
+    for (const sim::LogEntry& e : unit.Log()) {
+        const std::size_t xm = e.command.find("XM");
+        if (xm == std::string::npos)
+            continue;
+        const std::string value = e.command.substr(xm + 2);
+        if (!last.empty() && value != last)
+            trace.lastKeyAt = e.timeMs / 1000 - t0;
+        last = value;
+    }
     SetRunClock(nullptr);
     return trace;
 }
