@@ -1,10 +1,9 @@
 // Machining-time estimate benchmark (goal: 1 M lines in at most 1 s, off the window thread):
 //  1. Time to estimate a program of N lines of 3-D finishing (short segments along a
 //     surface) and of N lines of engraving (long lines with rapids), default settings.
-//  2. The remaining time at points of a run of the engraving program in which the feed
-//     override is changed twice (100 % -> 150 % -> 70 %), against the time the rest of
-//     the run takes at those overrides, estimated record by record.
-// The accuracy against the simulated unit is printed by the machine tests
+//  2. The time left shown through a run on the simulated unit in which the feed override
+//     is changed twice, against the time the run then still took.
+// The accuracy of the estimate against the simulated unit is printed by the machine tests
 // (EstimateAccuracyTest), which run the cycle on the simulator.
 //
 //   bench_estimate [--lines N]
@@ -16,12 +15,19 @@
 
 #include "config/default_config.h"
 #include "core/machine_state.h"
+#include "core/recording_bridge.h"
+#include "link/transport.h"
+#include "machine/cycle_control.h"
 #include "machine/estimate.h"
 #include "nc/gcode_line.h"
+#include "remaining_trace.h"
+#include "support/sim_station.h"
 
 namespace {
 
 using namespace mivora;
+
+constexpr double kFloorSeconds = 10;  // the last seconds of a run are held to an absolute error
 
 RGcodeLine Move(int code, float x, float y, float z)
 {
@@ -79,60 +85,56 @@ double Estimate(const char* name, const TGcodeData& program, ProgramEstimate& ou
     return seconds;
 }
 
-// A run of the engraving program whose override changes twice: the remaining time the
-// run shows at points of it, against a fresh estimate of the records left made at the
-// override in force (what the rest takes if the operator leaves the override alone).
-void OverrideRun(size_t lines)
+// Runs of a program on the simulated unit (virtual clock) in which the feed override is
+// raised to 130 % after a fifth of the run and to 160 % at its middle: the time left the
+// station shows, against the time the run then still took with the override left as it
+// was (three runs: none, the first and both changes, each judged from its last change).
+double OverrideRun(const char* name, const TGcodeData& records)
 {
-    const TGcodeData program = Engraving(lines);
-    const ProgramEstimate e = EstimateProgram(program, CaptureEstimateSetup(), CaptureEstimateSetup(2.0));
-    const size_t n = e.recordEnd.size();
-    const size_t change1 = n / 4 / 4 * 4 + 1, change2 = n / 2 / 4 * 4 + 1;
-    const auto pct = [&](size_t i) { return i < change1 ? 100 : i < change2 ? 150 : 70; };
-    // The run: each record as long as it takes at the override it runs at.
-    const ProgramEstimate faster = EstimateProgram(program, CaptureEstimateSetup(1.5));
-    const ProgramEstimate slower = EstimateProgram(program, CaptureEstimateSetup(0.7));
-    std::vector<double> at(n + 1, 0);  // run time at the start of record i
-    for (size_t i = 0; i < n; ++i) {
-        const ProgramEstimate& r = pct(i) == 100 ? e : pct(i) == 150 ? faster : slower;
-        at[i + 1] = at[i] + r.recordEnd[i] - (i ? r.recordEnd[i - 1] : 0);
+    const auto program = std::make_shared<const TGcodeData>(records);
+    const std::vector<OverrideKey> keys = {{0.2, true}, {0.5, true}};
+    double worst = 0, runSeconds = 0;
+    for (size_t changes = 0; changes <= keys.size(); ++changes) {
+        sim::UnitOptions o;
+        o.clock = sim::ClockMode::Virtual;
+        o.virtualMsPerRequest = 1;
+        // A busy unit is asked again at once: its time moves by the request.
+        bench::SimStation station(o, [] { RGlob.ErrSleep = 0; });
+        station.ConnectForCycle();
+        ZmenaPosuvu = 30;
+        VMax = {100, 100, 100};
+        RecordingBridge bridge;
+        const double estimate = EstimateProgram(*program, CaptureEstimateSetup()).total;
+        const RemainingTrace trace =
+            TraceRemainingTime(station.Unit(), estimate, {keys.begin(), keys.begin() + changes},
+                               [&] { return SbtnRunClick(bridge, program); });
+        worst = std::max(worst, trace.WorstError(kFloorSeconds));
+        if (changes == 0)
+            runSeconds = trace.end;
     }
-    RemainingTime remaining(std::make_shared<ProgramEstimate>(e), 0);
-    std::printf("remaining time of %zu lines, feed override 100 %% -> 150 %% at record %zu -> 70 %% at %zu:\n", n,
-                change1, change2);
-    double worst = 0;
-    const size_t step = n / 16 / 4 * 4;
-    for (size_t i = 1; i < n; ++i) {
-        const double left = remaining.Update(i, at[i], pct(i));
-        if ((i - 1) % step != 0)
-            continue;
-        TGcodeData rest;
-        rest.Allocate(n - i + 1);
-        rest.Append(program[0], "");  // the feed
-        for (size_t k = i; k < n; ++k)
-            rest.Append(program[k], "");
-        const double truth = EstimateProgram(rest, CaptureEstimateSetup(pct(i) / 100.0)).total;
-        const double error = (left - truth) / truth;
-        worst = std::max(worst, std::fabs(error));
-        std::printf("  record %7zu override %3d %%  remaining %9.1f s  rest estimated anew %9.1f s  error %+6.2f %%\n",
-                    i, pct(i), left, truth, error * 100);
-    }
-    std::printf("  worst error %.2f %%\n", worst * 100);
+    std::printf("%-10s %6zu lines  run %7.1f s  worst error of the time left %5.2f %%\n", name, records.size(),
+                runSeconds, worst * 100);
+    return worst;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is there
     size_t lines = 1000000;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--lines") == 0)
             lines = std::strtoull(argv[i + 1], nullptr, 10);
+    std::printf("time left through two feed override changes (the last %.0f s held to %.1f s):\n", kFloorSeconds,
+                kFloorSeconds * 0.02);
+    const double finishingError = OverrideRun("finishing", Finishing(1600));
+    const double worst = std::max(finishingError, OverrideRun("engraving", Engraving(24)));
+    std::printf("goal within 2 %%: %s\n", worst <= 0.02 ? "met" : "NOT met");
     InitDefaultCfg();
     UpdateDerivedMotion();
     MaxPulsu = 100000;
     ProgramEstimate finishing, engraving;
-    OverrideRun(20000);
     const double a = Estimate("finishing", Finishing(lines), finishing);
     const double b = Estimate("engraving", Engraving(lines), engraving);
     std::printf("goal 1 M lines in <= 1 s: %s\n", std::max(a, b) * 1e6 / lines <= 1.0 ? "met" : "NOT met");

@@ -235,9 +235,9 @@ int FollowCycle(const std::function<bool()>& start, bool quiet)
     Say("výsledek: " + std::string(KonecText(s.konec)));
     Say("záznamů: " + std::to_string(s.zpracovano) + "/" + std::to_string(s.radku));
     Say("čas: " + TrimBlanks(FormatCoord3(s.sekund)) + " s");
-    if (const double left = CycleRemainingSeconds(); left >= 0)
-        Say("zbývá: " + TrimBlanks(FormatCoord3(left)) + " s (odhad " +
-            TrimBlanks(FormatCoord3(CycleEstimateSeconds())) + " s)");
+    // Nothing is left of an ended run: the estimate stands beside the time it took.
+    if (const double estimate = CycleEstimateSeconds(); estimate >= 0)
+        Say("odhad: " + TrimBlanks(FormatCoord3(estimate)) + " s");
     Say("poloha: " + FinalPosition(s));
     // A failed link may be the unit refusing a value: say which.
     if (const std::optional<Refusal> refusal = TakeRefusal(); refusal && s.konec != CycleSummary::Konec::Dokonceno)

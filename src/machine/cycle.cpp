@@ -123,6 +123,7 @@ void TCycleTh::Dokonci()
     Laser.OnTime = TH_Laser.OnTime;
     OrigOtacky = TH_OrigOtacky;
     RychloposuvAktivni = TH_RychloposuvAktivni;
+    CycleEstimateEnd();
 }
 
 void TCycleTh::Zpracujradek(std::size_t i)

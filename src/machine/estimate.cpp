@@ -17,6 +17,8 @@
 #include "link/commands.h"
 #include "machine/clock.h"
 #include "machine/cycle.h"
+#include "machine/estimate_worker.h"
+#include "machine/measurement.h"
 #include "machine/motion_layer.h"
 #include "machine/outputs.h"
 #include "nc/program_store.h"
@@ -83,6 +85,11 @@ EstimateSetupPtr CaptureEstimateSetup(double mulPosuv)
     return s;
 }
 
+OverrideSetups CaptureOverrideSetups()
+{
+    return {CaptureEstimateSetup(0.5), CaptureEstimateSetup(2.0)};
+}
+
 namespace {
 
 double Seconds(int64_t ticks)
@@ -97,17 +104,22 @@ public:
         s_.program = &program;
         e_.recordEnd.assign(program.size(), 0);
         e_.feedEnd.assign(program.size(), 0);
+        e_.atRest.assign(program.size(), false);
         tools_.assign(program.size(), 0);
         e_.overridePct = RoundHalfEven(s_.TH_MulPosuv * 100);
         if (s_.spindleOn)
             spindleOnAt_ = 0;
     }
 
-    ProgramEstimate Run()
+    ProgramEstimate Run(const std::atomic<bool>* cancel)
     {
+        constexpr std::size_t kCancelEvery = 4096;  // records between two looks at `cancel`
         for (i_ = 0; i_ < p_.size(); ++i_) {
+            if (cancel && i_ % kCancelEvery == 0 && cancel->load(std::memory_order_relaxed))
+                return {};
             Record(p_[i_]);
             tools_[i_] = tool_;
+            e_.atRest[i_] = path_.empty();
         }
         Wait();
         if (s_.vymena.ParkAfterCyyle)
@@ -458,25 +470,38 @@ private:
         e_.toolChanges += clock_ - before;
     }
 
-    // The new tool on the fixed sensor: there, down at the measuring speed until the
-    // contact (taken at the lowest point it may be met), the pauses, back up.
+    // The new tool on the fixed sensor, with the measurement's own moves: to the measuring
+    // position when it drives there, down until the contact closes, the pause, up until it
+    // opens (as far as the stop overran it), the pause, back up to the measuring height.
+    // The contact is taken where the last tool met it, else at the lowest point it may be.
     void Measurement()
     {
-        const RSens& sens = s_.pevnySens;
-        const Osy now = s_.KrokyNaMm(s_.TH_LastAbs);
-        const Osy start{sens.UsePos.x ? sens.Start.x : now.x, sens.UsePos.y ? sens.Start.y : now.y,
-                        sens.UsePos.z ? std::min(sens.Start.z, 0.0f) : now.z};
-        RapidTo(s_.MmNaKroky(start), true);
-        const double speed = std::min(std::sqrt(0.8 * s_.TH_Akcelerace), sens.Vsens);
-        OsyInt down = s_.TH_LastAbs;
-        down.z = s_.MmNaKroky({0, 0, float(s_.limity.z + sens.Thick)}).z;
-        unitV_ = RoundHalfEven(speed * s_.TH_KrNaMm.z);
-        Queue(down, false, false);
-        Wait();
-        constexpr int32_t kSettleMs = 200;  // the measurement's two pauses at the contact
-        Dwell(kSettleMs);
-        unitV_ = RoundHalfEven(s_.TH_Rychloposuv * s_.TH_KrNaMm.z);
-        Queue(s_.MmNaKroky(start), false, false);
+        RSens sensor = s_.pevnySens;
+        const Osy here = s_.KrokyNaMm(s_.TH_LastAbs);
+        const OsyBol& use = sensor.UsePos;
+        sensor.Start = {use.x ? sensor.Start.x : here.x, use.y ? sensor.Start.y : here.y,
+                        use.z ? sensor.Start.z : here.z};
+        const MeasurementMoves moves = PlanMeasurement(s_, sensor, s_.limity);
+        if (sensor.AutoPos)
+            RapidTo(s_.MmNaKroky(moves.start), true);
+        const float contact = s_.vymena.ProvedenoPrvniMereni
+                                  ? std::max(moves.lowestZ, float(s_.vymena.PrvniMereni + sensor.Thick))
+                                  : moves.lowestZ;
+        ZMove(contact, moves.approachRate);
+        clock_ += moves.settleMs / 1000.0;
+        const double overrun = double(moves.approachRate) * moves.approachRate / (2 * unitAccel_);
+        ZMove(contact + float(overrun / s_.TH_KrNaMm.z), moves.backOffRate);
+        clock_ += moves.settleMs / 1000.0;
+        ZMove(moves.start.z, moves.returnRate);
+    }
+
+    // Z alone to `z` (machine mm) at `rate`, to a standstill.
+    void ZMove(float z, int32_t rate)
+    {
+        OsyInt to = s_.TH_LastAbs;
+        to.z = s_.MmNaKroky({0, 0, z}).z;
+        unitV_ = rate;
+        Queue(to, false, false);
         Wait();
     }
 
@@ -534,11 +559,16 @@ private:
 
 }  // namespace
 
-ProgramEstimate EstimateProgram(const TGcodeData& program, EstimateSetupPtr setup, EstimateSetupPtr fast)
+ProgramEstimate EstimateProgram(const TGcodeData& program, EstimateSetupPtr setup, OverrideSetups overrides,
+                                const std::atomic<bool>* cancel)
 {
-    ProgramEstimate e = Estimator(program, *setup).Run();
-    if (fast)
-        e.feedEndFast = Estimator(program, *fast).Run().feedEnd;
+    ProgramEstimate e = Estimator(program, *setup).Run(cancel);
+    if (overrides.half && overrides.twice) {
+        e.feedEndHalf = Estimator(program, *overrides.half).Run(cancel).feedEnd;
+        e.feedEndTwice = Estimator(program, *overrides.twice).Run(cancel).feedEnd;
+    }
+    if (cancel && *cancel)
+        return {};
     return e;
 }
 
@@ -555,72 +585,142 @@ std::string FormatDuration(double seconds)
 
 // --- Remaining time ---
 
-RemainingTime::RemainingTime(std::shared_ptr<const ProgramEstimate> estimate, double startSeconds, std::size_t from)
-    : estimate_(std::move(estimate)), start_(startSeconds), done_(from)
+namespace {
+
+// Motion never takes longer at a higher speed: the fitted time stays between the times
+// estimated at the speeds either side (a path held back by its corners hardly speeds up).
+double Between(double fit, double speed, double half, double feed, double twice)
 {
+    const auto within = [&](double a, double b) { return std::clamp(fit, std::min(a, b), std::max(a, b)); };
+    if (speed >= 2)
+        return std::clamp(fit, 0.0, twice);
+    if (speed >= 1)
+        return within(twice, feed);
+    if (speed >= 0.5)
+        return within(feed, half);
+    return std::max(fit, half);
+}
+
+}  // namespace
+
+RemainingTime::RemainingTime(std::shared_ptr<const ProgramEstimate> estimate, double startSeconds, std::size_t from,
+                             int overridePct)
+    : estimate_(std::move(estimate)),
+      done_(std::min(from, estimate_->recordEnd.size())),
+      overridePct_(overridePct),
+      anchorTime_(startSeconds),
+      anchorRecord_(done_),
+      syncTime_(startSeconds)
+{
+    anchorLeft_ = Rest(done_, overridePct_);
 }
 
 double RemainingTime::Expected(std::size_t from, std::size_t to, int overridePct) const
 {
-    const auto span = [&](const std::vector<double>& v) { return (to ? v[to - 1] : 0.0) - (from ? v[from - 1] : 0.0); };
+    if (to <= from)
+        return 0;
+    const auto span = [&](const std::vector<double>& v) { return v[to - 1] - (from ? v[from - 1] : 0.0); };
     const double all = span(estimate_->recordEnd);
     const double feed = span(estimate_->feedEnd);
-    const double ratio = double(estimate_->overridePct) / std::max(overridePct, 1);
-    if (estimate_->feedEndFast.size() != estimate_->feedEnd.size())
-        return all - feed + feed * ratio;
-    // Feed time as a part that the override does not stretch and one that it does.
-    const double stretched = std::max(0.0, 2 * (feed - span(estimate_->feedEndFast)));
-    return all - stretched + stretched * ratio;
+    const double speed = double(std::max(overridePct, 1)) / estimate_->overridePct;  // against the estimate's
+    const std::size_t n = estimate_->feedEnd.size();
+    if (estimate_->feedEndHalf.size() != n || estimate_->feedEndTwice.size() != n)
+        return all - feed + feed / speed;
+    // Feed time at a speed k as a + s / k + c k: ramps that keep their time, cruise that
+    // shrinks, ramps that grow with the speed they reach. Exact at the three estimates.
+    const double half = span(estimate_->feedEndHalf), twice = span(estimate_->feedEndTwice);
+    const double c = (half - 3 * feed + 2 * twice) / 1.5;
+    const double s = half - feed + c / 2;
+    const double a = feed - s - c;
+    return all - feed + Between(a + s / speed + c * speed, speed, half, feed, twice);
 }
 
-double RemainingTime::Update(std::size_t done, double nowSeconds, int overridePct)
+double RemainingTime::Rest(std::size_t from, int overridePct) const
 {
-    const std::size_t size = estimate_->recordEnd.size();
-    done = std::min(done, size);
-    if (done > done_) {
-        expectedSoFar_ += Expected(done_, done, overridePct);
-        done_ = done;
+    const std::vector<double>& end = estimate_->recordEnd;
+    const double park = estimate_->total - (end.empty() ? 0.0 : end.back());
+    return Expected(from, end.size(), overridePct) + park;
+}
+
+void RemainingTime::Progress(std::size_t done, double nowSeconds, int overridePct)
+{
+    done = std::clamp(done, done_, estimate_->recordEnd.size());
+    if (overridePct != overridePct_) {
+        // The override acts on the queued motion at once, and on all that is still to send.
+        const std::size_t after = InHandEnd();
+        const double going = std::max(0.0, EstimateLeft(nowSeconds) - Rest(after, overridePct_));
+        const double before = Expected(anchorRecord_, after, overridePct_);
+        const double scale = before > 0 ? Expected(anchorRecord_, after, overridePct) / before : 1.0;
+        anchorLeft_ = going * scale + Rest(after, overridePct);
+        anchorTime_ = nowSeconds;
+        overridePct_ = overridePct;
+        overrideChanged_ = true;
     }
-    double left = Expected(done, size, overridePct) + estimate_->total - (size ? estimate_->recordEnd[size - 1] : 0);
-    // The machine's own pace so far, once enough of the run has passed to tell it.
-    const double took = nowSeconds - start_;
-    constexpr double kMinSample = 10.0;
-    if (expectedSoFar_ > kMinSample && took > 0)
-        left *= std::clamp(took / expectedSoFar_, 0.8, 1.25);
-    return left;
+    if (done == done_)
+        return;
+    done_ = done;
+    if (!estimate_->atRest[done - 1])
+        return;
+    // The machine stands where the estimate says record done - 1 ends.
+    TakePace(nowSeconds - syncTime_, Expected(anchorRecord_, done, overridePct_));
+    syncTime_ = anchorTime_ = nowSeconds;
+    anchorRecord_ = done;
+    anchorLeft_ = Rest(done, overridePct_);
+    overrideChanged_ = false;
+}
+
+void RemainingTime::TakePace(double took, double expected)
+{
+    // A stretch too short to tell, or one the operator stretched (a tool change, a stop),
+    // says nothing of the machine's pace.
+    constexpr double kMinStretch = 0.05, kMinSample = 5.0;
+    if (overrideChanged_ || expected < kMinStretch || took < 0.5 * expected || took > 2 * expected)
+        return;
+    tookSum_ += took;
+    expectedSum_ += expected;
+    if (expectedSum_ >= kMinSample)
+        pace_ = std::clamp(tookSum_ / expectedSum_, 0.8, 1.25);
+}
+
+double RemainingTime::EstimateLeft(double nowSeconds) const
+{
+    return std::max(anchorLeft_ - (nowSeconds - anchorTime_) / pace_, Rest(InHandEnd(), overridePct_));
+}
+
+std::size_t RemainingTime::InHandEnd() const
+{
+    // The record in hand may be under way: only the records after it are surely still to run.
+    return std::min(done_ + 1, estimate_->recordEnd.size());
+}
+
+double RemainingTime::Left(double nowSeconds) const
+{
+    return pace_ * EstimateLeft(nowSeconds);
 }
 
 // --- Background estimate of the loaded program and of the running cycle ---
 
 namespace {
 
-// One estimate at a time per slot; a newer start replaces the older result.
 class EstimateSlot {
 public:
     explicit EstimateSlot(bool overrides) : overrides_(overrides) {}
 
     void Start(std::shared_ptr<const TGcodeData> program)
     {
-        EstimateSetupPtr setup = CaptureEstimateSetup();
-        EstimateSetupPtr fast = overrides_ ? CaptureEstimateSetup(2.0) : nullptr;
-        std::lock_guard lock(mutex_);
-        program_ = program;
-        const uint64_t generation = ++generation_;
-        result_.reset();
-        if (worker_.joinable())
-            worker_.detach();
-        running_ = true;
-        worker_ = std::thread(
-            [this, generation, program = std::move(program), s = std::move(setup), f = std::move(fast)]() mutable {
-                auto estimate =
-                    std::make_shared<const ProgramEstimate>(EstimateProgram(*program, std::move(s), std::move(f)));
-                std::lock_guard lock(mutex_);
-                if (generation != generation_)
-                    return;
-                result_ = std::move(estimate);
-                running_ = false;
-                done_.notify_all();
-            });
+        struct Setups {
+            EstimateSetupPtr at;
+            OverrideSetups overrides;
+        };
+        auto setups = std::make_shared<Setups>(
+            Setups{CaptureEstimateSetup(), overrides_ ? CaptureOverrideSetups() : OverrideSetups{}});
+        {
+            std::lock_guard lock(mutex_);
+            program_ = program;
+        }
+        worker_.Start([program = std::move(program), setups](const std::atomic<bool>& cancel) {
+            return EstimateProgram(*program, std::move(setups->at), std::move(setups->overrides), &cancel);
+        });
     }
     // Starts an estimate of `program` unless it is the one estimated last.
     void Ensure(const std::shared_ptr<const TGcodeData>& program)
@@ -632,32 +732,14 @@ public:
         }
         Start(program);
     }
-    std::shared_ptr<const ProgramEstimate> Current()
-    {
-        std::lock_guard lock(mutex_);
-        return result_;
-    }
-    std::shared_ptr<const ProgramEstimate> Wait()
-    {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return !running_; });
-        return result_;
-    }
-    ~EstimateSlot()
-    {
-        if (worker_.joinable())
-            worker_.join();
-    }
+    std::shared_ptr<const ProgramEstimate> Current() { return worker_.Current(); }
+    std::shared_ptr<const ProgramEstimate> Wait() { return worker_.Wait(); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    std::thread worker_;
     const bool overrides_;
-    uint64_t generation_ = 0;
+    std::mutex mutex_;
     std::shared_ptr<const TGcodeData> program_;
-    bool running_ = false;
-    std::shared_ptr<const ProgramEstimate> result_;
+    EstimateWorker worker_;
 };
 
 EstimateSlot& LoadedSlot()
@@ -673,11 +755,38 @@ EstimateSlot& CycleSlot()
 
 struct CycleClock {
     std::mutex mutex;
+    std::function<double()> now;
     std::unique_ptr<RemainingTime> remaining;
     std::shared_ptr<const ProgramEstimate> estimate;
-    double start = 0;
+    double start = 0, reported = 0;
     std::size_t from = 0, done = 0;
-    int overridePct = 100;
+    int startPct = 100, overridePct = 100;
+    bool running = false;
+
+    double Now() const { return now ? now() : NowMs() / 1000; }
+
+    void Report(std::size_t doneNow, double mulPosuv)
+    {
+        done = doneNow;
+        reported = Now();
+        overridePct = RoundHalfEven(mulPosuv * 100);
+        if (RemainingTime* r = Remaining())
+            r->Progress(done, reported, overridePct);
+    }
+
+    // The remaining time once the run's estimate is there, brought up to the last report.
+    RemainingTime* Remaining()
+    {
+        const auto current = CycleSlot().Current();
+        if (!current)
+            return nullptr;
+        if (current != estimate) {
+            estimate = current;
+            remaining = std::make_unique<RemainingTime>(estimate, start, from, startPct);
+            remaining->Progress(done, reported, overridePct);
+        }
+        return remaining.get();
+    }
 };
 CycleClock& Cycle()
 {
@@ -685,14 +794,12 @@ CycleClock& Cycle()
     return c;
 }
 
-}  // namespace
-
-namespace {
 std::shared_ptr<const TGcodeData> LoadedRecords()
 {
     std::shared_ptr<const NcProgram> loaded = LoadedProgram();
     return {loaded, &loaded->GcodeData};
 }
+
 }  // namespace
 
 std::shared_ptr<const ProgramEstimate> LoadedProgramEstimate()
@@ -713,37 +820,54 @@ void CycleEstimateStart(std::shared_ptr<const TGcodeData> program, std::size_t f
     std::lock_guard lock(c.mutex);
     c.remaining.reset();
     c.estimate.reset();
-    c.start = NowMs() / 1000;
+    c.start = c.reported = c.Now();
     c.from = c.done = from;
-    c.overridePct = RoundHalfEven(MulPosuv * 100);
+    c.startPct = c.overridePct = RoundHalfEven(MulPosuv * 100);
+    c.running = true;
 }
 
 void CycleProgress(std::size_t done, double mulPosuv)
 {
     CycleClock& c = Cycle();
     std::lock_guard lock(c.mutex);
-    c.done = done;
-    c.overridePct = RoundHalfEven(mulPosuv * 100);
+    c.Report(done, mulPosuv);
+}
+
+void CycleOverride(double mulPosuv)
+{
+    CycleClock& c = Cycle();
+    std::lock_guard lock(c.mutex);
+    c.Report(c.done, mulPosuv);
+}
+
+void CycleEstimateEnd()
+{
+    CycleClock& c = Cycle();
+    std::lock_guard lock(c.mutex);
+    c.running = false;
 }
 
 double CycleRemainingSeconds()
 {
-    const auto estimate = CycleSlot().Current();
     CycleClock& c = Cycle();
     std::lock_guard lock(c.mutex);
-    if (!estimate)
+    if (!c.running)
         return -1;
-    if (estimate != c.estimate) {
-        c.estimate = estimate;
-        c.remaining = std::make_unique<RemainingTime>(estimate, c.start, c.from);
-    }
-    return c.remaining->Update(c.done, NowMs() / 1000, c.overridePct);
+    const RemainingTime* r = c.Remaining();
+    return r ? r->Left(c.Now()) : -1;
 }
 
 double CycleEstimateSeconds()
 {
     const auto estimate = CycleSlot().Current();
     return estimate ? estimate->total : -1;
+}
+
+void SetRunClock(std::function<double()> nowSeconds)
+{
+    CycleClock& c = Cycle();
+    std::lock_guard lock(c.mutex);
+    c.now = std::move(nowSeconds);
 }
 
 }  // namespace mivora

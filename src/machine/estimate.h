@@ -4,8 +4,10 @@
 // waits) and run through the unit's speed profile, plus the dwells, the spindle and output
 // dwells, the tool changes and the park at the end. Times per record and per tool.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,14 +29,22 @@ using EstimateSetupPtr = std::unique_ptr<EstimateSetup, EstimateSetupDeleter>;
 // the feed override 1; another `mulPosuv` estimates the run at that override.
 EstimateSetupPtr CaptureEstimateSetup(double mulPosuv = 1.0);
 
+// The same at half and at twice the override, for the remaining time under other overrides.
+struct OverrideSetups {
+    EstimateSetupPtr half, twice;
+};
+OverrideSetups CaptureOverrideSetups();
+
 struct ProgramEstimate {
     // Seconds from the start of the run to the end of record i (the motion it queued done).
     std::vector<double> recordEnd;
-    // Of those, the seconds of feed motion, which the feed override stretches.
+    // Of those, the seconds of feed motion, which the feed override changes.
     std::vector<double> feedEnd;
-    // The same at twice the override, when asked for: what of the feed motion the override
-    // stretches (the cruise) and what it does not (the acceleration).
-    std::vector<double> feedEndFast;
+    // The same at half and at twice the override, when asked for: how the feed motion of
+    // a stretch of records follows the override (the cruise shrinks with it, the ramps grow).
+    std::vector<double> feedEndHalf, feedEndTwice;
+    // The unit stands once record i is done: the cycle waited for it before going on.
+    std::vector<bool> atRest;
     std::array<double, 65> toolSeconds{};  // index 0: before the first tool change
     double total = 0;                      // the park at the end included
     double dwells = 0;                     // dwells and output dwells
@@ -42,30 +52,47 @@ struct ProgramEstimate {
     int overridePct = 100;                 // the feed override the estimate ran with
 };
 
-// Any thread; the setup is used up. With `fast` (captured at twice the override) the
-// feed motion is estimated once more for the remaining time under other overrides.
-ProgramEstimate EstimateProgram(const TGcodeData& program, EstimateSetupPtr setup, EstimateSetupPtr fast = {});
+// Any thread; the setups are used up. With `overrides` the feed motion is estimated at
+// those overrides too. A set `cancel` ends the work early with an empty estimate.
+ProgramEstimate EstimateProgram(const TGcodeData& program, EstimateSetupPtr setup, OverrideSetups overrides = {},
+                                const std::atomic<bool>* cancel = nullptr);
 
 // "1:02:05", "4:07", "0:12": hours only when there are some.
 std::string FormatDuration(double seconds);
 
-// The remaining time of a run: the estimate of the records left, the feed motion stretched
-// by the override in force, and the whole scaled by how the machine kept to the estimate so
-// far (within bounds, so that an operator's pause does not inflate every later figure).
+// The remaining time of a run. Where the cycle waited for the machine to stand, the time
+// left is known from the estimate of the records left; from there it counts down with the
+// clock, and never below the estimate of the records not yet sent. A change of the feed
+// override rescales what is queued and what is still to send. The machine's pace, taken
+// over the stretches between two standstills that ran about as estimated (an operator's
+// pause is no pace), scales the rest within bounds.
 class RemainingTime {
 public:
-    // `from`: the record the run starts at (a resumed job starts later).
-    RemainingTime(std::shared_ptr<const ProgramEstimate> estimate, double startSeconds, std::size_t from = 0);
-    // Records done, the clock now (s) and the feed override now (%): the seconds left.
-    double Update(std::size_t done, double nowSeconds, int overridePct);
+    // `from`: the record the run starts at (a resumed job starts later), at rest.
+    RemainingTime(std::shared_ptr<const ProgramEstimate> estimate, double startSeconds, std::size_t from = 0,
+                  int overridePct = 100);
+    // The cycle has sent the records before `done` by `nowSeconds`, at the feed override (%).
+    void Progress(std::size_t done, double nowSeconds, int overridePct);
+    // Seconds left at `nowSeconds`.
+    double Left(double nowSeconds) const;
+    // Estimate seconds of records [from, to) at the override, the rest of the run from `from`.
+    double Expected(std::size_t from, std::size_t to, int overridePct) const;
+    double Rest(std::size_t from, int overridePct) const;
 
 private:
-    double Expected(std::size_t from, std::size_t to, int overridePct) const;
+    double EstimateLeft(double nowSeconds) const;
+    std::size_t InHandEnd() const;
+    void TakePace(double took, double expected);
 
     std::shared_ptr<const ProgramEstimate> estimate_;
-    double start_;
-    std::size_t done_ = 0;
-    double expectedSoFar_ = 0;  // the estimate of the records done, at the overrides they ran at
+    std::size_t done_;
+    int overridePct_;
+    // The last moment the time left was known: estimate seconds left at that time.
+    double anchorTime_, anchorLeft_;
+    std::size_t anchorRecord_;
+    double syncTime_;               // when the machine last stood (at anchorRecord_)
+    bool overrideChanged_ = false;  // since the machine last stood
+    double pace_ = 1, tookSum_ = 0, expectedSum_ = 0;
 };
 
 // The estimate of the loaded program, computed in the background: the first call after a
@@ -78,10 +105,17 @@ std::shared_ptr<const ProgramEstimate> WaitForLoadedProgramEstimate();
 // (window thread, with the cycle's settings) computes the run's estimate in the background.
 void CycleEstimateStart(std::shared_ptr<const TGcodeData> program, std::size_t from);
 void CycleProgress(std::size_t done, double mulPosuv);
-// Seconds left of the running program (of the last one once it ended), negative while
-// there is no estimate yet.
+// The feed override the running cycle has just set (the unit runs at it from now on).
+void CycleOverride(double mulPosuv);
+// The run has ended: there is no time left to show.
+void CycleEstimateEnd();
+// Seconds left of the running program, negative while there is no estimate yet or no run.
 double CycleRemainingSeconds();
-// The estimate of the whole run, negative while there is none.
+// The estimate of the whole run (of the last one once it ended), negative while there is none.
 double CycleEstimateSeconds();
+
+// The clock the remaining time measures the run by, in seconds: the station's own unless
+// set (a test that runs the unit on simulated time gives the unit's). Null restores it.
+void SetRunClock(std::function<double()> nowSeconds);
 
 }  // namespace mivora

@@ -31,7 +31,30 @@ std::string Trimmed4(double v)
     return TrimBlanks(FormatCoord4(v));
 }
 
+// Z steps per second for mm/s, within the unit's and the axis's limits.
+int32_t PulseRate(const MotionLayer& m, double mmPerS)
+{
+    int32_t rate = RoundHalfEven(mmPerS * m.TH_KrNaMm.z);
+    rate = std::max(rate, m.TH_MinPulsu);
+    rate = std::min(rate, m.TH_MaxPulsu);
+    return std::min(rate, RoundHalfEven(m.TH_VMax.z * m.TH_KrNaMm.z));
+}
+
 }  // namespace
+
+MeasurementMoves PlanMeasurement(const MotionLayer& m, const RSens& sensor, const Osy& limity)
+{
+    MeasurementMoves moves;
+    // The measuring position never lies above the top or below the bottom of the travel.
+    moves.start = sensor.Start;
+    moves.start.z = std::max(limity.z, std::min(moves.start.z, 0.0f));
+    moves.lowestZ = static_cast<float>(limity.z + sensor.Thick);
+    // No faster than the axis can stop within 0.4 mm once the contact closes.
+    moves.approachRate = PulseRate(m, std::min(std::sqrt(0.8 * m.TH_Akcelerace), sensor.Vsens));
+    moves.backOffRate = PulseRate(m, 1.0);
+    moves.returnRate = PulseRate(m, m.TH_Rychloposuv);
+    return moves;
+}
 
 TsenzorTH::TsenzorTH(UiBridge& bridge, int type, const RSens& senzor, bool moveToStart) : MotionLayer(bridge)
 {
@@ -40,9 +63,8 @@ TsenzorTH::TsenzorTH(UiBridge& bridge, int type, const RSens& senzor, bool moveT
     TH_Senzor = senzor;
     TH_SenzorType = type;
     TH_MoveToStart = moveToStart;
-    // The measuring position never lies above the top or below the bottom of the travel.
-    TH_StartMer = senzor.Start;
-    TH_StartMer.z = std::max(TH_Limity.z, std::min(TH_StartMer.z, 0.0f));
+    moves_ = PlanMeasurement(*this, senzor, TH_Limity);
+    TH_StartMer = moves_.start;
     TH_LastTimePos = 0;
     ThreadRun[kMeaThread] = true;
     TLog::Sys("Dbg:Threads.Senzor create");
@@ -73,14 +95,6 @@ void TsenzorTH::Fail(int32_t error)
 {
     MeaError = error;  // before the state, so the dialog never pairs 4 with a stale error
     MeaState = kMeaFailed;
-}
-
-int32_t TsenzorTH::PulseRate(double mmPerS) const
-{
-    int32_t rate = RoundHalfEven(mmPerS * TH_KrNaMm.z);
-    rate = std::max(rate, TH_MinPulsu);
-    rate = std::min(rate, TH_MaxPulsu);
-    return std::min(rate, RoundHalfEven(TH_VMax.z * TH_KrNaMm.z));
 }
 
 void TsenzorTH::Execute()
@@ -248,21 +262,11 @@ bool TsenzorTH::fMereni()
     }
 }
 
-TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
+TsenzorTH::Next TsenzorTH::MeasuringMove(const Leg& leg, uint8_t armed)
 {
-    MeaState = kMeaMeasuring;
-    CtiPolohu();
-    if (CommFailure)
+    if (!Arm(leg.polarityHigh, armed))
         return Next::End;
-    TH_LastAbs = TH_CountPos;
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
-    Ip("D");
-    const uint8_t polarityHigh = static_cast<uint8_t>(TH_IntrPolarita >> 8);
-    if (!Arm(polarityHigh | kContactBit | kButtonBit, armed))
-        return Next::End;
-    // No faster than the axis can stop within 0.4 mm once the contact closes.
-    const double speed = std::min(std::sqrt(0.8 * TH_Akcelerace), TH_Senzor.Vsens);
-    const bool interrupted = MoveZ(static_cast<float>(TH_Limity.z + TH_Senzor.Thick), PulseRate(speed));
+    const bool interrupted = MoveZ(leg.z, leg.rate);
     if (CommFailure)
         return Next::End;
     CtiPolohu();
@@ -270,8 +274,8 @@ TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
         return Next::End;
     // The cause register keeps the bits of an earlier stop: it tells why only a stopped move ended.
     if (!interrupted) {
-        Fail(kMeaNotReached);
-        return Next::Return;
+        Fail(leg.notEnded);
+        return leg.afterNotEnded;
     }
     const uint8_t cause = CauseHigh();
     if (CommFailure)
@@ -286,11 +290,26 @@ TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
         return Next::Return;
     }
     if (!(cause & kContactBit)) {
-        Fail(kMeaApproachStopped);
+        Fail(leg.stopped);
         WaitForStopRelease();
         return Next::Return;
     }
     return Next::Contact;
+}
+
+TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
+{
+    MeaState = kMeaMeasuring;
+    CtiPolohu();
+    if (CommFailure)
+        return Next::End;
+    TH_LastAbs = TH_CountPos;
+    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    Ip("D");
+    const uint8_t polarityHigh = static_cast<uint8_t>(TH_IntrPolarita >> 8);
+    return MeasuringMove({static_cast<uint8_t>(polarityHigh | kContactBit | kButtonBit), moves_.lowestZ,
+                          moves_.approachRate, kMeaNotReached, Next::Return, kMeaApproachStopped},
+                         armed);
 }
 
 TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
@@ -298,7 +317,7 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     SenzMeasureLamp = false;
     Ip("D");
     CtiPolohu();
-    SleepMs(100);
+    SleepMs(moves_.settleMs);
     if (CommFailure)
         return Next::End;
     TH_LastAbs = TH_CountPos;
@@ -306,33 +325,11 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
     // The contact now fires when it opens.
     const uint8_t polarityHigh = static_cast<uint8_t>(TH_IntrPolarita >> 8);
-    if (!Arm(static_cast<uint8_t>((polarityHigh & ~kContactBit) | kButtonBit), armed))
-        return Next::End;
-    const bool interrupted = MoveZ(TH_StartMer.z, PulseRate(1.0));
-    if (CommFailure)
-        return Next::End;
-    CtiPolohu();
-    if (CommFailure)
-        return Next::End;
-    if (!interrupted) {
-        Fail(kMeaNotOpened);
-        return Next::End;
-    }
-    const uint8_t cause = CauseHigh();
-    if (CommFailure)
-        return Next::End;
-    if (cause & kButtonBit)
-        return Next::Button;
-    if ((cause & kContactBit) && SenzQuit) {
-        Fail(kMeaUserStop);
-        CtiPricinuPreruseni();
-        return Next::Return;
-    }
-    if (!(cause & kContactBit)) {
-        Fail(kMeaBackOffStopped);
-        WaitForStopRelease();
-        return Next::Return;
-    }
+    const Next next = MeasuringMove({static_cast<uint8_t>((polarityHigh & ~kContactBit) | kButtonBit), TH_StartMer.z,
+                                     moves_.backOffRate, kMeaNotOpened, Next::End, kMeaBackOffStopped},
+                                    armed);
+    if (next != Next::Contact)
+        return next;
     SenzMeasureLamp = true;
     Ip("D");
     CtiPolohu();
@@ -348,7 +345,7 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
     Ip("D");
     success = true;
-    SleepMs(100);
+    SleepMs(moves_.settleMs);
     MeaState = kMeaReturning;
     return Next::Return;
 }
@@ -364,7 +361,7 @@ void TsenzorTH::Return()
     if (CommFailure)
         return;
     TH_LastAbs = TH_CountPos;
-    MoveZ(TH_StartMer.z, PulseRate(TH_Rychloposuv));
+    MoveZ(TH_StartMer.z, moves_.returnRate);
     CtiPolohu();
     Ip("D");
     NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);

@@ -14,6 +14,19 @@
 
 namespace mivora {
 
+// The moves of a measurement, as the measurement makes them and the machining-time
+// estimate counts them: machine mm and Z step rates.
+struct MeasurementMoves {
+    Osy start;                 // where it measures from: Z within the travel, at 0 at the highest
+    float lowestZ = 0;         // the approach ends here at the latest (the sensor's top at the travel's end)
+    int32_t approachRate = 0;  // down until the contact closes
+    int32_t backOffRate = 0;   // up until it opens again
+    int32_t returnRate = 0;    // back up to the start's height
+    int settleMs = 100;        // each of the two pauses at the contact
+};
+// `sensor.Start` with the coordinates it does not use already taken from where the machine is.
+MeasurementMoves PlanMeasurement(const MotionLayer& motion, const RSens& sensor, const Osy& limity);
+
 class TsenzorTH : public MotionLayer {
 public:
     // Create: copies the motion state and parameters, the chosen sensor (its measuring
@@ -43,6 +56,17 @@ private:
     bool fMoveToStart();
     // The measurement; true when it succeeded.
     bool fMereni();
+    // One of the two measuring moves, armed on the contact (closing or opening) and the
+    // button: Next::Contact when the contact ended it, as it should.
+    struct Leg {
+        uint8_t polarityHigh;
+        float z;
+        int32_t rate;
+        int32_t notEnded;  // the error when nothing stopped the move
+        Next afterNotEnded;
+        int32_t stopped;  // the error when something else stopped it
+    };
+    Next MeasuringMove(const Leg& leg, uint8_t armed);
     Next Approach(uint8_t armed);
     Next BackOff(uint8_t armed, bool& success);
     void Return();
@@ -52,7 +76,6 @@ private:
     bool StopInputPressed(uint16_t inputs) const;
     void WaitForStopRelease();
     void Fail(int32_t error);
-    int32_t PulseRate(double mmPerS) const;
     bool Arm(uint8_t polarityHigh, uint8_t enableHigh);
     // Drives Z alone to `z` (machine mm) and waits for standstill; true when an armed
     // input or a stop ended the move.
@@ -61,6 +84,7 @@ private:
     uint8_t CauseHigh();
     std::string Name() const;
 
+    MeasurementMoves moves_;
     ThreadRunner runner_;
 };
 

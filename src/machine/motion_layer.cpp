@@ -9,6 +9,7 @@
 #include "link/commands.h"
 #include "link/transport.h"
 #include "machine/clock.h"
+#include "machine/estimate.h"
 
 namespace mivora {
 
@@ -374,6 +375,8 @@ void MotionLayer::NastavKorekciPosuvu(double mul)
     // In rapid mode the unit runs at 100 %; the factor is sent when feed mode is armed.
     if (!TH_RychloposuvAktivni && Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
         return;
+    if (TH_ObsluhaKorekci)
+        CycleOverride(TH_MulPosuv);  // the time left follows at once, not at the end of the record
     zobrazPosuv();
 }
 

@@ -69,6 +69,9 @@ TEST_F(CliRunTest, RunsTheProgramToItsEnd)
     EXPECT_NE(output_.find("poloha: X=30.000 Y=25.000 Z=0.000"), std::string::npos) << output_;
     EXPECT_NE(output_.find("Program stop - následuje poslední průchod hladiny."), std::string::npos);
     EXPECT_NE(output_.find("Usr:Menu cycle start"), std::string::npos);  // the log as it goes
+    // An ended run has no time left, only the estimate beside the time it took.
+    EXPECT_EQ(output_.find("zbývá"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("odhad: "), std::string::npos) << output_;
     const sim::Axes p = unit_->Position();
     EXPECT_NEAR(p[0], 30, 0.005);
     EXPECT_NEAR(p[1], 25, 0.005);

@@ -8,10 +8,15 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "config/extra_settings.h"
 #include "core/machine_state.h"
 #include "cycle_sim.h"
+#include "machine/estimate_worker.h"
+#include "machine/measurement.h"
+#include "machine/measurement_dialog.h"
+#include "remaining_trace.h"
 
 namespace mivora::test {
 namespace {
@@ -27,13 +32,13 @@ TGcodeData Build(const std::function<void(std::vector<RGcodeLine>&)>& fill)
     return data;
 }
 
-// Short segments of a 3-D surface, back and forth.
-TGcodeData Finishing()
+// Short segments of a 3-D surface, back and forth; `size` rows of each kind of work.
+TGcodeData Finishing(int size)
 {
-    return Build([](auto& p) {
+    return Build([size](auto& p) {
         p.push_back(F(25));
         p.push_back(G0(40, 40, -10));
-        for (int row = 0; row < 2; ++row) {
+        for (int row = 0; row < 2 * size; ++row) {
             for (int k = 0; k <= 120; ++k) {
                 const float x = 40 + (row % 2 ? 120 - k : k) * 0.25f;
                 p.push_back(G1(x, 40 + row * 0.5f, -12 - 2 * std::sin(x / 3.0f)));
@@ -44,11 +49,11 @@ TGcodeData Finishing()
 }
 
 // Long engraved lines with rapids between them.
-TGcodeData Engraving()
+TGcodeData Engraving(int size)
 {
-    return Build([](auto& p) {
+    return Build([size](auto& p) {
         p.push_back(F(40));
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3 * size; ++k) {
             p.push_back(G0(20, 30 + k * 8.0f, -10));
             p.push_back(G1Z(-12));
             p.push_back(G1(60, 30 + k * 8.0f, -12));
@@ -58,13 +63,13 @@ TGcodeData Engraving()
     });
 }
 
-TGcodeData Arcs()
+TGcodeData Arcs(int size)
 {
-    return Build([](auto& p) {
+    return Build([size](auto& p) {
         p.push_back(F(25));
         p.push_back(G0(60, 60, -10));
         p.push_back(G1Z(-12));
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 2 * size; ++k) {
             p.push_back(Arc(true, {70, 60, -12}, {65, 60, -12}));
             p.push_back(Arc(true, {60, 60, -12}, {65, 60, -12}));
         }
@@ -74,11 +79,11 @@ TGcodeData Arcs()
     });
 }
 
-TGcodeData Drilling()
+TGcodeData Drilling(int size)
 {
-    return Build([](auto& p) {
+    return Build([size](auto& p) {
         p.push_back(F(6));
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 4 * size; ++k) {
             p.push_back(G0(30 + k * 6.0f, 50, -10));
             p.push_back(G1Z(-18));
             p.push_back(G0(30 + k * 6.0f, 50, -10));
@@ -86,16 +91,20 @@ TGcodeData Drilling()
     });
 }
 
-TGcodeData SeveralTools()
+TGcodeData SeveralTools(int size)
 {
-    return Build([](auto& p) {
+    return Build([size](auto& p) {
         p.push_back(T(1));
         p.push_back(F(20));
-        p.push_back(G0(30, 30, -10));
-        p.push_back(G1(60, 30, -11));
+        for (int k = 0; k < size; ++k) {
+            p.push_back(G0(30, 30, -10));
+            p.push_back(G1(60, 30, -11));
+        }
         p.push_back(T(2));
-        p.push_back(G0(60, 50, -10));
-        p.push_back(G1(30, 50, -11));
+        for (int k = 0; k < size; ++k) {
+            p.push_back(G0(60, 50, -10));
+            p.push_back(G1(30, 50, -11));
+        }
         p.push_back(G0(30, 50, -10));
     });
 }
@@ -111,6 +120,7 @@ protected:
     // the station's waits cost what they cost on a fast link.
     void ConnectVirtual()
     {
+        RGlob.ErrSleep = 0;  // a busy unit is asked again at once: its time moves by the request
         Connect([](sim::UnitOptions& o) {
             o.clock = sim::ClockMode::Virtual;
             o.virtualMsPerRequest = 1;
@@ -167,7 +177,7 @@ TEST_F(EstimateTest, DwellsAreCountedAsTheCycleMakesThem)
 // Each tool change costs the operator's time of the setting, on the tool changed in.
 TEST_F(EstimateTest, AToolChangeCountsTheOperatorsTime)
 {
-    const TGcodeData program = SeveralTools();
+    const TGcodeData program = SeveralTools(1);
     RGlob.TabLayer[1].Use = RGlob.TabLayer[2].Use = true;
     ToolChangeTime = 0;
     const ProgramEstimate quick = EstimateProgram(program, CaptureEstimateSetup());
@@ -184,50 +194,133 @@ TEST_F(EstimateTest, AToolChangeCountsTheOperatorsTime)
     EXPECT_LT(oneTool.total, slow.total - 45);
 }
 
-// The feed override changed twice mid-run: the time left follows each change, as a fresh
-// estimate of the records left at that override says, and the machine's own pace.
-TEST_F(EstimateTest, TheRemainingTimeFollowsTheFeedOverride)
+// A tool change measured on the fixed sensor: the estimate makes the measurement's own
+// moves, with the contact where the last tool met the sensor.
+TEST_F(EstimateTest, AMeasuredToolChangeTakesTheMeasurementsOwnMoves)
 {
-    const TGcodeData program = Engraving();
+    RSens& s = RGlob.PevnySens;
+    s.Use = s.AutoMea = s.AutoPos = true;
+    s.AskAutoPos = s.Tlac = false;
+    s.Thick = 0;
+    s.Vsens = 10;
+    s.UsePos = {true, true, true};
+    s.Start = {50, 40, 0};
+    RGlob.Vymena.UseTCPos = {true, true, false};
+    RGlob.Vymena.PosTool[1] = {20, 30, 0};
+    RGlob.Vymena.PosTool[2] = {40, 30, 0};
+    RGlob.Vymena.ProvedenoPrvniMereni = true;  // a tool as long as the next ones, measured before
+    RGlob.Vymena.PrvniMereni = sim::UnitOptions{}.sensorSurfaceZ;
+    Vreteno.StartDwell = Vreteno.StopDwell = 0;
+    ConnectVirtual();
+    TSenzorDialog sensor(bridge_);
+    bridge_.AnswerTo("ShowSensorDialog", [&](const UiCall& call) {
+        sensor.SenzorSelect(std::stoi(call.Args.at(0)));
+        sensor.FormShow();
+        return 0;
+    });
+    const TGcodeData program = SeveralTools(1);
+    const auto [run, estimate] = RunAndEstimate(program);
+    ASSERT_EQ(LogLines("Sys:Mea2 OK (").size(), 2u);
+    // The pauses at the contact wait on the station's clock, which the unit's does not see;
+    // the measurement's own exchanges with the unit (some 0.1 s each) are not estimated.
+    const double pauses = 2 * 2 * MeasurementMoves{}.settleMs / 1000.0;
+    std::printf("two measured tool changes: run %.3f s, estimate %.3f s (pauses %.1f s)\n", run, estimate, pauses);
+    EXPECT_NEAR(estimate - pauses, run, 0.03 * run);
+    RGlob.PevnySens.AutoMea = false;
+    EXPECT_GT(estimate - EstimateProgram(program, CaptureEstimateSetup()).total, 0.3 * run);  // not lost in the noise
+}
+
+// Where the machine stands after a record, the time left is the estimate of the records
+// left at the override in force (as a fresh estimate of them says); between two such
+// points it counts down with the clock. A machine slower than estimated stretches the
+// rest, within bounds; a pause of the operator does not.
+TEST_F(EstimateTest, TheRemainingTimeFollowsTheFeedOverrideAndThePace)
+{
+    ConnectVirtual();
+    const TGcodeData program = Engraving(4);
     const auto estimate = std::make_shared<const ProgramEstimate>(
-        EstimateProgram(program, CaptureEstimateSetup(), CaptureEstimateSetup(2.0)));
+        EstimateProgram(program, CaptureEstimateSetup(), CaptureOverrideSetups()));
     const size_t n = program.size();
+    std::vector<size_t> standstills;
+    for (size_t k = 1; k < n; ++k)
+        if (estimate->atRest[k - 1])
+            standstills.push_back(k);
+    ASSERT_GE(standstills.size(), 6u);
+
     RemainingTime remaining(estimate, 0);
-    EXPECT_NEAR(remaining.Update(0, 0, 100), estimate->total, 1e-9);
-    const struct {
-        size_t done;
-        int overridePct;
-    } points[] = {{6, 100}, {6, 180}, {11, 180}, {11, 60}, {16, 60}};
-    for (const auto& p : points) {
+    EXPECT_NEAR(remaining.Left(0), estimate->total, 1e-9);
+    const int overrides[] = {100, 180, 180, 60, 60, 60};
+    double t = 0;
+    for (size_t p = 0; p < 6; ++p) {
+        const size_t done = standstills[p];
+        t += 1;
+        remaining.Progress(done, t, overrides[p]);
         TGcodeData rest;
-        rest.Allocate(n - p.done + 1);
+        rest.Allocate(n - done + 1);
         rest.Append(program[0], "");  // the feed
-        for (size_t k = p.done; k < n; ++k)
+        for (size_t k = done; k < n; ++k)
             rest.Append(program[k], "");
-        const double truth = EstimateProgram(rest, CaptureEstimateSetup(p.overridePct / 100.0)).total;
-        const double left = remaining.Update(p.done, 0, p.overridePct);
-        EXPECT_NEAR(left, truth, 0.03 * truth) << "after " << p.done << " records at " << p.overridePct << " %";
+        const double truth = EstimateProgram(rest, CaptureEstimateSetup(overrides[p] / 100.0)).total;
+        EXPECT_NEAR(remaining.Left(t), truth, 0.03 * truth) << "after " << done << " records at " << overrides[p];
     }
-    // A machine slower than the estimate so far: the rest is taken as slower too, within bounds.
-    RemainingTime slow(estimate, 0);
-    const double expected = slow.Update(0, 0, 100) - estimate->recordEnd[n - 2];
-    EXPECT_NEAR(slow.Update(n - 1, 1.1 * estimate->recordEnd[n - 2], 100), expected * 1.1, 1e-6);
-    RemainingTime paused(estimate, 0);
-    EXPECT_NEAR(paused.Update(n - 1, 10 * estimate->recordEnd[n - 2], 100), expected * 1.25, 1e-6);
+
+    // The machine's pace, from the stretches between standstills.
+    const auto runAt = [&](double pace, size_t pausedStretch) {
+        RemainingTime r(estimate, 0);
+        double now = 0;
+        size_t from = 0;
+        for (size_t done : standstills) {
+            now += (estimate->recordEnd[done - 1] - (from ? estimate->recordEnd[from - 1] : 0)) *
+                   (done == pausedStretch ? 10 : pace);
+            r.Progress(done, now, 100);
+            from = done;
+        }
+        return r.Left(now) / r.Rest(from, 100);
+    };
+    EXPECT_NEAR(runAt(1.1, 0), 1.1, 1e-6);
+    EXPECT_NEAR(runAt(1.6, 0), 1.25, 1e-6);              // within bounds
+    EXPECT_NEAR(runAt(1.0, standstills[2]), 1.0, 1e-6);  // a pause is no pace
+}
+
+// A newer estimate cancels the one still running and joins its thread before it starts.
+TEST(EstimateWorkerTest, ANewerStartCancelsAndJoinsTheOlderJob)
+{
+    EstimateWorker worker;
+    std::atomic<bool> started{false}, ended{false};
+    worker.Start([&](const std::atomic<bool>& cancel) {
+        started = true;
+        while (!cancel)
+            std::this_thread::yield();
+        ended = true;
+        return ProgramEstimate{};
+    });
+    while (!started)
+        std::this_thread::yield();
+    ProgramEstimate fresh;
+    fresh.total = 42;
+    worker.Start([&](const std::atomic<bool>&) { return fresh; });
+    EXPECT_TRUE(ended);  // cancelled and joined, not let go
+    const auto result = worker.Wait();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->total, 42);
 }
 
 struct Character {
     const char* name;
-    TGcodeData (*program)();
+    TGcodeData (*program)(int size);
 };
 
-class EstimateAccuracyTest : public EstimateTest, public ::testing::WithParamInterface<Character> {};
+class EstimateAccuracyTest : public EstimateTest, public ::testing::WithParamInterface<Character> {
+protected:
+    static constexpr int kLongRun = 2;           // program size of a run long enough to see the override in
+    static constexpr double kFloorSeconds = 10;  // the last 10 s of a run are held to 0.2 s
+};
 
 // Acceleration low and high, packets on and off.
 TEST_P(EstimateAccuracyTest, TheEstimateKeepsToTheSimulatedRunWithin2Percent)
 {
     Vreteno.StartDwell = Vreteno.StopDwell = 0;
-    const TGcodeData program = GetParam().program();
+    const TGcodeData program = GetParam().program(1);
     for (const double accel : {20.0, 1000.0})
         for (const bool packets : {true, false}) {
             Akcelerace = accel;
@@ -241,7 +334,34 @@ TEST_P(EstimateAccuracyTest, TheEstimateKeepsToTheSimulatedRunWithin2Percent)
         }
 }
 
+// The feed override raised to 130 % after a fifth of the run and to 160 % at its middle.
+// The time left the station shows, sampled on the unit's clock, against the time the run
+// then still took with the override left as it was: three runs, with none, the first and
+// both changes, each judged from its last change on.
+TEST_P(EstimateAccuracyTest, TheRemainingTimeHoldsWithin2PercentThroughTwoOverrideChanges)
+{
+    Vreteno.StartDwell = Vreteno.StopDwell = 0;
+    ZmenaPosuvu = 30;
+    VMax = {100, 100, 100};  // room for the raised feed
+    Akcelerace = 200;
+    const TGcodeData program = GetParam().program(kLongRun);
+    const std::vector<OverrideKey> keys = {{0.2, true}, {0.5, true}};
+    double worst = 0;
+    for (size_t changes = 0; changes <= keys.size(); ++changes) {
+        ConnectVirtual();
+        AnswerToolChanges(true);
+        const double estimate = EstimateProgram(program, CaptureEstimateSetup()).total;
+        const RemainingTrace trace = TraceRemainingTime(*unit_, estimate, {keys.begin(), keys.begin() + changes},
+                                                        [&] { return Start(program); });
+        ASSERT_GT(trace.samples.size(), 20u);
+        worst = std::max(worst, trace.WorstError(kFloorSeconds));
+    }
+    std::printf("%-14s worst error of the time left %5.2f%%\n", GetParam().name, worst * 100);
+    EXPECT_LT(worst, 0.02);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, EstimateAccuracyTest,
+
                          ::testing::Values(Character{"finishing", Finishing}, Character{"engraving", Engraving},
                                            Character{"arcs", Arcs}, Character{"drilling", Drilling},
                                            Character{"two_tools", SeveralTools}),
