@@ -133,6 +133,8 @@ private:
 // The text of a record as the NC listing (number -1) and DumpNC.txt (number = index + 1)
 // show it: "N12 G1 X10.000 Y5.000 ;comment".
 std::string GcodeLineToText(const RGcodeLine& record, std::string_view comment, int number);
+// The same text appended to text (no number when number is below 0).
+void AppendGcodeLineText(std::string& text, const RGcodeLine& record, std::string_view comment, int64_t number);
 std::string GcodeLineToText(const TGcodeData& data, size_t index, int number);
 
 // One line of the NC listing: a record together with its comment text, so the listing

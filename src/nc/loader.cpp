@@ -122,6 +122,7 @@ void TLoadData::FirstThread()
             auto program = std::make_shared<NcProgram>();
             program->FileName = fileName_;
             ParseContext counting{settings_.Parser, progress_, fault, program->Tools};
+            counting.Threads = settings_.Toolpath.Threads;
             auto records = std::make_shared<RecordBuffer>();
             const int64_t count = ParseGcode(counting, *text, *records);
             // The records hold all the filling pass needs; the text's memory goes back to
@@ -175,14 +176,18 @@ void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFa
     std::atomic<bool> tooLarge{false};
     DumpTarget dumps = settings_.Dumps;
     dumps.Abandon = &tooLarge;
-    const std::jthread recordDumps([&dumps, &program, threads = settings_.Toolpath.Threads] {
-        try {
-            WriteDumpNC(dumps, program.GcodeData, threads);
-            WriteDumpGCL(dumps, program.GcodeData, threads);
-        } catch (const std::exception&) {
-            TLog::Sys("Err:Dump file not written (out of memory)");
-        }
-    });
+    const auto recordDump = [&dumps, &program, threads = settings_.Toolpath.Threads](auto write) {
+        return std::jthread([&dumps, &program, threads, write] {
+            try {
+                write(dumps, program.GcodeData, threads);
+            } catch (const std::exception&) {
+                TLog::Sys("Err:Dump file not written (out of memory)");
+            }
+        });
+    };
+    // Each file is written by a thread of its own: writing, not formatting, takes longest.
+    const std::jthread dumpNC = recordDump(WriteDumpNC);
+    const std::jthread dumpGCL = recordDump(WriteDumpGCL);
     if (fault.Failed())
         return;
     progress_.LoadPrgFile = 100;

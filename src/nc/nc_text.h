@@ -15,11 +15,14 @@ public:
     explicit NcText(std::string text);
 
     size_t LineCount() const { return lines_; }
+    std::string_view View() const { return text_; }
 
     // Walks the lines in order.
     class Reader {
     public:
-        explicit Reader(const NcText& text) : next_(text.text_.data()), end_(next_ + text.text_.size()) {}
+        explicit Reader(const NcText& text) : Reader(text.View()) {}
+        // The lines of a part of a text that starts at a line start and ends at a line end.
+        explicit Reader(std::string_view part) : next_(part.data()), end_(next_ + part.size()) {}
         bool Next(std::string_view& line);
 
     private:

@@ -1,5 +1,6 @@
 #pragma once
 // The state and steps of one parser pass (internal to the parser).
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,15 +34,44 @@ struct WorkRecord {
 // The words of a simple line (see ParseSimpleLine), split once.
 struct SimpleLine {
     uint32_t Present = 0;  // bit n: a word with letter 'A' + n
-    double Value[26];
-    int32_t GCode = -1;  // its motion G word: 0..3, -1 when it has none
+    int8_t GCode = -1;     // its motion G word: 0..3, -1 when it has none
+    int8_t GLength = 0;
     char GWord[3] = {};  // that word in upper case as written ("G1", "G01")
-    int GLength = 0;
+    double Value[7];     // of the words X, Y, Z, I, J, K, R (see Slot)
 
     std::string_view GText() const { return {GWord, static_cast<size_t>(GLength)}; }
 
     bool Has(char letter) const { return Present >> (letter - 'A') & 1u; }
+    // Where the value of a word with one of the letters X, Y, Z, I, J, K, R is kept.
+    static int Slot(char letter)
+    {
+        switch (letter) {
+            case 'X':
+            case 'Y':
+            case 'Z':
+                return letter - 'X';
+            case 'I':
+            case 'J':
+            case 'K':
+                return 3 + letter - 'I';
+            default:
+                return 6;
+        }
+    }
 };
+
+// A line of the text as the scan before the pass leaves it: simple lines come split.
+struct ScannedLine {
+    const char* Text;
+    uint32_t Length;
+    bool Simple;
+    SimpleLine Words;
+
+    std::string_view Raw() const { return {Text, Length}; }
+};
+
+// Splits a simple line (see ParseSimpleLine); false for every other line.
+bool SplitSimpleLine(std::string_view line, SimpleLine& words);
 
 class ParserPass {
 public:
@@ -55,10 +85,12 @@ private:
     // G91.1 say (absolute, or relative to the arc's start).
     enum class CentreMode { Dialect, Absolute, Relative };
 
+    // The next line; false once the pass has to stop (a fault or a cancel).
+    bool Line(const ScannedLine& line, int64_t lineCount, std::atomic<float>& progress, float procento);
     bool PrepareLine(std::string_view raw);
     void TakeArcCentreModes();
     bool CheckUnits();
-    bool ParseSimpleLine(std::string_view raw);
+    bool ParseSimpleLine(const SimpleLine& words);
     WorkRecord ParseGcodeStep();
     void FlushMergedMove();
     // feedWord: the line holds "G1" or "G01"; coordinates: it holds X, Y or Z.
