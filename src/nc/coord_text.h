@@ -32,11 +32,16 @@ inline size_t WriteCoord3(char* out, double value)
         const uint64_t half = uint64_t{1} << (shift - 1);
         scaled += rest > half || (rest == half && (scaled & 1));
     }
-    // Right to left: three decimals, the point, the whole part, the sign.
-    char digits[kCoord3Room];
-    char* p = digits + kCoord3Room;
+    // Right to left from the text's end: three decimals, the point, the whole part, the sign,
+    // with spaces in front up to 8 characters.
     uint64_t whole = scaled / 1000;
     const auto places = static_cast<unsigned>(scaled % 1000);
+    const bool minus = (bits >> 63) && scaled != 0;
+    size_t length = 5 + minus;  // the one whole digit every text has
+    for (uint64_t rest = whole; rest >= 10; rest /= 10)
+        ++length;
+    std::memcpy(out, "        ", 8);
+    char* p = out + (length < 8 ? 8 : length);
     *--p = static_cast<char>('0' + places % 10);
     *--p = static_cast<char>('0' + places / 10 % 10);
     *--p = static_cast<char>('0' + places / 100);
@@ -45,16 +50,9 @@ inline size_t WriteCoord3(char* out, double value)
         *--p = static_cast<char>('0' + whole % 10);
         whole /= 10;
     } while (whole != 0);
-    if ((bits >> 63) && scaled != 0)
+    if (minus)
         *--p = '-';
-    const auto length = static_cast<size_t>(digits + kCoord3Room - p);
-    if (length >= 8) {
-        std::memcpy(out, p, length);
-        return length;
-    }
-    std::memset(out, ' ', 8 - length);
-    std::memcpy(out + 8 - length, p, length);
-    return 8;
+    return length < 8 ? 8 : length;
 }
 
 }  // namespace mivora

@@ -67,6 +67,16 @@ public:
     DumpLine(const DumpLine&) = delete;
     DumpLine& operator=(const DumpLine&) = delete;
 
+    // Texts known when compiling are copied without a library call.
+    template <size_t N>
+    DumpLine& operator<<(const char (&text)[N])
+    {
+        if (N - 1 > Room())
+            Flush();
+        std::memcpy(end_, text, N - 1);
+        end_ += N - 1;
+        return *this;
+    }
     DumpLine& operator<<(std::string_view text)
     {
         if (text.size() > Room())

@@ -125,8 +125,8 @@ void TLoadData::FirstThread()
             counting.Threads = settings_.Toolpath.Threads;
             auto records = std::make_shared<RecordBuffer>();
             const int64_t count = ParseGcode(counting, *text, *records);
-            // The records hold all the filling pass needs; the text's memory goes back to
-            // the system now (the heap may have kept it), before the records are copied.
+            // The records hold all the filling pass needs (they become the program's data);
+            // the text's memory goes back to the system now (the heap may have kept it).
             text.reset();
             malloc_trim(0);
             TLog::Sys("dbg:errCode=" + std::to_string(fault.ErrCode));
@@ -135,7 +135,6 @@ void TLoadData::FirstThread()
                     std::lock_guard lock(resultMutex_);
                     lineCnt_ = count;
                 }
-                program->GcodeData.Allocate(static_cast<size_t>(count));
                 second_ = std::thread(&TLoadData::SecondThread, this, std::move(records), std::move(program));
                 TLog::Sys("dbg:Thread.Load End");
                 return;  // the second thread ends the load

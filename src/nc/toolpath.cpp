@@ -286,11 +286,12 @@ private:
         slot[1] = p.y;
         slot[2] = p.z;
         if (dump_) {
-            const bool work = kind == kWorkFeed;
             DumpLine line(*dump_);
-            line << "T=" << tool << (work ? " WorkSegId=" : " RapidSegId=") << index / segmentLength_
-                 << (work ? " WF Id=" : " RF Id=") << static_cast<int32_t>(index % segmentLength_)
-                 << (work ? " WF=" : " RF=");
+            line << "T=" << tool;
+            if (kind == kWorkFeed)
+                line << " WorkSegId=" << index / segmentLength_ << " WF Id=" << index % segmentLength_ << " WF=";
+            else
+                line << " RapidSegId=" << index / segmentLength_ << " RF Id=" << index % segmentLength_ << " RF=";
             line.Coord(p.x) << ",";
             line.Coord(p.y) << ",";
             line.Coord(p.z) << "\n";
