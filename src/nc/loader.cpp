@@ -109,7 +109,7 @@ void TLoadData::FirstThread()
     try {
         auto text = std::make_shared<NcText>();
         std::string reason;
-        const NcFileRead read = ReadNcFile(fileName_, *text, reason);
+        const NcFileRead read = ReadNcFile(fileName_, *text, reason, settings_.Toolpath.Threads);
         if (read == NcFileRead::Unreadable) {
             TLog::Sys("Err:NC file not readable " + fileName_ + " (" + reason + ")");
             fault.Set(kErrFileUnreadable, 0);
