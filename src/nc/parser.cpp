@@ -449,43 +449,6 @@ ParserPass::GResult ParserPass::StepGCode(WorkRecord& w, StepText& st)
     return GResult::Continue;
 }
 
-bool ParserPass::TakeWord(char letter, double& value)
-{
-    if (!simple_)
-        return ReadWordValue(letter, line_, value);
-    if (!simple_->Has(letter))
-        return false;
-    value = simple_->Value[SimpleLine::Slot(letter)];
-    return true;
-}
-
-bool ParserPass::ReadScaled(char letter, double factor, double& value)
-{
-    if (!TakeWord(letter, value))
-        return false;
-    value *= factor;
-    return true;
-}
-
-bool ParserPass::ReadAxis(char letter, int axis, float& target)
-{
-    double v;
-    if (!ReadScaled(letter, s_.Config.NasobitelSouradnic, v))
-        return false;
-    target = static_cast<float>(Incremental ? static_cast<double>(Axis(Current, axis)) + v : v);
-    return true;
-}
-
-bool ParserPass::ReadCentre(char letter, int axis, float& centre)
-{
-    double v;
-    if (!ReadScaled(letter, s_.Config.NasobitelSouradnic, v))
-        return false;
-    const bool relative = Centres == CentreMode::Dialect ? Incremental : Centres == CentreMode::Relative;
-    centre = static_cast<float>(relative ? static_cast<double>(Axis(Current, axis)) + v : v);
-    return true;
-}
-
 void ParserPass::FailAtLine(int32_t code, const std::string& log)
 {
     const int32_t line = RoundToInt(static_cast<double>(lineNumber_));
@@ -504,15 +467,6 @@ void ParserPass::FailMissingAxis(int axis)
     const char letter = static_cast<char>('X' + axis);
     Fail(kErrMissingX + axis, CurrentTool,
          std::string("Err:Missing coord ") + letter + " in first rapid after Toolchange");
-}
-
-void ParserPass::AddRecord(const RGcodeLine& r, std::string_view comment)
-{
-    if (data_)
-        data_->Append(r, comment);
-    else if (records_)
-        records_->Append(r, comment);
-    ++count_;
 }
 
 std::string_view ParserPass::TakeComment()

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "nc/axes.h"
 #include "nc/parser.h"
 #include "nc/word_line.h"
 
@@ -158,5 +159,53 @@ private:
     int64_t count_ = 0;
     int64_t lineNumber_ = 0;  // of the line being parsed, from 1
 };
+
+// The steps' word reading and record storing, inline: they run for every word of every line.
+
+inline bool ParserPass::TakeWord(char letter, double& value)
+{
+    if (!simple_)
+        return ReadWordValue(letter, line_, value);
+    if (!simple_->Has(letter))
+        return false;
+    value = simple_->Value[SimpleLine::Slot(letter)];
+    return true;
+}
+
+inline bool ParserPass::ReadScaled(char letter, double factor, double& value)
+{
+    if (!TakeWord(letter, value))
+        return false;
+    value *= factor;
+    return true;
+}
+
+inline bool ParserPass::ReadAxis(char letter, int axis, float& target)
+{
+    double v;
+    if (!ReadScaled(letter, s_.Config.NasobitelSouradnic, v))
+        return false;
+    target = static_cast<float>(Incremental ? static_cast<double>(Axis(Current, axis)) + v : v);
+    return true;
+}
+
+inline bool ParserPass::ReadCentre(char letter, int axis, float& centre)
+{
+    double v;
+    if (!ReadScaled(letter, s_.Config.NasobitelSouradnic, v))
+        return false;
+    const bool relative = Centres == CentreMode::Dialect ? Incremental : Centres == CentreMode::Relative;
+    centre = static_cast<float>(relative ? static_cast<double>(Axis(Current, axis)) + v : v);
+    return true;
+}
+
+inline void ParserPass::AddRecord(const RGcodeLine& r, std::string_view comment)
+{
+    if (data_)
+        data_->Append(r, comment);
+    else if (records_)
+        records_->Append(r, comment);
+    ++count_;
+}
 
 }  // namespace mivora

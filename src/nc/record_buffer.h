@@ -19,7 +19,7 @@ public:
     void Append(const RGcodeLine& r, std::string_view comment)
     {
         RGcodeLine stored = r;
-        stored.Comment = comments_.Add(comment);
+        stored.Comment = comment.empty() ? 0 : comments_.Add(comment);
         records_.PushBack(stored);
     }
     size_t size() const { return records_.size(); }
