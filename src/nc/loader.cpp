@@ -190,6 +190,21 @@ void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFa
     if (fault.Failed())
         return;
     progress_.LoadPrgFile = 100;
+    // The analysis only reads the records and cannot fail once it has its start, so it
+    // runs beside the display preparation, and even beside the counting of the display's
+    // vertices when its start is plainly there. Its result counts only once the display
+    // has been accepted.
+    ProgramExtents extents;
+    bool analysed = false;
+    std::jthread analysis;
+    const auto analyse = [&](int64_t start) {
+        analysis = std::jthread([&, start] {
+            analysed = start < 0 || AnalyseFrom(program.GcodeData, start, settings_.Analysis, extents, progress_);
+        });
+    };
+    int32_t startCode = kLoadRunning;
+    if (const int64_t start = AnalysisStart(program.GcodeData, startCode); startCode == kLoadRunning)
+        analyse(start);
     // A program whose display would not fit in memory is refused before anything else is
     // computed for it.
     DisplayCounts counts;
@@ -198,18 +213,19 @@ void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFa
         return;
     }
     // An incomplete first rapid ends the analysis without a code; the display's checks
-    // then report it. Once it has its start the analysis cannot fail, so it runs beside the
-    // display preparation: both only read the records.
+    // then report it.
     const int64_t analysisStart = FindAnalysisStart(program.GcodeData, fault);
     if (fault.Failed())
         return;
-    const std::jthread analysis([&] {
-        if (analysisStart < 0 ||
-            AnalyseFrom(program.GcodeData, analysisStart, settings_.Analysis, program.Extents, progress_))
-            progress_.LoadPrgMinMax = 100;
-    });
-    if (BuildToolpath(program.GcodeData, settings_.Toolpath, counts, program.Toolpath, fault, progress_,
-                      settings_.Dumps))
+    if (!analysis.joinable())
+        analyse(analysisStart);
+    const bool built = BuildToolpath(program.GcodeData, settings_.Toolpath, counts, program.Toolpath, fault, progress_,
+                                     settings_.Dumps);
+    analysis.join();
+    program.Extents = extents;
+    if (analysed)
+        progress_.LoadPrgMinMax = 100;
+    if (built)
         progress_.LoadPrgView = 100;
 }
 
