@@ -53,10 +53,24 @@ void RunParallel(int32_t threads, size_t count, const Task& task)
 // reused with its capacity, so the memory held stays small however many pieces there are.
 // Once use returns false, the pieces not yet made get make(k, nullptr) (and use no more),
 // so work beside the slot still gets done. An allocation failure of make or use is
-// rethrown here, once all have ended; make's slot is then used as far as it got.
+// rethrown here, once all have ended; make's slot is then used as far as it got. A single
+// piece is made and used on the calling thread.
 template <typename Slot, typename Make, typename Use>
 void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make, const Use& use)
 {
+    if (count == 1) {
+        Slot slot;
+        bool outOfMemory = false;
+        try {
+            make(0, &slot);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+        use(0, slot);
+        if (outOfMemory)
+            throw std::bad_alloc();
+        return;
+    }
     window = std::max<size_t>(window, 1);
     std::mutex mutex;
     std::condition_variable changed;

@@ -128,7 +128,7 @@ int64_t ParserPass::Run(const NcText& text)
     const float procento = static_cast<float>(static_cast<double>(text.LineCount()) / 100.0);
     const int64_t lineCount = static_cast<int64_t>(text.LineCount());
     // Splitting a line into its words needs nothing of the lines before it: the lines are
-    // split in pieces on all threads, just ahead of the pass that interprets them in order.
+    // split in pieces on other threads, just ahead of the pass that interprets them in order.
     const std::string_view all = text.View();
     const size_t pieces = (all.size() + kScanPiece - 1) / kScanPiece;
     // A few threads keep well ahead of the pass; more would only take cores from it.
@@ -142,7 +142,7 @@ int64_t ParserPass::Run(const NcText& text)
         },
         [&](size_t, const std::vector<ScannedLine>& lines) {
             for (const ScannedLine& line : lines) {
-                if (!Line(line, lineCount, progress, procento)) {
+                if (!ParseLine(line, lineCount, progress, procento)) {
                     stopped = true;
                     return false;
                 }
@@ -163,7 +163,7 @@ int64_t ParserPass::Run(const NcText& text)
     return 0;
 }
 
-bool ParserPass::Line(const ScannedLine& line, int64_t lineCount, std::atomic<float>& progress, float procento)
+bool ParserPass::ParseLine(const ScannedLine& line, int64_t lineCount, std::atomic<float>& progress, float procento)
 {
     if (ctx_.Progress.Cancelled())
         return false;

@@ -87,7 +87,7 @@ private:
     enum class CentreMode { Dialect, Absolute, Relative };
 
     // The next line; false once the pass has to stop (a fault or a cancel).
-    bool Line(const ScannedLine& line, int64_t lineCount, std::atomic<float>& progress, float procento);
+    bool ParseLine(const ScannedLine& line, int64_t lineCount, std::atomic<float>& progress, float procento);
     bool PrepareLine(std::string_view raw);
     void TakeArcCentreModes();
     bool CheckUnits();
