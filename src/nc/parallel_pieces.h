@@ -1,6 +1,8 @@
 #pragma once
 // Work of a load split into pieces that run side by side on a few threads, and dumps whose
 // pieces are formatted side by side but written in order.
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -16,10 +18,16 @@
 
 namespace mivora {
 
-// Threads for a load's parallel work: threads when above 0, otherwise one per core.
+// Threads for a load's parallel work: threads when above 0, otherwise one per core this
+// process may run on (fewer than the machine has when it is bound to some).
 inline int32_t LoadThreads(int32_t threads)
 {
-    return threads > 0 ? threads : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads > 0)
+        return threads;
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return std::max(1, CPU_COUNT(&cores));
+    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Runs task(0) .. task(count - 1) on up to threads threads, the calling one among them.
