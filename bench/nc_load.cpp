@@ -153,8 +153,8 @@ int main(int argc, char** argv)
     InChild([] { return Figures{}; }, idle, baseline);
     std::printf("cores: %d, runs per figure: %d (median, best in brackets)\n", coreCount, runs);
     std::printf("peak memory of the process without a load: %.1f MB\n", baseline / 1e6);
-    std::printf("%9s %6s %9s %10s %8s %8s %10s %10s %11s\n", "lines", "dumps", "records", "vertices", "time s",
-                "(best)", "peak MB", "bytes/line", "(over idle)");
+    std::printf("%9s %6s %9s %10s %8s %8s %9s %10s %10s %11s\n", "lines", "dumps", "records", "vertices", "time s",
+                "(best)", "s per 1M", "peak MB", "bytes/line", "(over idle)");
     for (const long lines : sizes) {
         const std::string file = dir + "/bench-" + std::to_string(lines) + ".nc";
         {
@@ -178,8 +178,9 @@ int main(int argc, char** argv)
             }
         }
         for (const Mode& mode : modes) {
-            std::printf("%9ld %6s %9ld %10ld %8.3f %8.3f %10.1f %10.0f %11.0f\n", lines, mode.Dumps ? "on" : "off",
-                        mode.Last.Records, mode.Last.Vertices, mode.Median(), mode.Best(), mode.PeakBytes / 1e6,
+            std::printf("%9ld %6s %9ld %10ld %8.3f %8.3f %9.3f %10.1f %10.0f %11.0f\n", lines,
+                        mode.Dumps ? "on" : "off", mode.Last.Records, mode.Last.Vertices, mode.Median(), mode.Best(),
+                        mode.Median() * 1e6 / static_cast<double>(lines), mode.PeakBytes / 1e6,
                         static_cast<double>(mode.PeakBytes) / lines,
                         static_cast<double>(mode.PeakBytes - baseline) / lines);
         }
