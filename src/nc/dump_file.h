@@ -79,6 +79,8 @@ public:
     }
     DumpLine& operator<<(std::string_view text)
     {
+        if (text.empty())
+            return *this;
         if (text.size() > Room())
             return Flush(), text_ << text, *this;
         std::memcpy(end_, text.data(), text.size());

@@ -154,7 +154,8 @@ NcText::NcText(std::string_view text)
       end_(text.size()),
       lines_(LinesOf(text, CountLineEnds(text, 0, text.size())))
 {
-    std::memcpy(bytes_.get(), text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(bytes_.get(), text.data(), text.size());
 }
 
 NcText::NcText(std::unique_ptr<char[]> bytes, size_t begin, size_t end, size_t lines)
