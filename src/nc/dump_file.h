@@ -8,10 +8,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "core/format.h"
+#include "nc/coord_text.h"
 
 namespace mivora {
 
@@ -43,13 +45,77 @@ public:
     // The 8-character three-decimal coordinate text.
     DumpText& Coord(double value)
     {
-        AppendCoord3(text_, value);
+        char text[kCoord3Room];
+        if (const size_t length = WriteCoord3(text, value))
+            text_.append(text, length);
+        else
+            AppendCoord3(text_, value);
         return *this;
     }
     std::string& Text() { return text_; }
 
 private:
     std::string text_;
+};
+
+// One line of a dump put together on the stack and appended to its text at once, as its
+// pieces would be one by one: dumps of a large program have tens of millions of lines.
+class DumpLine {
+public:
+    explicit DumpLine(DumpText& text) : text_(text) {}
+    ~DumpLine() { Flush(); }
+    DumpLine(const DumpLine&) = delete;
+    DumpLine& operator=(const DumpLine&) = delete;
+
+    // Texts known when compiling are copied without a library call.
+    template <size_t N>
+    DumpLine& operator<<(const char (&text)[N])
+    {
+        if (N - 1 > Room())
+            Flush();
+        std::memcpy(end_, text, N - 1);
+        end_ += N - 1;
+        return *this;
+    }
+    DumpLine& operator<<(std::string_view text)
+    {
+        if (text.empty())
+            return *this;
+        if (text.size() > Room())
+            return Flush(), text_ << text, *this;
+        std::memcpy(end_, text.data(), text.size());
+        end_ += text.size();
+        return *this;
+    }
+    DumpLine& operator<<(int64_t value)
+    {
+        if (Room() < 24)
+            Flush();
+        end_ = std::to_chars(end_, end_ + 24, value).ptr;
+        return *this;
+    }
+    DumpLine& Coord(double value)
+    {
+        if (Room() < kCoord3Room)
+            Flush();
+        if (const size_t length = WriteCoord3(end_, value))
+            end_ += length;
+        else
+            Flush(), text_.Coord(value);
+        return *this;
+    }
+
+private:
+    size_t Room() const { return static_cast<size_t>(buffer_ + sizeof buffer_ - end_); }
+    void Flush()
+    {
+        text_.Text().append(buffer_, end_);
+        end_ = buffer_;
+    }
+
+    DumpText& text_;
+    char buffer_[256];
+    char* end_ = buffer_;
 };
 
 class DumpFile {
@@ -65,7 +131,10 @@ public:
     // Inline: the view dump makes several of these calls for each of millions of points.
     DumpFile& operator<<(std::string_view text)
     {
-        if (file_) {
+        if (file_ && text.size() >= kWriteThrough) {
+            Flush();
+            Write(text);
+        } else if (file_) {
             buffer_ << text;
             FlushWhenFull();
         }
@@ -93,8 +162,11 @@ public:
 
 private:
     static constexpr size_t kFlushAt = 1 << 20;
+    // Texts this long go to the file as they are rather than through the buffer.
+    static constexpr size_t kWriteThrough = 64 << 10;
 
     void Flush();
+    void Write(std::string_view text);
     bool RoomFor(size_t bytes) const;
     void Stop(const char* why);
     void FlushWhenFull()

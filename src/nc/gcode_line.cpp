@@ -1,9 +1,11 @@
 #include "nc/gcode_line.h"
 
+#include <charconv>
 #include <limits>
 
 #include "core/conversions.h"
 #include "core/format.h"
+#include "nc/coord_text.h"
 
 namespace mivora {
 
@@ -32,13 +34,26 @@ std::string_view CommentTable::Text(uint32_t handle) const
 namespace {
 
 // A coordinate of the listing: three decimals without padding, never "-0.000".
-void AppendValue(std::string& text, const char* name, double value)
+void AppendValue(std::string& text, std::string_view name, double value)
 {
     if (!IsGiven(value))
         return;
-    const std::string number = FormatCoord3(value);
     text += name;
-    text.append(number, number.find_first_not_of(' '));
+    char digits[kCoord3Room];
+    const size_t length = WriteCoord3(digits, value);
+    if (length == 0) {
+        const std::string number = FormatCoord3(value);
+        text.append(number, number.find_first_not_of(' '));
+        return;
+    }
+    const std::string_view number(digits, length);
+    text.append(number.substr(number.find_first_not_of(' ')));
+}
+
+void AppendInt(std::string& text, int64_t value)
+{
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 void AppendPoint(std::string& text, const Osy& p, const char* x, const char* y, const char* z)
@@ -76,7 +91,8 @@ void AppendGCode(std::string& text, const RGcodeLine& r)
         case 19:
         case 90:
         case 91:
-            text += "G" + std::to_string(r.Code);
+            text += 'G';
+            AppendInt(text, r.Code);
             break;
         default:
             break;
@@ -93,7 +109,8 @@ void AppendMCode(std::string& text, int32_t code)
         case 5:
         case 6:
         case 30:
-            text += "M" + std::to_string(code);
+            text += 'M';
+            AppendInt(text, code);
             break;
         default:
             text += "M";
@@ -103,11 +120,13 @@ void AppendMCode(std::string& text, int32_t code)
 
 }  // namespace
 
-std::string GcodeLineToText(const RGcodeLine& r, std::string_view comment, int number)
+void AppendGcodeLineText(std::string& text, const RGcodeLine& r, std::string_view comment, int64_t number)
 {
-    std::string text;
-    if (number >= 0)
-        text = "N" + std::to_string(number) + " ";
+    if (number >= 0) {
+        text += 'N';
+        AppendInt(text, number);
+        text += ' ';
+    }
     switch (r.CType) {
         case kCtG:
             AppendGCode(text, r);
@@ -116,10 +135,12 @@ std::string GcodeLineToText(const RGcodeLine& r, std::string_view comment, int n
             AppendMCode(text, r.Code);
             break;
         case kCtTool:
-            text += "T" + std::to_string(r.Code);
+            text += 'T';
+            AppendInt(text, r.Code);
             break;
         case kCtSpindle:
-            text += "S" + std::to_string(TruncToInt(r.XYZ.x));
+            text += 'S';
+            AppendInt(text, TruncToInt(r.XYZ.x));
             break;
         case kCtNone:
             AppendValue(text, "F", r.F);
@@ -131,6 +152,12 @@ std::string GcodeLineToText(const RGcodeLine& r, std::string_view comment, int n
         text += " ;";
         text += comment;
     }
+}
+
+std::string GcodeLineToText(const RGcodeLine& r, std::string_view comment, int number)
+{
+    std::string text;
+    AppendGcodeLineText(text, r, comment, number);
     return text;
 }
 

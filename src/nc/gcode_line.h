@@ -11,6 +11,7 @@
 
 #include "core/machine_types.h"
 #include "core/snapshot.h"
+#include "nc/record_store.h"
 
 namespace mivora {
 
@@ -95,7 +96,7 @@ public:
     void Allocate(size_t count)
     {
         lines_ = {};
-        lines_.reserve(count);
+        lines_.Reserve(count);
         allocated_ = count;
     }
     // Stores the next record with its comment; records beyond the allocation are dropped
@@ -105,27 +106,27 @@ public:
         if (lines_.size() == allocated_)
             return;
         r.Comment = comments_.Add(comment);
-        lines_.push_back(r);
+        lines_.PushBack(r);
     }
-    // Records whose comment handles already point into the comment table given to
-    // AdoptComments; the same allocation limit as Append.
-    void AppendStored(std::span<const RGcodeLine> records)
+    // Takes records whose comment handles point into comments, in place of its own.
+    void Adopt(RecordStore<RGcodeLine> records, CommentTable comments)
     {
-        lines_.insert(lines_.end(), records.begin(), records.begin() + std::min(records.size(), allocated_ - size()));
+        lines_ = std::move(records);
+        allocated_ = lines_.size();
+        comments_ = std::move(comments);
     }
-    void AdoptComments(CommentTable comments) { comments_ = std::move(comments); }
     size_t size() const { return lines_.size(); }
-    bool empty() const { return lines_.empty(); }
+    bool empty() const { return lines_.size() == 0; }
     const RGcodeLine& operator[](size_t i) const { return lines_[i]; }
-    auto begin() const { return lines_.begin(); }
-    auto end() const { return lines_.end(); }
+    const RGcodeLine* begin() const { return lines_.begin(); }
+    const RGcodeLine* end() const { return lines_.end(); }
 
     std::string_view Comment(const RGcodeLine& r) const { return comments_.Text(r.Comment); }
     uint32_t AddComment(std::string_view text) { return comments_.Add(text); }
     size_t MemoryBytes() const { return lines_.capacity() * sizeof(RGcodeLine) + comments_.Bytes(); }
 
 private:
-    std::vector<RGcodeLine> lines_;
+    RecordStore<RGcodeLine> lines_;
     size_t allocated_ = 0;
     CommentTable comments_;
 };
@@ -133,6 +134,8 @@ private:
 // The text of a record as the NC listing (number -1) and DumpNC.txt (number = index + 1)
 // show it: "N12 G1 X10.000 Y5.000 ;comment".
 std::string GcodeLineToText(const RGcodeLine& record, std::string_view comment, int number);
+// The same text appended to text (no number when number is below 0).
+void AppendGcodeLineText(std::string& text, const RGcodeLine& record, std::string_view comment, int64_t number);
 std::string GcodeLineToText(const TGcodeData& data, size_t index, int number);
 
 // One line of the NC listing: a record together with its comment text, so the listing

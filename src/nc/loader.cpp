@@ -109,7 +109,7 @@ void TLoadData::FirstThread()
     try {
         auto text = std::make_shared<NcText>();
         std::string reason;
-        const NcFileRead read = ReadNcFile(fileName_, *text, reason);
+        const NcFileRead read = ReadNcFile(fileName_, *text, reason, settings_.Toolpath.Threads);
         if (read == NcFileRead::Unreadable) {
             TLog::Sys("Err:NC file not readable " + fileName_ + " (" + reason + ")");
             fault.Set(kErrFileUnreadable, 0);
@@ -122,10 +122,11 @@ void TLoadData::FirstThread()
             auto program = std::make_shared<NcProgram>();
             program->FileName = fileName_;
             ParseContext counting{settings_.Parser, progress_, fault, program->Tools};
+            counting.Threads = settings_.Toolpath.Threads;
             auto records = std::make_shared<RecordBuffer>();
             const int64_t count = ParseGcode(counting, *text, *records);
-            // The records hold all the filling pass needs; the text's memory goes back to
-            // the system now (the heap may have kept it), before the records are copied.
+            // The records hold all the filling pass needs (they become the program's data);
+            // the text's memory goes back to the system now (the heap may have kept it).
             text.reset();
             malloc_trim(0);
             TLog::Sys("dbg:errCode=" + std::to_string(fault.ErrCode));
@@ -134,7 +135,6 @@ void TLoadData::FirstThread()
                     std::lock_guard lock(resultMutex_);
                     lineCnt_ = count;
                 }
-                program->GcodeData.Allocate(static_cast<size_t>(count));
                 second_ = std::thread(&TLoadData::SecondThread, this, std::move(records), std::move(program));
                 TLog::Sys("dbg:Thread.Load End");
                 return;  // the second thread ends the load
@@ -175,17 +175,36 @@ void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFa
     std::atomic<bool> tooLarge{false};
     DumpTarget dumps = settings_.Dumps;
     dumps.Abandon = &tooLarge;
-    const std::jthread recordDumps([&dumps, &program, threads = settings_.Toolpath.Threads] {
-        try {
-            WriteDumpNC(dumps, program.GcodeData, threads);
-            WriteDumpGCL(dumps, program.GcodeData, threads);
-        } catch (const std::exception&) {
-            TLog::Sys("Err:Dump file not written (out of memory)");
-        }
-    });
+    const auto recordDump = [&dumps, &program, threads = settings_.Toolpath.Threads](auto write) {
+        return std::jthread([&dumps, &program, threads, write] {
+            try {
+                write(dumps, program.GcodeData, threads);
+            } catch (const std::exception&) {
+                TLog::Sys("Err:Dump file not written (out of memory)");
+            }
+        });
+    };
+    // Each file is written by a thread of its own: writing, not formatting, takes longest.
+    const std::jthread dumpNC = recordDump(WriteDumpNC);
+    const std::jthread dumpGCL = recordDump(WriteDumpGCL);
     if (fault.Failed())
         return;
     progress_.LoadPrgFile = 100;
+    // The analysis only reads the records and cannot fail once it has its start, so it
+    // runs beside the display preparation, and even beside the counting of the display's
+    // vertices when its start is plainly there. Its result counts only once the display
+    // has been accepted.
+    ProgramExtents extents;
+    bool analysed = false;
+    std::jthread analysis;
+    const auto analyse = [&](int64_t start) {
+        analysis = std::jthread([&, start] {
+            analysed = start < 0 || AnalyseFrom(program.GcodeData, start, settings_.Analysis, extents, progress_);
+        });
+    };
+    int32_t startCode = kLoadRunning;
+    if (const int64_t start = AnalysisStart(program.GcodeData, startCode); startCode == kLoadRunning)
+        analyse(start);
     // A program whose display would not fit in memory is refused before anything else is
     // computed for it.
     DisplayCounts counts;
@@ -194,18 +213,19 @@ void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFa
         return;
     }
     // An incomplete first rapid ends the analysis without a code; the display's checks
-    // then report it. Once it has its start the analysis cannot fail, so it runs beside the
-    // display preparation: both only read the records.
+    // then report it.
     const int64_t analysisStart = FindAnalysisStart(program.GcodeData, fault);
     if (fault.Failed())
         return;
-    const std::jthread analysis([&] {
-        if (analysisStart < 0 ||
-            AnalyseFrom(program.GcodeData, analysisStart, settings_.Analysis, program.Extents, progress_))
-            progress_.LoadPrgMinMax = 100;
-    });
-    if (BuildToolpath(program.GcodeData, settings_.Toolpath, counts, program.Toolpath, fault, progress_,
-                      settings_.Dumps))
+    if (!analysis.joinable())
+        analyse(analysisStart);
+    const bool built = BuildToolpath(program.GcodeData, settings_.Toolpath, counts, program.Toolpath, fault, progress_,
+                                     settings_.Dumps);
+    analysis.join();
+    program.Extents = extents;
+    if (analysed)
+        progress_.LoadPrgMinMax = 100;
+    if (built)
         progress_.LoadPrgView = 100;
 }
 

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "config/text_encoding.h"
+#include "nc/parallel_pieces.h"
 
 namespace mivora {
 namespace {
@@ -36,20 +38,58 @@ bool IsUtf8(std::string_view bytes)
     return true;
 }
 
-size_t CountLines(std::string_view text)
+// Line ends in text[begin, end): CR LF ends one line, a lone CR or LF one each.
+size_t CountLineEnds(std::string_view text, size_t begin, size_t end)
 {
-    if (text.empty())
-        return 0;
-    // CR LF ends one line, a lone CR or LF one each; a last line without an end counts too.
     size_t ends = 0;
-    for (const char c : text)  // a loop the compiler turns into vector code
-        ends += c == '\n';
-    if (std::memchr(text.data(), '\r', text.size())) {
-        for (size_t i = 0; i < text.size(); ++i)
+    for (size_t i = begin; i < end; ++i)  // a loop the compiler turns into vector code
+        ends += text[i] == '\n';
+    if (std::memchr(text.data() + begin, '\r', end - begin)) {
+        for (size_t i = begin; i < end; ++i)
             ends += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
     }
-    const char last = text.back();
-    return ends + (last != '\n' && last != '\r');
+    return ends;
+}
+
+// A last line without an end counts too.
+size_t LinesOf(std::string_view text, size_t lineEnds)
+{
+    return text.empty() ? 0 : lineEnds + (text.back() != '\n' && text.back() != '\r');
+}
+
+// What the reader needs to know of a file's bytes, found in pieces side by side.
+struct TextFacts {
+    bool Nul = false;
+    bool Utf8 = true;
+    size_t LineEnds = 0;
+};
+
+TextFacts Examine(std::string_view bytes, int32_t threads)
+{
+    constexpr size_t kPiece = 4 << 20;
+    // Pieces start at an ASCII byte, so that no UTF-8 sequence is cut in two.
+    const auto start = [&](size_t k) {
+        size_t at = std::min(k * kPiece, bytes.size());
+        while (at < bytes.size() && static_cast<uint8_t>(bytes[at]) >= 0x80)
+            ++at;
+        return at;
+    };
+    const size_t count = (bytes.size() + kPiece - 1) / kPiece;
+    std::vector<TextFacts> facts(count);
+    RunParallel(LoadThreads(threads), count, [&](size_t k) {
+        const size_t begin = start(k);
+        const size_t end = start(k + 1);
+        const std::string_view part = bytes.substr(begin, end - begin);
+        facts[k] = {std::memchr(part.data(), '\0', part.size()) != nullptr, IsUtf8(part),
+                    CountLineEnds(bytes, begin, end)};
+    });
+    TextFacts all;
+    for (const TextFacts& f : facts) {
+        all.Nul = all.Nul || f.Nul;
+        all.Utf8 = all.Utf8 && f.Utf8;
+        all.LineEnds += f.LineEnds;
+    }
+    return all;
 }
 
 // Only regular files are read: a pipe or a device could block the read or never end.
@@ -65,7 +105,8 @@ NcFileRead FileKind(const struct stat& info, std::string& error)
     return NcFileRead::NotText;
 }
 
-NcFileRead ReadAll(int fd, std::string& bytes, std::string& error)
+// The file's bytes into bytes, size of them; the buffer is not cleared first.
+NcFileRead ReadAll(int fd, std::unique_ptr<char[]>& bytes, size_t& size, std::string& error)
 {
     struct stat info {};
     if (fstat(fd, &info) != 0) {
@@ -75,13 +116,18 @@ NcFileRead ReadAll(int fd, std::string& bytes, std::string& error)
     if (const NcFileRead kind = FileKind(info, error); kind != NcFileRead::Ok)
         return kind;
     // One byte beyond the size, so that reading to the end of an unchanged file never
-    // has to grow (and copy) the text.
-    bytes.resize(static_cast<size_t>(info.st_size) + 1);
-    size_t done = 0;
+    // has to grow (and copy) the buffer.
+    size_t room = static_cast<size_t>(info.st_size) + 1;
+    bytes.reset(new char[room]);
+    size = 0;
     while (true) {
-        if (done == bytes.size())
-            bytes.resize(bytes.size() + 65536);  // the file grew while being read
-        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (size == room) {  // the file grew while being read
+            std::unique_ptr<char[]> larger(new char[room + 65536]);
+            std::memcpy(larger.get(), bytes.get(), size);
+            bytes = std::move(larger);
+            room += 65536;
+        }
+        const ssize_t n = read(fd, bytes.get() + size, room - size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -90,9 +136,8 @@ NcFileRead ReadAll(int fd, std::string& bytes, std::string& error)
         }
         if (n == 0)
             break;
-        done += static_cast<size_t>(n);
+        size += static_cast<size_t>(n);
     }
-    bytes.resize(done);
     return NcFileRead::Ok;
 }
 
@@ -103,7 +148,20 @@ bool HasUtf16Bom(std::string_view bytes)
 
 }  // namespace
 
-NcText::NcText(std::string text) : text_(std::move(text)), lines_(CountLines(text_)) {}
+NcText::NcText(std::string_view text)
+    : bytes_(new char[text.size()]),
+      begin_(0),
+      end_(text.size()),
+      lines_(LinesOf(text, CountLineEnds(text, 0, text.size())))
+{
+    if (!text.empty())
+        std::memcpy(bytes_.get(), text.data(), text.size());
+}
+
+NcText::NcText(std::unique_ptr<char[]> bytes, size_t begin, size_t end, size_t lines)
+    : bytes_(std::move(bytes)), begin_(begin), end_(end), lines_(lines)
+{
+}
 
 bool NcText::Reader::Next(std::string_view& line)
 {
@@ -121,7 +179,7 @@ bool NcText::Reader::Next(std::string_view& line)
     return true;
 }
 
-NcFileRead ReadNcFile(const std::string& path, NcText& text, std::string& error)
+NcFileRead ReadNcFile(const std::string& path, NcText& text, std::string& error, int32_t threads)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
@@ -136,24 +194,31 @@ NcFileRead ReadNcFile(const std::string& path, NcText& text, std::string& error)
         error = std::strerror(errno);
         return NcFileRead::Unreadable;
     }
-    std::string bytes;
-    const NcFileRead read = ReadAll(fd, bytes, error);
+    std::unique_ptr<char[]> buffer;
+    size_t size = 0;
+    const NcFileRead read = ReadAll(fd, buffer, size, error);
     close(fd);
     if (read != NcFileRead::Ok)
         return read;
+    const std::string_view bytes(buffer.get(), size);
+    if (HasUtf16Bom(bytes)) {
+        text = NcText(DecodeText(bytes));
+        return NcFileRead::Ok;
+    }
     // Text in any encoding read here has no NUL byte; UTF-16 without its byte-order mark
     // and binary files have plenty.
-    if (!HasUtf16Bom(bytes) && std::memchr(bytes.data(), '\0', bytes.size())) {
+    const TextFacts facts = Examine(bytes, threads);
+    if (facts.Nul) {
         error = "not text: NUL bytes, unknown encoding";
         return NcFileRead::NotText;
     }
-    if (IsUtf8(bytes)) {
-        if (bytes.starts_with("\xEF\xBB\xBF"))
-            bytes.erase(0, 3);
-        text = NcText(std::move(bytes));
-    } else {
+    if (!facts.Utf8) {
         text = NcText(DecodeText(bytes));
+        return NcFileRead::Ok;
     }
+    const size_t begin = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const size_t lines = LinesOf(bytes.substr(begin), facts.LineEnds);
+    text = NcText(std::move(buffer), begin, size, lines);
     return NcFileRead::Ok;
 }
 

@@ -2,6 +2,8 @@
 // The text of an NC file held in one piece while the parser walks it line by line
 // (TS_GcodeFile): no copy per line, so both passes over a large program stay cheap.
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,14 +14,19 @@ public:
     NcText() = default;
     // Takes UTF-8 text; CR LF, LF and CR each end a line, and a line end at the very end
     // does not start another (empty) line.
-    explicit NcText(std::string text);
+    explicit NcText(std::string_view text);
+    // Takes the UTF-8 text at bytes[begin, end) whose lines have been counted.
+    NcText(std::unique_ptr<char[]> bytes, size_t begin, size_t end, size_t lines);
 
     size_t LineCount() const { return lines_; }
+    std::string_view View() const { return {bytes_.get() + begin_, end_ - begin_}; }
 
     // Walks the lines in order.
     class Reader {
     public:
-        explicit Reader(const NcText& text) : next_(text.text_.data()), end_(next_ + text.text_.size()) {}
+        explicit Reader(const NcText& text) : Reader(text.View()) {}
+        // The lines of a part of a text that starts at a line start and ends at a line end.
+        explicit Reader(std::string_view part) : next_(part.data()), end_(next_ + part.size()) {}
         bool Next(std::string_view& line);
 
     private:
@@ -28,7 +35,10 @@ public:
     };
 
 private:
-    std::string text_;
+    // The bytes as read, not first cleared: a large file is read in a fraction of the time.
+    std::unique_ptr<char[]> bytes_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
     size_t lines_ = 0;
 };
 
@@ -39,6 +49,7 @@ enum class NcFileRead { Ok, Unreadable, NotText };
 // Unreadable: missing, a folder, no permission or a read error. NotText: a pipe, device
 // or socket (never opened, so nothing blocks), or bytes no text has (UTF-16 without a
 // byte-order mark, binary files). Other than Ok, error says why.
-NcFileRead ReadNcFile(const std::string& path, NcText& text, std::string& error);
+// The checks of the text run on threads threads (0: one per core).
+NcFileRead ReadNcFile(const std::string& path, NcText& text, std::string& error, int32_t threads = 1);
 
 }  // namespace mivora

@@ -1,6 +1,8 @@
 #pragma once
 // Work of a load split into pieces that run side by side on a few threads, and dumps whose
 // pieces are formatted side by side but written in order.
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -16,10 +18,16 @@
 
 namespace mivora {
 
-// Threads for a load's parallel work: threads when above 0, otherwise one per core.
+// Threads for a load's parallel work: threads when above 0, otherwise one per core this
+// process may run on (fewer than the machine has when it is bound to some).
 inline int32_t LoadThreads(int32_t threads)
 {
-    return threads > 0 ? threads : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads > 0)
+        return threads;
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return std::max(1, CPU_COUNT(&cores));
+    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Runs task(0) .. task(count - 1) on up to threads threads, the calling one among them.
@@ -48,47 +56,55 @@ void RunParallel(int32_t threads, size_t count, const Task& task)
         throw std::bad_alloc();
 }
 
-// Runs task(k, text) for the pieces k = 0 .. count - 1 on threads threads, each piece
-// formatting its part of the dump into text, while the calling thread writes the parts
-// to dump in order. Pieces go through one text slot per thread, reused with its
-// capacity, so the memory held stays small. Without the dump (off, or stopped on the way) text is nullptr: the tasks'
-// other work still gets done.
-template <typename Task>
-void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& task)
+// Runs make(k, slot) for the pieces k = 0 .. count - 1 on threads threads, while the
+// calling thread runs use(k, slot) on them in order. Pieces go through window slots, each
+// reused with its capacity, so the memory held stays small however many pieces there are.
+// Once use returns false, the pieces not yet made get make(k, nullptr) (and use no more),
+// so work beside the slot still gets done. An allocation failure of make or use is
+// rethrown here, once all have ended; make's slot is then used as far as it got. A single
+// piece is made and used on the calling thread.
+template <typename Slot, typename Make, typename Use>
+void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make, const Use& use)
 {
-    if (!dump.On()) {
-        RunParallel(threads, count, [&](size_t k) { task(k, nullptr); });
+    if (count == 1) {
+        Slot slot;
+        bool outOfMemory = false;
+        try {
+            make(0, &slot);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+        use(0, slot);
+        if (outOfMemory)
+            throw std::bad_alloc();
         return;
     }
-    const size_t window = static_cast<size_t>(std::max(threads, 1));
+    window = std::max<size_t>(window, 1);
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<std::string> slots(window);  // piece k goes through slots[k % window]
+    std::vector<Slot> slots(window);  // piece k goes through slots[k % window]
     std::vector<bool> ready(count, false);
-    size_t written = 0;  // the pieces written so far
+    size_t used = 0;  // the pieces used so far
     bool stopped = false;
     std::atomic<bool> outOfMemory{false};
     const auto piece = [&](size_t k) {
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return stopped || k < written + window; });
+            changed.wait(lock, [&] { return stopped || k < used + window; });
             if (stopped) {
                 lock.unlock();
-                task(k, nullptr);
+                make(k, static_cast<Slot*>(nullptr));
                 return;
             }
         }
-        // The slot is this piece's alone until the writer has written it.
-        DumpText text;
-        text.Text().swap(slots[k % window]);
+        // The slot is this piece's alone until it has been used.
         try {
-            task(k, &text);
+            make(k, &slots[k % window]);
         } catch (const std::bad_alloc&) {
-            outOfMemory = true;  // the piece is written as far as it got
+            outOfMemory = true;
         }
         {
             const std::lock_guard lock(mutex);
-            text.Text().swap(slots[k % window]);
             ready[k] = true;
         }
         changed.notify_all();
@@ -108,17 +124,16 @@ void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& ta
         }
     });
     try {
-        for (size_t k = 0; k < count && dump.On(); ++k) {
+        for (size_t k = 0; k < count; ++k) {
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return ready[k]; });
             }
-            std::string& text = slots[k % window];
-            dump << text;
-            text.clear();
+            if (!use(k, slots[k % window]))
+                break;
             {
                 const std::lock_guard lock(mutex);
-                written = k + 1;
+                used = k + 1;
             }
             changed.notify_all();
         }
@@ -130,6 +145,24 @@ void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& ta
     workers.join();
     if (outOfMemory)
         throw std::bad_alloc();
+}
+
+// Runs task(k, text) for the pieces k = 0 .. count - 1 on threads threads, each piece
+// formatting its part of the dump into text, while the calling thread writes the parts
+// to dump in order. Without the dump (off, or stopped on the way) text is nullptr: the
+// tasks' other work still gets done.
+template <typename Task>
+void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& task)
+{
+    if (!dump.On()) {
+        RunParallel(threads, count, [&](size_t k) { task(k, nullptr); });
+        return;
+    }
+    MakeInOrder<DumpText>(count, threads, static_cast<size_t>(std::max(threads, 1)), task, [&](size_t, DumpText& text) {
+        dump << text.Text();
+        text.Text().clear();
+        return dump.On();
+    });
 }
 
 }  // namespace mivora

@@ -9,6 +9,7 @@
 #include "core/machine_state.h"
 #include "core/message_texts.h"
 #include "nc/axes.h"
+#include "nc/parallel_pieces.h"
 #include "nc/parser_pass.h"
 
 namespace mivora {
@@ -89,31 +90,67 @@ int64_t ParseGcode(ParseContext& ctx, const NcText& text, RecordBuffer& records)
     return ParserPass(ctx, nullptr, &records).Run(text);
 }
 
+namespace {
+
+constexpr size_t kScanPiece = 64 * 1024;  // bytes of text split by one scan task
+
+// Where piece k of the text starts: the line start at or after k * kScanPiece.
+size_t PieceStart(std::string_view text, size_t k)
+{
+    const size_t at = k * kScanPiece;
+    if (at == 0 || at >= text.size())
+        return std::min(at, text.size());
+    const size_t lf = text.find('\n', at - 1);
+    return lf == std::string_view::npos ? text.size() : lf + 1;
+}
+
+// The lines of piece k, simple ones split into their words.
+void ScanPiece(std::string_view text, size_t k, std::vector<ScannedLine>& lines, bool split)
+{
+    lines.clear();
+    const size_t start = PieceStart(text, k);
+    NcText::Reader reader(text.substr(start, PieceStart(text, k + 1) - start));
+    std::string_view raw;
+    while (reader.Next(raw)) {
+        ScannedLine& line = lines.emplace_back();
+        line.Text = raw.data();
+        line.Length = static_cast<uint32_t>(std::min<size_t>(raw.size(), UINT32_MAX));
+        line.Simple = split && SplitSimpleLine(raw, line.Words);
+    }
+}
+
+}  // namespace
+
 int64_t ParserPass::Run(const NcText& text)
 {
     const bool counting = data_ == nullptr;
     std::atomic<float>& progress = counting ? ctx_.Progress.LoadPrgAnalyze : ctx_.Progress.LoadPrgFile;
     const float procento = static_cast<float>(static_cast<double>(text.LineCount()) / 100.0);
-    NcText::Reader reader(text);
-    std::string_view raw;
-    int64_t index = 0;
-    while (!failed_ && reader.Next(raw)) {
-        if (ctx_.Progress.Cancelled())
-            return 0;
-        if (index % kProgressEvery == 0 || index + 1 == static_cast<int64_t>(text.LineCount()))
-            SetProgress(progress, static_cast<double>(index), procento);
-        lineNumber_ = ++index;
-        if (ProgramEnded || ParseSimpleLine(raw) || !PrepareLine(raw))
-            continue;
-        while (true) {
-            const WorkRecord w = ParseGcodeStep();
-            if (failed_)
-                break;
-            line_.Trim();
-            if (line_.empty() || w.Empty())
-                break;
-        }
-    }
+    const int64_t lineCount = static_cast<int64_t>(text.LineCount());
+    // Splitting a line into its words needs nothing of the lines before it: the lines are
+    // split in pieces on other threads, just ahead of the pass that interprets them in order.
+    const std::string_view all = text.View();
+    const size_t pieces = (all.size() + kScanPiece - 1) / kScanPiece;
+    // A few threads keep well ahead of the pass; more would only take cores from it.
+    const int32_t threads = std::clamp(LoadThreads(ctx_.Threads) - 1, 1, 3);
+    bool stopped = false;
+    MakeInOrder<std::vector<ScannedLine>>(
+        pieces, threads, 4 * static_cast<size_t>(threads),
+        [&](size_t k, std::vector<ScannedLine>* lines) {
+            if (lines)
+                ScanPiece(all, k, *lines, s_.SimpleLineShortcut);
+        },
+        [&](size_t, const std::vector<ScannedLine>& lines) {
+            for (const ScannedLine& line : lines) {
+                if (!ParseLine(line, lineCount, progress, procento)) {
+                    stopped = true;
+                    return false;
+                }
+            }
+            return true;
+        });
+    if (stopped && !failed_)
+        return 0;  // cancelled
     if (failed_) {
         TLog::Sys(counting ? "Err:analyze NC" : "Err:parse NC");
         return -CurrentTool;
@@ -124,6 +161,26 @@ int64_t ParserPass::Run(const NcText& text)
     }
     TLog::Sys("Sys:GcodeFile Load End (lines=" + std::to_string(data_->size()) + ")");
     return 0;
+}
+
+bool ParserPass::ParseLine(const ScannedLine& line, int64_t lineCount, std::atomic<float>& progress, float procento)
+{
+    if (ctx_.Progress.Cancelled())
+        return false;
+    const int64_t index = lineNumber_;
+    if (index % kProgressEvery == 0 || index + 1 == lineCount)
+        SetProgress(progress, static_cast<double>(index), procento);
+    lineNumber_ = index + 1;
+    if (ProgramEnded || (line.Simple && ParseSimpleLine(line.Words)) || !PrepareLine(line.Raw()))
+        return !failed_;
+    while (true) {
+        const WorkRecord w = ParseGcodeStep();
+        if (failed_)
+            return false;
+        line_.Trim();
+        if (line_.empty() || w.Empty())
+            return true;
+    }
 }
 
 bool ParserPass::PrepareLine(std::string_view raw)
@@ -392,43 +449,6 @@ ParserPass::GResult ParserPass::StepGCode(WorkRecord& w, StepText& st)
     return GResult::Continue;
 }
 
-bool ParserPass::TakeWord(char letter, double& value)
-{
-    if (!simple_)
-        return ReadWordValue(letter, line_, value);
-    if (!simple_->Has(letter))
-        return false;
-    value = simple_->Value[letter - 'A'];
-    return true;
-}
-
-bool ParserPass::ReadScaled(char letter, double factor, double& value)
-{
-    if (!TakeWord(letter, value))
-        return false;
-    value *= factor;
-    return true;
-}
-
-bool ParserPass::ReadAxis(char letter, int axis, float& target)
-{
-    double v;
-    if (!ReadScaled(letter, s_.Config.NasobitelSouradnic, v))
-        return false;
-    target = static_cast<float>(Incremental ? static_cast<double>(Axis(Current, axis)) + v : v);
-    return true;
-}
-
-bool ParserPass::ReadCentre(char letter, int axis, float& centre)
-{
-    double v;
-    if (!ReadScaled(letter, s_.Config.NasobitelSouradnic, v))
-        return false;
-    const bool relative = Centres == CentreMode::Dialect ? Incremental : Centres == CentreMode::Relative;
-    centre = static_cast<float>(relative ? static_cast<double>(Axis(Current, axis)) + v : v);
-    return true;
-}
-
 void ParserPass::FailAtLine(int32_t code, const std::string& log)
 {
     const int32_t line = RoundToInt(static_cast<double>(lineNumber_));
@@ -447,15 +467,6 @@ void ParserPass::FailMissingAxis(int axis)
     const char letter = static_cast<char>('X' + axis);
     Fail(kErrMissingX + axis, CurrentTool,
          std::string("Err:Missing coord ") + letter + " in first rapid after Toolchange");
-}
-
-void ParserPass::AddRecord(const RGcodeLine& r, std::string_view comment)
-{
-    if (data_)
-        data_->Append(r, comment);
-    else if (records_)
-        records_->Append(r, comment);
-    ++count_;
 }
 
 std::string_view ParserPass::TakeComment()

@@ -47,6 +47,9 @@ struct ParseContext {
     LoadFault& Fault;
     ProgramTools& Tools;
     uint8_t Aplane = 1;  // working plane: 1 XY, 2 XZ, 3 YZ
+    // Threads splitting the lines ahead of the pass (0: one per core); the pass itself is
+    // one thread, as every line depends on the ones before it.
+    int32_t Threads = 1;
 };
 
 // One pass over the text. Counting (data == nullptr): returns the number of records.

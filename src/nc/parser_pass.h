@@ -1,9 +1,11 @@
 #pragma once
 // The state and steps of one parser pass (internal to the parser).
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "nc/axes.h"
 #include "nc/parser.h"
 #include "nc/word_line.h"
 
@@ -33,15 +35,44 @@ struct WorkRecord {
 // The words of a simple line (see ParseSimpleLine), split once.
 struct SimpleLine {
     uint32_t Present = 0;  // bit n: a word with letter 'A' + n
-    double Value[26];
-    int32_t GCode = -1;  // its motion G word: 0..3, -1 when it has none
+    int8_t GCode = -1;     // its motion G word: 0..3, -1 when it has none
+    int8_t GLength = 0;
     char GWord[3] = {};  // that word in upper case as written ("G1", "G01")
-    int GLength = 0;
+    double Value[7];     // of the words X, Y, Z, I, J, K, R (see Slot)
 
     std::string_view GText() const { return {GWord, static_cast<size_t>(GLength)}; }
 
     bool Has(char letter) const { return Present >> (letter - 'A') & 1u; }
+    // Where the value of a word with one of the letters X, Y, Z, I, J, K, R is kept.
+    static int Slot(char letter)
+    {
+        switch (letter) {
+            case 'X':
+            case 'Y':
+            case 'Z':
+                return letter - 'X';
+            case 'I':
+            case 'J':
+            case 'K':
+                return 3 + letter - 'I';
+            default:
+                return 6;
+        }
+    }
 };
+
+// A line of the text as the scan before the pass leaves it: simple lines come split.
+struct ScannedLine {
+    const char* Text;
+    uint32_t Length;
+    bool Simple;
+    SimpleLine Words;
+
+    std::string_view Raw() const { return {Text, Length}; }
+};
+
+// Splits a simple line (see ParseSimpleLine); false for every other line.
+bool SplitSimpleLine(std::string_view line, SimpleLine& words);
 
 class ParserPass {
 public:
@@ -55,10 +86,12 @@ private:
     // G91.1 say (absolute, or relative to the arc's start).
     enum class CentreMode { Dialect, Absolute, Relative };
 
+    // The next line; false once the pass has to stop (a fault or a cancel).
+    bool ParseLine(const ScannedLine& line, int64_t lineCount, std::atomic<float>& progress, float procento);
     bool PrepareLine(std::string_view raw);
     void TakeArcCentreModes();
     bool CheckUnits();
-    bool ParseSimpleLine(std::string_view raw);
+    bool ParseSimpleLine(const SimpleLine& words);
     WorkRecord ParseGcodeStep();
     void FlushMergedMove();
     // feedWord: the line holds "G1" or "G01"; coordinates: it holds X, Y or Z.
@@ -126,5 +159,53 @@ private:
     int64_t count_ = 0;
     int64_t lineNumber_ = 0;  // of the line being parsed, from 1
 };
+
+// The steps' word reading and record storing, inline: they run for every word of every line.
+
+inline bool ParserPass::TakeWord(char letter, double& value)
+{
+    if (!simple_)
+        return ReadWordValue(letter, line_, value);
+    if (!simple_->Has(letter))
+        return false;
+    value = simple_->Value[SimpleLine::Slot(letter)];
+    return true;
+}
+
+inline bool ParserPass::ReadScaled(char letter, double factor, double& value)
+{
+    if (!TakeWord(letter, value))
+        return false;
+    value *= factor;
+    return true;
+}
+
+inline bool ParserPass::ReadAxis(char letter, int axis, float& target)
+{
+    double v;
+    if (!ReadScaled(letter, s_.Config.NasobitelSouradnic, v))
+        return false;
+    target = static_cast<float>(Incremental ? static_cast<double>(Axis(Current, axis)) + v : v);
+    return true;
+}
+
+inline bool ParserPass::ReadCentre(char letter, int axis, float& centre)
+{
+    double v;
+    if (!ReadScaled(letter, s_.Config.NasobitelSouradnic, v))
+        return false;
+    const bool relative = Centres == CentreMode::Dialect ? Incremental : Centres == CentreMode::Relative;
+    centre = static_cast<float>(relative ? static_cast<double>(Axis(Current, axis)) + v : v);
+    return true;
+}
+
+inline void ParserPass::AddRecord(const RGcodeLine& r, std::string_view comment)
+{
+    if (data_)
+        data_->Append(r, comment);
+    else if (records_)
+        records_->Append(r, comment);
+    ++count_;
+}
 
 }  // namespace mivora

@@ -38,6 +38,8 @@ size_t MotionWordLength(std::string_view line, size_t i)
     return digit + 1 - i;
 }
 
+}  // namespace
+
 // Splits a line of the file made only of spaces, at most one motion G word and the words
 // X, Y, Z, I, J, K, R (upper or lower case), each at most once, its number written right
 // after the letter and ended by a space or the end of the line. Such a line holds no
@@ -60,15 +62,16 @@ bool SplitSimpleLine(std::string_view line, SimpleLine& words)
                 return false;
             words.GWord[0] = 'G';
             std::copy_n(line.data() + i + 1, length - 1, words.GWord + 1);
-            words.GLength = static_cast<int>(length);
-            words.GCode = line[i + length - 1] - '0';
+            words.GLength = static_cast<int8_t>(length);
+            words.GCode = static_cast<int8_t>(line[i + length - 1] - '0');
             i += length;
             continue;
         }
         if (letter < 'A' || letter > 'Z' || !(kArcWords & Bit(letter)) || words.Has(letter))
             return false;
         bool converted = false;
-        const char* const number = ScanWordNumber(line.data() + i + 1, end, words.Value[letter - 'A'], converted);
+        const char* const number =
+            ScanWordNumber(line.data() + i + 1, end, words.Value[SimpleLine::Slot(letter)], converted);
         i = static_cast<size_t>(number - line.data());
         if (!converted || !EndsWord(line, i))
             return false;
@@ -76,18 +79,11 @@ bool SplitSimpleLine(std::string_view line, SimpleLine& words)
     }
 }
 
-}  // namespace
-
 // One step over a simple line, as line preparation and ParseGcodeStep would take it;
 // after it nothing the steps could use is left in the line. False (and nothing done)
 // for any other line.
-bool ParserPass::ParseSimpleLine(std::string_view raw)
+bool ParserPass::ParseSimpleLine(const SimpleLine& words)
 {
-    if (!s_.SimpleLineShortcut)
-        return false;
-    SimpleLine words;
-    if (!SplitSimpleLine(raw, words))
-        return false;
     // Coordinates alone continue the modal motion.
     const bool coordinates = (words.Present & kAxisWords) != 0;
     const int32_t code = words.GCode >= 0 ? words.GCode : coordinates ? Modal.Code : -1;

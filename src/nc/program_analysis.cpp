@@ -21,21 +21,33 @@ void Enter(Osy& minimum, Osy& maximum, const Osy& p)
 
 }  // namespace
 
-int64_t FindAnalysisStart(const TGcodeData& data, LoadFault& fault)
+int64_t AnalysisStart(const TGcodeData& data, int32_t& code)
 {
+    code = kLoadRunning;
     for (size_t i = 0; i < data.size(); ++i) {
         const RGcodeLine& r = data[i];
         if (r.Is(kCtG, 2)) {
-            TLog::Sys("Err:Arc before XYZ");
-            fault.Set(kErrArcBeforeXyz, 0);
+            code = kErrArcBeforeXyz;
             return -1;
         }
         if (r.Is(kCtG, 0))
             return AllGiven(r.XYZ) ? static_cast<int64_t>(i) : -1;
     }
-    TLog::Sys("Err:No code with XYZ pos");
-    fault.Set(kErrNoMotion, 0);
+    code = kErrNoMotion;
     return -1;
+}
+
+int64_t FindAnalysisStart(const TGcodeData& data, LoadFault& fault)
+{
+    int32_t code = kLoadRunning;
+    const int64_t start = AnalysisStart(data, code);
+    if (code == kErrArcBeforeXyz)
+        TLog::Sys("Err:Arc before XYZ");
+    else if (code == kErrNoMotion)
+        TLog::Sys("Err:No code with XYZ pos");
+    if (code != kLoadRunning)
+        fault.Set(code, 0);
+    return start;
 }
 
 AnalysisSettings AnalysisSettings::FromMachine()

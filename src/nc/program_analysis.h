@@ -36,6 +36,8 @@ bool AnalyseProgram(const TGcodeData& data, const AnalysisSettings& settings, Pr
 // or 8 in fault, or without a code when that G0 lacks a coordinate. The walk from it can
 // no longer fail: false only when the load is cancelled.
 int64_t FindAnalysisStart(const TGcodeData& data, LoadFault& fault);
+// The same start without a word in the log: the code (7 or 8) is only returned in code.
+int64_t AnalysisStart(const TGcodeData& data, int32_t& code);
 bool AnalyseFrom(const TGcodeData& data, int64_t startIndex, const AnalysisSettings& settings, ProgramExtents& result,
                  TLoadProgress& progress);
 

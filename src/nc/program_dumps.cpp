@@ -31,8 +31,10 @@ void WriteDumpNC(const DumpTarget& target, const TGcodeData& data, int32_t threa
         return;
     // The per-tool point counts are still empty here: the display is prepared later.
     dump << "WorkPtCnt=\nRapidPtCnt=\n";
-    WriteRecords(dump, data, threads,
-                 [&](size_t i, DumpText& text) { text << GcodeLineToText(data, i, static_cast<int>(i + 1)) << "\n"; });
+    WriteRecords(dump, data, threads, [&](size_t i, DumpText& text) {
+        AppendGcodeLineText(text.Text(), data[i], data.Comment(data[i]), static_cast<int>(i + 1));
+        text.Text() += '\n';
+    });
 }
 
 void WriteDumpGCL(const DumpTarget& target, const TGcodeData& data, int32_t threads)
@@ -42,15 +44,16 @@ void WriteDumpGCL(const DumpTarget& target, const TGcodeData& data, int32_t thre
         return;
     WriteRecords(dump, data, threads, [&](size_t i, DumpText& text) {
         const RGcodeLine& r = data[i];
-        text << "N" << static_cast<int64_t>(i) << " CType=" << r.CType << " Code=" << r.Code;
-        text << " X=";
-        text.Coord(r.XYZ.x) << " Y=";
-        text.Coord(r.XYZ.y) << " Z=";
-        text.Coord(r.XYZ.z) << " I=";
-        text.Coord(r.IJK.x) << " J=";
-        text.Coord(r.IJK.y) << " K=";
-        text.Coord(r.IJK.z) << " F=";
-        text.Coord(r.F) << " Coment=" << data.Comment(r) << "\n";
+        DumpLine line(text);
+        line << "N" << static_cast<int64_t>(i) << " CType=" << r.CType << " Code=" << r.Code;
+        line << " X=";
+        line.Coord(r.XYZ.x) << " Y=";
+        line.Coord(r.XYZ.y) << " Z=";
+        line.Coord(r.XYZ.z) << " I=";
+        line.Coord(r.IJK.x) << " J=";
+        line.Coord(r.IJK.y) << " K=";
+        line.Coord(r.IJK.z) << " F=";
+        line.Coord(r.F) << " Coment=" << data.Comment(r) << "\n";
     });
 }
 

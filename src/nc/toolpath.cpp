@@ -286,13 +286,15 @@ private:
         slot[1] = p.y;
         slot[2] = p.z;
         if (dump_) {
-            const bool work = kind == kWorkFeed;
-            *dump_ << "T=" << tool << (work ? " WorkSegId=" : " RapidSegId=") << index / segmentLength_
-                   << (work ? " WF Id=" : " RF Id=") << static_cast<int32_t>(index % segmentLength_)
-                   << (work ? " WF=" : " RF=");
-            dump_->Coord(p.x) << ",";
-            dump_->Coord(p.y) << ",";
-            dump_->Coord(p.z) << "\n";
+            DumpLine line(*dump_);
+            line << "T=" << tool;
+            if (kind == kWorkFeed)
+                line << " WorkSegId=" << index / segmentLength_ << " WF Id=" << index % segmentLength_ << " WF=";
+            else
+                line << " RapidSegId=" << index / segmentLength_ << " RF Id=" << index % segmentLength_ << " RF=";
+            line.Coord(p.x) << ",";
+            line.Coord(p.y) << ",";
+            line.Coord(p.z) << "\n";
         }
     }
 

@@ -29,7 +29,8 @@ struct ToolpathSettings {
     IndexedArray<TColor, 1, 64> LayerColor;  // TabLayer[t].Color
     // Most display vertices this machine's memory can hold; a program needing more is refused.
     int64_t VertexBudget = INT64_MAX;
-    // Threads filling the display buffers (and formatting DumpView.txt); 0: one per core.
+    // Threads of the parallel work of a load: splitting the lines, filling the display buffers,
+    // formatting the dumps; 0: one per core.
     int32_t Threads = 0;
 
     static ToolpathSettings FromMachine();

@@ -52,11 +52,11 @@ protected:
         return path;
     }
 
-    std::vector<std::string> Read(const std::string& bytes)
+    std::vector<std::string> Read(const std::string& bytes, int32_t threads = 1)
     {
         NcText text;
         std::string error;
-        EXPECT_EQ(ReadNcFile(Write(bytes), text, error), NcFileRead::Ok) << error;
+        EXPECT_EQ(ReadNcFile(Write(bytes), text, error, threads), NcFileRead::Ok) << error;
         return Lines(text);
     }
 
@@ -69,6 +69,27 @@ TEST_F(ReadNcFileTest, ReadsUtf8Windows1250AndUtf16)
     EXPECT_EQ(Read("\xEF\xBB\xBFT1 (fr\xC3\xA9za)\r\nM3"), (L{"T1 (fr\xC3\xA9za)", "M3"}));
     EXPECT_EQ(Read("T1 (\x9A\xE8\xF8)\n"), (L{"T1 (\xC5\xA1\xC4\x8D\xC5\x99)"}));  // ščř
     EXPECT_EQ(Read(std::string("\xFF\xFEM\0003\0\n\0", 8)), (L{"M3"}));
+}
+
+// A large file is checked in pieces on several threads: a character or a line end cut by
+// a piece's end, or a byte far into the file, still counts as in a file read at once.
+TEST_F(ReadNcFileTest, LargeFilesAreCheckedWhole)
+{
+    const std::string line = "T1 (\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD)\r";  // žluťoučký, UTF-8
+    std::string text;
+    while (text.size() < (9u << 20))
+        text += line + "\n";
+    const size_t lines = text.size() / (line.size() + 1);
+    for (const int32_t threads : {1, 4}) {
+        const std::vector<std::string> utf8 = Read(text, threads);
+        ASSERT_EQ(utf8.size(), lines);
+        EXPECT_EQ(utf8.back(), line.substr(0, line.size() - 1));
+        // One byte that no UTF-8 text has, near the end: all of it is Windows-1250.
+        const std::vector<std::string> cp1250 = Read(text + "(\xE9)\r", threads);
+        ASSERT_EQ(cp1250.size(), lines + 1);
+        EXPECT_EQ(cp1250.back(), "(\xC3\xA9)");
+        EXPECT_NE(cp1250.front(), utf8.front());
+    }
 }
 
 TEST_F(ReadNcFileTest, MissingFileOrFolderCannotBeRead)

@@ -227,5 +227,33 @@ TEST(Parser, CancelStopsThePass)
     EXPECT_FALSE(tools.Data[1]);
 }
 
+// A large text is split into lines in pieces ahead of the pass: every kind of line end,
+// wherever a piece boundary falls, still gives each line once and the right line number.
+TEST(Parser, LargeTextsKeepTheirLinesWithAnyLineEnds)
+{
+    const char* ends[] = {"\n", "\r\n", "\r", "\n\r"};
+    std::string text = "T1\nG0 X0 Y0 Z0\n";
+    int64_t lines = 2;
+    for (int i = 1; i <= 30000; ++i, ++lines)
+        text += "G1 X" + std::to_string(i) + " Y0 Z0 (c)" + ends[i % 4];
+    lines += 30000 / 4;  // "\n\r" ends a line and then an empty one
+    text += "G20\n";
+    for (const int32_t threads : {1, 4}) {
+        ParserSettings settings = DefaultParserSettings();
+        TLoadProgress progress;
+        LoadFault fault;
+        ProgramTools tools;
+        ParseContext ctx{settings, progress, fault, tools};
+        ctx.Threads = threads;
+        ParseGcode(ctx, NcText(text), nullptr);
+        EXPECT_EQ(fault.ErrCode, kErrInchProgram) << threads;
+        EXPECT_EQ(fault.ErrTmp, lines + 1) << threads;
+    }
+    const std::string counted = text.substr(0, text.size() - 4);
+    const ParsedProgram program = ParseProgram(counted);
+    EXPECT_EQ(program.Counted, 2 + 30000);
+    EXPECT_EQ(program.Texts.back(), "G1 X30000.000 ;c)");
+}
+
 }  // namespace
 }  // namespace mivora::test

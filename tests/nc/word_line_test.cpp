@@ -42,8 +42,9 @@ TEST(ConvertWordNumber, AcceptsOnlySignDigitsAndOnePoint)
     for (const NumberCase& c : cases) {
         double value = -1;
         EXPECT_EQ(ConvertWordNumber(c.text, value), c.converts) << c.text;
-        if (c.converts)
+        if (c.converts) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
 
@@ -101,8 +102,9 @@ TEST(ReadWordValue, TakesLetterSpacesAndNumberRun)
         line.Load(c.line);
         double value = 0;
         EXPECT_EQ(ReadWordValue(c.letter, line, value), c.converts) << c.line;
-        if (c.converts)
+        if (c.converts) {
             EXPECT_EQ(value, c.value) << c.line;
+        }
         EXPECT_EQ(line.View(), c.rest) << c.line;
     }
 }
