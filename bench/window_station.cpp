@@ -1,12 +1,14 @@
 // The station's window against the simulated unit (kpxsim in its own process, as the
 // operator runs it): time from the window's creation to "Sys:System init End", the CPU
-// the idle station takes with only its timers running, and the longest gap between two
-// ticks of a window timer while a 1 M-line program loads and is handed over.
+// the idle station takes with only its timers running, and the window thread's longest
+// stall (the longest gap between two ticks of a window timer) while a program of N lines
+// loads through the load dialog, until the view shows it and is idle.
 //
 //   bench_window_station [--lines N] [--idle-seconds S]
 #include <sys/resource.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -16,16 +18,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include "config/extra_settings.h"
 #include "core/com_ports.h"
 #include "core/machine_state.h"
 #include "core/program_dir.h"
 #include "core/program_start.h"
 #include "link/serial_port.h"
 #include "machine/station.h"
-#include "nc/loader.h"
+#include "nc/gcode_config.h"
+#include "nc/program_store.h"
 #include "nc_program_generator.h"
 #include "ui/main_window.h"
+#include "ui/station_dialogs.h"
 #include "ui/station_start.h"
+#include "ui/view/toolpath_view.h"
 
 using namespace mivora;
 
@@ -39,14 +45,38 @@ double CpuSeconds()
     return sec(usage.ru_utime) + sec(usage.ru_stime);
 }
 
-// A program folder whose parameter file connects to COM1 without searching.
+// A program folder whose parameter file connects to COM1 without searching, referencing
+// or asking for updates, and closes the load dialog by itself; the dialect file is there.
+// Each of these would otherwise open a message that waits for an operator.
 void WriteSettings(const std::filesystem::path& dir)
 {
     StartProgram(dir.string());
     StationCreate();
     ComPort = 1;
     AutoSearch = false;
+    RGlob.OnStartRefer = false;
+    RGlob.CheckUpdates = false;
+    RGlob.AutoClose = true;
+    RGlob.AutoCloseDelay = 0.2;
     MachineParamSave(RGlob.CfgFileName);
+    std::ofstream(dir / GcodeConfigFileName, std::ios::binary) << GcodeConfigText(RConfig{});
+}
+
+// A modal message would wait for an operator who is not there: name it and give up.
+void FailOnModalMessage(QTimer& watch)
+{
+    watch.setInterval(200);
+    QObject::connect(&watch, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() == "LoadDataDialog")
+            return;
+        QString text = modal->windowTitle();
+        for (const QPlainTextEdit* memo : modal->findChildren<QPlainTextEdit*>())
+            text += " | " + memo->toPlainText();
+        std::fprintf(stderr, "a modal window stops the bench: %s\n", qPrintable(text));
+        std::_Exit(1);
+    });
+    watch.start();
 }
 
 long Option(int argc, char** argv, const char* name, long fallback)
@@ -81,6 +111,8 @@ int main(int argc, char** argv)
         return 1;
     }
     WriteSettings(dir);
+    QTimer watch;
+    FailOnModalMessage(watch);
 
     // Start-up.
     QElapsedTimer clock;
@@ -101,33 +133,42 @@ int main(int argc, char** argv)
     const double share = (CpuSeconds() - cpu0) / (clock.nsecsElapsed() / 1e9);
     std::printf("idle station CPU (timers only): %.2f %% of one core\n", share * 100);
 
-    // A large load: the loading threads work while the window's timers keep ticking; the
-    // hand-over of the finished program runs on the window thread.
+    // A large load through the load dialog: the loading threads work while the window's
+    // timers keep ticking; the hand-over, the dialog's closing and the view's upload of the
+    // new program run on the window thread.
+    DumpFiles = false;  // the dumps only lengthen the loading threads' work
     const std::string file = (dir / "big.nc").string();
     std::ofstream(file, std::ios::binary) << bench::NcProgramGenerator().Generate(lines);
+    ui::ToolpathView* view = main->View();
     qint64 longest = 0;
+    qint64 longestAt = 0;
     QElapsedTimer gap;
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, gap.nsecsElapsed());
+        if (gap.nsecsElapsed() > longest) {
+            longest = gap.nsecsElapsed();
+            longestAt = clock.nsecsElapsed() - longest;
+        }
         gap.restart();
     });
-    TLoadData loader;
     clock.restart();
     gap.start();
     tick.start();
-    loader.Start(file);
-    if (!QTest::qWaitFor([&] { return !loader.Running(); }, 600000)) {
-        std::fprintf(stderr, "the load did not end\n");
+    const bool loaded = ui::ExecLoadDialog(main.get(), QString::fromStdString(file));
+    const double dialogMs = clock.nsecsElapsed() / 1e6;
+    const auto shown = [&] { return !view || (view->Shows(LoadedProgram().get()) && view->Idle()); };
+    if (!loaded || !QTest::qWaitFor(shown, 600000)) {
+        std::fprintf(stderr, "the program was not loaded and shown\n");
         return 1;
     }
-    loader.OnTimer();
-    main->ProgramLoaded();
-    QTest::qWait(30);
+    const double shownMs = clock.nsecsElapsed() / 1e6;
+    QTest::qWait(50);
     tick.stop();
-    std::printf("load of %ld lines: %.0f ms, error code %d; longest gap between window timer ticks: %.1f ms\n", lines,
-                clock.nsecsElapsed() / 1e6, loader.ErrCode(), longest / 1e6);
+    std::printf(
+        "%ld lines: dialog closed after %.0f ms, view idle with the program after %.0f ms; window thread's "
+        "longest stall: %.1f ms (starting %.0f ms after the load began)\n",
+        lines, dialogMs, shownMs, longest / 1e6, longestAt / 1e6);
 
     main->close();
     main.reset();

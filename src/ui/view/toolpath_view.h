@@ -58,6 +58,10 @@ public:
     void Poll();
     // True while the camera or the marker moves: frames are previews (see GlScene::Draw).
     bool Moving() const { return settleTimer_.isActive(); }
+    // Whether the frame on the screen shows `program` (its upload is complete).
+    bool Shows(const NcProgram* program) const { return scene_.Uploaded() == program; }
+    // Nothing left to draw: the camera rests and the last frame is complete.
+    bool Idle() const { return !Moving(); }
 
 signals:
     void DirectionChanged(mivora::ViewDirection direction);
