@@ -12,11 +12,13 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "config/extra_settings.h"
 #include "core/com_ports.h"
@@ -133,6 +135,20 @@ int main(int argc, char** argv)
     const double share = (CpuSeconds() - cpu0) / (clock.nsecsElapsed() / 1e9);
     std::printf("idle station CPU (timers only): %.2f %% of one core\n", share * 100);
 
+    // One repaint of the view, the program still empty: what every frame costs the window.
+    if (main->View()) {
+        QElapsedTimer paint;
+        double worst = 0;
+        for (int i = 0; i < 5; ++i) {
+            main->View()->update();
+            paint.start();
+            QCoreApplication::processEvents();
+            worst = std::max(worst, paint.nsecsElapsed() / 1e6);
+            QTest::qWait(50);
+        }
+        std::printf("one repaint of the idle view: %.1f ms (worst of 5)\n", worst);
+    }
+
     // A large load through the load dialog: the loading threads work while the window's
     // timers keep ticking; the hand-over, the dialog's closing and the view's upload of the
     // new program run on the window thread.
@@ -140,16 +156,12 @@ int main(int argc, char** argv)
     const std::string file = (dir / "big.nc").string();
     std::ofstream(file, std::ios::binary) << bench::NcProgramGenerator().Generate(lines);
     ui::ToolpathView* view = main->View();
-    qint64 longest = 0;
-    qint64 longestAt = 0;
+    std::vector<std::pair<qint64, qint64>> stalls;  // length and start, ns
     QElapsedTimer gap;
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (gap.nsecsElapsed() > longest) {
-            longest = gap.nsecsElapsed();
-            longestAt = clock.nsecsElapsed() - longest;
-        }
+        stalls.emplace_back(gap.nsecsElapsed(), clock.nsecsElapsed() - gap.nsecsElapsed());
         gap.restart();
     });
     clock.restart();
@@ -165,10 +177,16 @@ int main(int argc, char** argv)
     const double shownMs = clock.nsecsElapsed() / 1e6;
     QTest::qWait(50);
     tick.stop();
+    std::sort(stalls.rbegin(), stalls.rend());
+    stalls.resize(std::min<size_t>(stalls.size(), 5));
     std::printf(
         "%ld lines: dialog closed after %.0f ms, view idle with the program after %.0f ms; window thread's "
-        "longest stall: %.1f ms (starting %.0f ms after the load began)\n",
-        lines, dialogMs, shownMs, longest / 1e6, longestAt / 1e6);
+        "longest stall: %.1f ms\n",
+        lines, dialogMs, shownMs, stalls.empty() ? 0.0 : stalls.front().first / 1e6);
+    std::printf("  longest stalls (ms, starting at ms after the load began):");
+    for (const auto& [length, at] : stalls)
+        std::printf(" %.1f at %.0f;", length / 1e6, at / 1e6);
+    std::printf("\n");
 
     main->close();
     main.reset();

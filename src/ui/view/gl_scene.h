@@ -1,17 +1,21 @@
 #pragma once
 // Every OpenGL resource of the 3D view in one place: the shaders, the fixed shapes, the
-// two origin textures and the uploaded toolpaths of the loaded program. Used only on the
+// two origin textures, the uploaded toolpaths and the frames being drawn. Used only on the
 // window thread with the view's context current.
+#include <QColor>
 #include <QMatrix4x4>
 #include <QOpenGLExtraFunctions>
+#include <QSize>
 #include <QVector3D>
-#include <array>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "nc/program_store.h"
 #include "ui/view/scene_settings.h"
+#include "ui/view/toolpath_buffers.h"
 
+class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 class QOpenGLTexture;
 
@@ -43,41 +47,67 @@ public:
     void Release();
     bool Ready() const { return ready_; }
 
-    // Uploads the line lists of `program` once, freeing those of the previous program.
-    void Upload(std::shared_ptr<const NcProgram> program);
-    const NcProgram* Uploaded() const { return program_.get(); }
-    // Bytes the GPU holds for the toolpaths (vertices and the preview's indices).
-    size_t ToolpathBytes() const { return toolpathBytes_; }
-    // Every how many lines one is drawn in a preview frame (1: all of them).
-    int64_t PreviewStep() const { return previewStep_; }
+    // Brings `program` to the GPU, up to `sliceBytes` of vertices per call. The program
+    // shown so far stays on the screen until the new one is complete, then the two switch.
+    // True while some of it is still to be copied.
+    bool Upload(std::shared_ptr<const NcProgram> program, size_t sliceBytes);
+    // The program the frames show, and the one on its way to the GPU (nullptr when none).
+    const NcProgram* Uploaded() const { return shown_->Program(); }
+    const NcProgram* Uploading() const { return pending_->Program(); }
+    size_t ToolpathBytes() const { return shown_->Bytes(); }
+    int64_t PreviewStep() const { return shown_->PreviewStep(); }
 
+    // Draws into `target` (a framebuffer of `size` device pixels) the last complete frame,
+    // after working at most a slice of time on the next one: a frame of millions of lines is
+    // built over several calls. True when `target` shows the scene as given here.
     // A preview frame (while the camera moves) draws every PreviewStep-th line only, so a
     // program of millions of lines still turns smoothly on a software renderer.
-    void Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker, const MachinedProgress& machined,
-              bool preview);
+    bool Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker, const MachinedProgress& machined,
+              bool preview, QSize size, GLuint target);
 
 private:
-    struct LineBuffer {
-        GLuint Vao = 0;
-        GLuint Vbo = 0;
-        GLuint Preview = 0;  // indices of every PreviewStep-th line
-        int64_t PreviewCount = 0;
+    // What a frame depends on: a frame under construction starts over when it changes.
+    struct FrameKey {
+        QMatrix4x4 ViewProjection;
+        double SymbolScale = 0;
+        double PixelSpread = 0;
+        Osy Marker;
+        bool Preview = false;
+        const NcProgram* Program = nullptr;
+        SceneSettings Settings;
+        std::vector<int64_t> Machined;
+        QSize Size;
+        bool operator==(const FrameKey&) const = default;
     };
-    struct ToolBuffers {
-        std::array<LineBuffer, 2> Lines;  // [kWorkFeed], [kRapidFeed]
+    // One draw call of the toolpaths.
+    struct DrawItem {
+        GLuint Vao = 0;
+        QColor Color;
+        int64_t First = 0;
+        int64_t Count = 0;
+        bool Indexed = false;  // the preview's indices
     };
 
-    void FreeToolpaths();
     GLuint MakeVertexArray(GLuint& vbo, const void* data, size_t bytes, int components, bool withUv);
     void DrawShape(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& mvp, const QColor& color);
-    void UploadPreview(LineBuffer& buffer, int64_t lines);
-    void DrawToolpaths(const SceneSettings& s, const QMatrix4x4& mvp, const MachinedProgress& machined, bool preview);
-    void DrawLineList(int tool, int kind, const QColor& color, const QColor& done, int64_t doneVertices);
-    void DrawPreview(const LineBuffer& buffer, int64_t chunk, const QColor& color, const QColor& done,
-                     int64_t doneVertices);
+    FrameKey KeyOf(const SceneSettings& s, const SceneCamera& camera, const Osy& marker,
+                   const MachinedProgress& machined, bool preview, QSize size) const;
+    void EnsureTargets(QSize size);
+    void StartFrame(const SceneSettings& s, const SceneCamera& camera, const MachinedProgress& machined, bool preview);
+    void DrawBackground(const SceneSettings& s, const SceneCamera& camera);
+    void ListToolpaths(const SceneSettings& s, const MachinedProgress& machined, bool preview);
+    void ListLines(GLuint vao, const TLineList& list, const QColor& color, int64_t doneVertices);
+    void ListPreview(GLuint vao, int64_t count, int64_t chunk, const QColor& color, int64_t doneVertices);
+    void DrawSlice();
+    void DrawOverlays(const SceneSettings& s, const SceneCamera& camera, const Osy& marker);
     void DrawExtents(const SceneSettings& s, const QMatrix4x4& viewProjection);
-    void DrawFacing(const QVector3D& centre, double size, double minPixels, const SceneCamera& camera, GLuint vao,
-                    GLenum mode, GLsizei count, const QColor& color, QOpenGLTexture* texture);
+    double FacingSize(const QVector3D& centre, double size, double minPixels, const SceneCamera& camera) const;
+    void DrawFacing(const QVector3D& centre, double size, const SceneCamera& camera, GLuint vao, GLenum mode,
+                    GLsizei count, const QColor& color, QOpenGLTexture* texture);
+    void SetDrawState();
+    // Frees a program away from the window thread: the last reference to millions of
+    // records takes a while to let go of.
+    void Dispose(std::shared_ptr<const NcProgram> program);
 
     bool ready_ = false;
     std::unique_ptr<QOpenGLShaderProgram> flat_;
@@ -89,10 +119,21 @@ private:
     GLuint quadVao_ = 0;  // textured square
     GLuint quadVbo_ = 0;
 
-    std::shared_ptr<const NcProgram> program_;
-    std::vector<ToolBuffers> tools_;  // by tool number, 0..64
-    size_t toolpathBytes_ = 0;
-    int64_t previewStep_ = 1;
+    std::unique_ptr<ToolpathBuffers> shown_;
+    std::unique_ptr<ToolpathBuffers> pending_;
+    std::jthread disposer_;
+
+    // The frame being built (work_) and the last complete one (done_).
+    std::unique_ptr<QOpenGLFramebufferObject> work_;
+    std::unique_ptr<QOpenGLFramebufferObject> done_;
+    FrameKey workKey_;
+    FrameKey doneKey_;
+    bool working_ = false;
+    bool haveDone_ = false;
+    std::vector<DrawItem> items_;
+    size_t nextItem_ = 0;
+    QMatrix4x4 workFrame_;      // the toolpaths' frame (DummyRefPt) of the frame being built
+    double verticesPerMs_ = 0;  // measured drawing speed; 0 until the first slice
 };
 
 }  // namespace mivora

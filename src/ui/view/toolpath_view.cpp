@@ -21,6 +21,8 @@ namespace {
 constexpr int kPollMs = 100;
 constexpr int kSettleMs = 250;
 constexpr int kFormZoomMs = 50;  // ZoomTimer's interval until the settings give one
+// Vertex bytes copied per paint: a few milliseconds even for a software renderer.
+constexpr size_t kUploadSliceBytes = size_t{4} << 20;
 
 QSurfaceFormat ViewFormat(int samples)
 {
@@ -75,7 +77,7 @@ QVector3D ToVector(const Vec3& v)
 
 }  // namespace
 
-ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent)
+ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent), uploadSlice_(kUploadSliceBytes)
 {
     setFormat(ViewFormat(Samples()));
     setMinimumSize(200, 150);
@@ -83,7 +85,10 @@ ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent)
     connect(&pollTimer_, &QTimer::timeout, this, &ToolpathView::Poll);
     settleTimer_.setSingleShot(true);
     settleTimer_.setInterval(kSettleMs);
-    connect(&settleTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&settleTimer_, &QTimer::timeout, this, &ToolpathView::Repaint);
+    continueTimer_.setSingleShot(true);
+    continueTimer_.setInterval(0);
+    connect(&continueTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     pollTimer_.start(kPollMs);
     zoomTimer_.setInterval(kFormZoomMs);
 }
@@ -142,30 +147,45 @@ QPointF ToolpathView::ScreenPoint(const Osy& machine) const
 
 void ToolpathView::paintGL()
 {
-    std::shared_ptr<const NcProgram> program = LoadedProgram();
-    if (scene_.Ready() && program.get() != scene_.Uploaded()) {
+    bool uploading = false;
+    if (scene_.Ready()) {
         QElapsedTimer clock;
         clock.start();
-        scene_.Upload(std::move(program));
-        glFinish();
-        uploadSeconds_ = clock.nsecsElapsed() / 1e9;
+        const NcProgram* before = scene_.Uploaded();
+        uploading = scene_.Upload(LoadedProgram(), uploadSlice_);
+        uploadSum_ += clock.nsecsElapsed() / 1e9;
+        if (!uploading) {
+            if (scene_.Uploaded() != before)
+                uploadSeconds_ = uploadSum_;
+            uploadSum_ = 0;
+        }
     }
     camera_.BeforeRender(marker_);
     settings_.ReadFrameValues();
-    scene_.Draw(settings_, Frame(), marker_, machined_, Moving());
+    const bool drawn = scene_.Draw(settings_, Frame(), marker_, machined_, Moving(), size() * devicePixelRatio(),
+                                   defaultFramebufferObject());
+    frameComplete_ = drawn && !uploading;
+    if (!frameComplete_)
+        continueTimer_.start();
+}
+
+void ToolpathView::Repaint()
+{
+    frameComplete_ = false;
+    update();
 }
 
 void ToolpathView::SetDirection(ViewDirection direction)
 {
     camera_.SetDirection(direction);
     emit DirectionChanged(direction);
-    update();
+    Repaint();
 }
 
 void ToolpathView::ZoomToLimits()
 {
     camera_.ZoomToLimits(Limity);
-    update();
+    Repaint();
 }
 
 // The centre of the extents box in machine coordinates (ViewMinmaxCube1's position).
@@ -179,7 +199,7 @@ void ToolpathView::ZoomToProgram()
         camera_.ZoomToProgram({(max.x - min.x) / 2.0 + (o.x + min.x), (max.y - min.y) / 2.0 + (o.y + min.y),
                                (max.z - min.z) / 2.0 + (o.z + min.z)});
     }
-    update();
+    Repaint();
 }
 
 void ToolpathView::ZoomPress(bool in)
@@ -199,7 +219,7 @@ void ToolpathView::SetFollow(bool on)
 {
     camera_.SetFollow(on);
     emit FollowChanged(on);
-    update();
+    Repaint();
 }
 
 // A moving machine repaints the view many times a second: previews too, until it stops.
@@ -215,13 +235,13 @@ void ToolpathView::ApplyViewCfg()
 {
     settings_ = SceneSettings::FromMachine();
     zoomTimer_.setInterval(RGlob.ZoomTimInterval > 0 ? RGlob.ZoomTimInterval : kFormZoomMs);
-    update();
+    Repaint();
 }
 
 void ToolpathView::CameraMoved()
 {
     settleTimer_.start();
-    update();
+    Repaint();
 }
 
 void ToolpathView::StartZoomTimer()
@@ -241,11 +261,11 @@ void ToolpathView::Poll()
 {
     const std::shared_ptr<const NcProgram> program = LoadedProgram();
     if (scene_.Ready() && program.get() != scene_.Uploaded())
-        update();
+        Repaint();
     if (!CycleRunning.load()) {
         if (machined_.Active()) {
             machined_.Clear();
-            update();
+            Repaint();
         }
         return;
     }
@@ -255,7 +275,7 @@ void ToolpathView::Poll()
                         ToolpathSettings::FromMachine());
     }
     if (machined_.Follow(GcodeListout.Load()))
-        update();
+        Repaint();
 }
 
 void ToolpathView::mousePressEvent(QMouseEvent* event)

@@ -10,8 +10,10 @@
 //   ZoomToProgram() when the load dialog closes after a successful load;
 //   OriginChanged() whenever RGlob.RefBodGlob moved;
 //   TViewPos::Draw (view_pos.h) for every new machine position: it moves the marker.
-// A new program appears by itself (the view uploads the loaded program at its next paint),
-// and while a cycle runs the part already machined is shaded without any call.
+// A new program appears by itself: the view copies the loaded program to the GPU a slice
+// per paint and shows it once complete. A frame of a large program is drawn in slices too,
+// the last complete frame staying on the screen meanwhile, so no paint holds the window
+// long. While a cycle runs the part already machined is shaded without any call.
 #include <QOpenGLWidget>
 #include <QTimer>
 #include <memory>
@@ -44,12 +46,13 @@ public:
     void SetMarker(const Osy& pos);
     Osy Marker() const { return marker_; }
     void ApplyViewCfg();
-    void OriginChanged() { update(); }
+    void OriginChanged() { Repaint(); }
 
     const ViewCamera& Camera() const { return camera_; }
     // Where a machine point appears in the view, in pixels from its top left corner.
     QPointF ScreenPoint(const Osy& machine) const;
-    // Figures for the benchmark: bytes the GPU holds for the toolpaths and the last upload.
+    // Figures for the benchmark: bytes the GPU holds for the toolpaths and the window time
+    // the last upload took, over all its slices.
     size_t ToolpathGpuBytes() const { return scene_.ToolpathBytes(); }
     int64_t PreviewStep() const { return scene_.PreviewStep(); }
     double LastUploadSeconds() const { return uploadSeconds_; }
@@ -58,10 +61,14 @@ public:
     void Poll();
     // True while the camera or the marker moves: frames are previews (see GlScene::Draw).
     bool Moving() const { return settleTimer_.isActive(); }
-    // Whether the frame on the screen shows `program` (its upload is complete).
+    // Whether the frames show `program` (its upload is complete).
     bool Shows(const NcProgram* program) const { return scene_.Uploaded() == program; }
+    // The last paint put the whole current frame on the screen, nothing is being uploaded.
+    bool FrameComplete() const { return frameComplete_; }
     // Nothing left to draw: the camera rests and the last frame is complete.
-    bool Idle() const { return !Moving(); }
+    bool Idle() const { return !Moving() && frameComplete_; }
+    // Vertex bytes copied to the GPU per paint.
+    void SetUploadSlice(size_t bytes) { uploadSlice_ = bytes; }
 
 signals:
     void DirectionChanged(mivora::ViewDirection direction);
@@ -81,6 +88,8 @@ private:
     void CameraMoved();
     void ReleaseGl();
     SceneCamera Frame() const;
+    // update() that also marks the frame on the screen as out of date.
+    void Repaint();
 
     ViewCamera camera_;
     GlScene scene_;
@@ -90,7 +99,11 @@ private:
     QTimer zoomTimer_;  // ZoomTimer
     QTimer pollTimer_;  // new programs and the cycle's listing
     QTimer settleTimer_;
+    QTimer continueTimer_;  // the next slice of an upload or a frame
+    size_t uploadSlice_;
     double uploadSeconds_ = 0;
+    double uploadSum_ = 0;
+    bool frameComplete_ = false;
 };
 
 }  // namespace mivora::ui
