@@ -237,7 +237,7 @@ TEST_F(ViewRender, ThePreviousProgramStaysUntilTheNewOneIsCompletelyUploaded)
     view_->SetUploadSlice(64 * 1024);
     ASSERT_TRUE(LoadProgramText(LargeProgram()));
     for (int paint = 0; paint < 5; ++paint) {
-        const QImage during = view_->grabFramebuffer();
+        const QImage during = view_->Grab();
         ASSERT_FALSE(view_->FrameComplete());
         EXPECT_TRUE(view_->Shows(previous));
         EXPECT_TRUE(AnyPixelNear(during, At(105, 40, -1), 2, IsRed));

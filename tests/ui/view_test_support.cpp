@@ -54,9 +54,9 @@ void ShowView(ui::ToolpathView& view)
 QImage Render(ui::ToolpathView& view, const std::string& name)
 {
     // A large program is uploaded and drawn over several paints.
-    QImage image = view.grabFramebuffer();
+    QImage image = view.Grab();
     for (int paint = 0; paint < 100000 && !view.FrameComplete(); ++paint)
-        image = view.grabFramebuffer();
+        image = view.Grab();
     if (!name.empty()) {
         const std::filesystem::path dir = std::filesystem::path(MIVORA_BIN_DIR).parent_path() / "artifacts";
         std::filesystem::create_directories(dir);

@@ -1,7 +1,6 @@
 #include "ui/view/gl_scene.h"
 
 #include <QElapsedTimer>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
@@ -144,9 +143,10 @@ GlScene::GlScene() : shown_(std::make_unique<ToolpathBuffers>()), pending_(std::
 
 GlScene::~GlScene() = default;
 
-bool GlScene::Initialize()
+bool GlScene::Initialize(int samples)
 {
     initializeOpenGLFunctions();
+    samples_ = samples;
     flat_ = Program(kFlatVertex, kFlatFragment);
     textured_ = Program(kTexturedVertex, kTexturedFragment);
     if (!flat_ || !textured_)
@@ -253,7 +253,7 @@ void GlScene::EnsureTargets(QSize size)
         return;
     QOpenGLFramebufferObjectFormat format;
     format.setAttachment(QOpenGLFramebufferObject::Depth);
-    format.setSamples(QOpenGLContext::currentContext()->format().samples());
+    format.setSamples(samples_);
     work_ = std::make_unique<QOpenGLFramebufferObject>(size, format);
     done_ = std::make_unique<QOpenGLFramebufferObject>(size, format);
     working_ = false;
@@ -265,7 +265,8 @@ void GlScene::SetDrawState()
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The frame stays opaque: it is shown as an image without alpha.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
 }
 
 bool GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker,

@@ -41,8 +41,9 @@ public:
     GlScene(const GlScene&) = delete;
     GlScene& operator=(const GlScene&) = delete;
 
-    // Shaders, shapes and textures; false when the driver cannot run them.
-    bool Initialize();
+    // Shaders, shapes and textures; false when the driver cannot run them. The frames use
+    // `samples` per pixel.
+    bool Initialize(int samples);
     // Frees everything (the context must be current).
     void Release();
     bool Ready() const { return ready_; }
@@ -110,6 +111,7 @@ private:
     void Dispose(std::shared_ptr<const NcProgram> program);
 
     bool ready_ = false;
+    int samples_ = 0;
     std::unique_ptr<QOpenGLShaderProgram> flat_;
     std::unique_ptr<QOpenGLShaderProgram> textured_;
     std::unique_ptr<QOpenGLTexture> wcs_;

@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPainter>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
 
@@ -77,9 +79,9 @@ QVector3D ToVector(const Vec3& v)
 
 }  // namespace
 
-ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent), uploadSlice_(kUploadSliceBytes)
+ToolpathView::ToolpathView(QWidget* parent) : QWidget(parent), uploadSlice_(kUploadSliceBytes)
 {
-    setFormat(ViewFormat(Samples()));
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
     connect(&zoomTimer_, &QTimer::timeout, this, &ToolpathView::ZoomTick);
     connect(&pollTimer_, &QTimer::timeout, this, &ToolpathView::Poll);
@@ -95,27 +97,39 @@ ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent), uploadSlice
 
 ToolpathView::~ToolpathView()
 {
-    ReleaseGl();
-    // The base class destroys the context later, when this part of the object is gone.
-    if (context())
-        disconnect(context(), nullptr, this, nullptr);
-}
-
-void ToolpathView::ReleaseGl()
-{
-    if (!context())
+    if (!MakeCurrent())
         return;
-    makeCurrent();
     scene_.Release();
-    doneCurrent();
+    screen_.reset();
+    context_->doneCurrent();
 }
 
-void ToolpathView::initializeGL()
+bool ToolpathView::MakeCurrent()
 {
-    // A widget moved to another window gets a new context: the old resources go first.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &ToolpathView::ReleaseGl, Qt::UniqueConnection);
-    if (!scene_.Initialize())
-        TLog::Sys("Err:3D view: OpenGL 3.3 not available");
+    if (!context_) {
+        context_ = std::make_unique<QOpenGLContext>();
+        context_->setFormat(ViewFormat(0));
+        surface_.setFormat(ViewFormat(0));
+        surface_.create();
+        if (!context_->create() || !context_->makeCurrent(&surface_) || !scene_.Initialize(Samples())) {
+            TLog::Sys("Err:3D view: OpenGL 3.3 not available");
+            return false;
+        }
+        return true;
+    }
+    return scene_.Ready() && context_->makeCurrent(&surface_);
+}
+
+QString ToolpathView::Renderer()
+{
+    if (!MakeCurrent())
+        return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER)));
+}
+
+int ToolpathView::SamplesPerPixel() const
+{
+    return Samples();
 }
 
 SceneCamera ToolpathView::Frame() const
@@ -145,28 +159,48 @@ QPointF ToolpathView::ScreenPoint(const Osy& machine) const
     return {(ndc.x() + 1) / 2 * width(), (1 - ndc.y()) / 2 * height()};
 }
 
-void ToolpathView::paintGL()
+void ToolpathView::Render()
 {
-    bool uploading = false;
-    if (scene_.Ready()) {
-        QElapsedTimer clock;
-        clock.start();
-        const NcProgram* before = scene_.Uploaded();
-        uploading = scene_.Upload(LoadedProgram(), uploadSlice_);
-        uploadSum_ += clock.nsecsElapsed() / 1e9;
-        if (!uploading) {
-            if (scene_.Uploaded() != before)
-                uploadSeconds_ = uploadSum_;
-            uploadSum_ = 0;
-        }
+    const QSize size = this->size() * devicePixelRatio();
+    if (size.isEmpty() || !MakeCurrent())
+        return;
+    if (!screen_ || screen_->size() != size) {
+        screen_ = std::make_unique<QOpenGLFramebufferObject>(size);
+        image_ = QImage(size, QImage::Format_RGB32);
+        image_.setDevicePixelRatio(devicePixelRatio());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const NcProgram* before = scene_.Uploaded();
+    const bool uploading = scene_.Upload(LoadedProgram(), uploadSlice_);
+    uploadSum_ += clock.nsecsElapsed() / 1e9;
+    if (!uploading) {
+        if (scene_.Uploaded() != before)
+            uploadSeconds_ = uploadSum_;
+        uploadSum_ = 0;
     }
     camera_.BeforeRender(marker_);
     settings_.ReadFrameValues();
-    const bool drawn = scene_.Draw(settings_, Frame(), marker_, machined_, Moving(), size() * devicePixelRatio(),
-                                   defaultFramebufferObject());
+    const bool drawn = scene_.Draw(settings_, Frame(), marker_, machined_, Moving(), size, screen_->handle());
+    // Rows come bottom up; BGRA bytes are the image's own layout.
+    context_->functions()->glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_BYTE, image_.bits());
+    image_.mirror();
     frameComplete_ = drawn && !uploading;
     if (!frameComplete_)
         continueTimer_.start();
+}
+
+void ToolpathView::paintEvent(QPaintEvent*)
+{
+    Render();
+    QPainter painter(this);
+    painter.drawImage(0, 0, image_);
+}
+
+QImage ToolpathView::Grab()
+{
+    Render();
+    return image_.copy();
 }
 
 void ToolpathView::Repaint()

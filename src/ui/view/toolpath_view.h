@@ -14,8 +14,12 @@
 // per paint and shows it once complete. A frame of a large program is drawn in slices too,
 // the last complete frame staying on the screen meanwhile, so no paint holds the window
 // long. While a cycle runs the part already machined is shaded without any call.
-#include <QOpenGLWidget>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 
 #include "ui/view/camera.h"
@@ -24,13 +28,21 @@
 
 namespace mivora::ui {
 
-class ToolpathView : public QOpenGLWidget {
+// Drawn with OpenGL into a frame of its own and shown as an image: a window that holds an
+// OpenGL widget is composed anew on every repaint of it, which costs a software renderer
+// tens of milliseconds of the window thread per frame.
+class ToolpathView : public QWidget {
     Q_OBJECT
 public:
     explicit ToolpathView(QWidget* parent = nullptr);
     ~ToolpathView() override;
     // Whether an OpenGL 3.3 core context can be made here (asked once).
     static bool OpenGlAvailable();
+    // Draws the current frame (or its next slice) and returns what the view shows.
+    QImage Grab();
+    // The driver's renderer name and the samples per pixel the frames use.
+    QString Renderer();
+    int SamplesPerPixel() const;
 
     // SbtnViewTopClick, SbtnViewLeftClick, SbtnViewFrontClick.
     void SetDirection(ViewDirection direction);
@@ -75,8 +87,7 @@ signals:
     void FollowChanged(bool on);
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -86,11 +97,17 @@ private:
     void StartZoomTimer();
     // The camera or the marker moved: previews until they rest a moment, then one full frame.
     void CameraMoved();
-    void ReleaseGl();
+    // The context on first use; false when OpenGL cannot draw here.
+    bool MakeCurrent();
+    void Render();
     SceneCamera Frame() const;
     // update() that also marks the frame on the screen as out of date.
     void Repaint();
 
+    std::unique_ptr<QOpenGLContext> context_;
+    QOffscreenSurface surface_;
+    std::unique_ptr<QOpenGLFramebufferObject> screen_;  // the frame read back into image_
+    QImage image_;
     ViewCamera camera_;
     GlScene scene_;
     SceneSettings settings_;
