@@ -92,10 +92,10 @@ constexpr double kSymbolMinPixels = 36;
 constexpr double kMarkerMinPixels = 10;
 
 // Time a frame's drawing may take per call; a larger frame goes on at the next call.
-constexpr double kSliceMs = 6;
+constexpr double kSliceMs = 5;
 // Vertices drawn in the first slice, before the speed of this renderer is known.
-constexpr int64_t kFirstSliceVertices = 100000;
-constexpr int64_t kMinSliceVertices = 20000;
+constexpr int64_t kFirstSliceVertices = 30000;
+constexpr int64_t kMinSliceVertices = 10000;
 
 QColor Argb(uint32_t argb, double alpha)
 {
@@ -218,7 +218,7 @@ bool GlScene::Upload(std::shared_ptr<const NcProgram> program, size_t sliceBytes
     }
     if (program.get() != pending_->Program()) {
         Dispose(pending_->Free());
-        pending_->Begin(std::move(program));
+        pending_->Begin(std::move(program), sliceBytes);
     }
     if (!pending_->Step(sliceBytes))
         return true;
@@ -368,50 +368,61 @@ void GlScene::ListToolpaths(const SceneSettings& s, const MachinedProgress& mach
             if (kind == kRapidFeed && !s.DrawRapidFeed)
                 continue;
             const ToolpathBuffers::LineBuffer& buffer = shown_->Lines(t, kind);
-            if (!buffer.Vao)
+            if (buffer.Chunks.empty())
                 continue;
             // The tool's colour as the load made it (ToolMaterial).
             const QColor color = Argb(program->Toolpath.ToolSegmentTable[t].ToolMaterial,
                                       kind == kRapidFeed ? s.RapidFeedAlpha : s.WorkFeedAlpha);
             const TLineList& list = program->Toolpath.ToolSegmentTable[t].Lines[kind];
             if (preview && buffer.PreviewCount > 0)
-                ListPreview(buffer.Vao, buffer.PreviewCount, list.Segment.front().PtsInSegment, color,
-                            machined.Drawn(t, kind));
+                ListPreview(buffer, list.Segment.front().PtsInSegment, color, machined.Drawn(t, kind));
             else
-                ListLines(buffer.Vao, list, color, machined.Drawn(t, kind));
+                ListLines(buffer, list, color, machined.Drawn(t, kind));
         }
     }
 }
 
 // One draw call per segment (at most ViewSegmentLength vertices), split in two where the
-// machined part ends.
-void GlScene::ListLines(GLuint vao, const TLineList& list, const QColor& color, int64_t doneVertices)
+// machined part ends. A buffer holds whole segments.
+void GlScene::ListLines(const ToolpathBuffers::LineBuffer& buffer, const TLineList& list, const QColor& color,
+                        int64_t doneVertices)
 {
     const QColor done = Machined(color);
+    auto chunk = buffer.Chunks.begin();
     for (const TSegment& segment : list.Segment) {
+        while (segment.First >= chunk->FirstVertex + chunk->Vertices)
+            ++chunk;
         const int64_t first = segment.First;
         const int64_t end = first + segment.Count;
         const int64_t split = std::clamp(doneVertices, first, end);
         if (split > first)
-            items_.push_back({vao, done, first, split - first, false});
+            items_.push_back({chunk->Vao, done, first - chunk->FirstVertex, split - first});
         if (end > split)
-            items_.push_back({vao, color, split, end - split, false});
+            items_.push_back({chunk->Vao, color, split - chunk->FirstVertex, end - split});
     }
 }
 
-// The preview's indices in draw calls of at most `chunk` vertices, split where the machined
-// part ends: index pair j stands for line j * PreviewStep.
-void GlScene::ListPreview(GLuint vao, int64_t count, int64_t chunk, const QColor& color, int64_t doneVertices)
+// The preview's indices in draw calls of at most `perCall`, split where the machined part
+// ends: index pair j stands for line j * PreviewStep of the whole list.
+void GlScene::ListPreview(const ToolpathBuffers::LineBuffer& buffer, int64_t perCall, const QColor& color,
+                          int64_t doneVertices)
 {
     const int64_t step = shown_->PreviewStep();
     const int64_t doneLines = (doneVertices / 2 + step - 1) / step;
-    const int64_t split = std::min(2 * doneLines, count);
-    auto add = [&](const QColor& c, int64_t from, int64_t to) {
-        for (int64_t first = from; first < to; first += chunk)
-            items_.push_back({vao, c, first, std::min(chunk, to - first), true});
+    const int64_t split = std::min(2 * doneLines, buffer.PreviewCount);
+    auto add = [&](const ToolpathBuffers::Chunk& chunk, const QColor& c, int64_t from, int64_t to) {
+        for (int64_t first = from; first < to; first += perCall)
+            items_.push_back(
+                {chunk.Vao, c, first, std::min(perCall, to - first), true, static_cast<GLint>(-chunk.FirstVertex)});
     };
-    add(Machined(color), 0, split);
-    add(color, split, count);
+    for (const ToolpathBuffers::Chunk& chunk : buffer.Chunks) {
+        // The pairs of the lines inside this buffer.
+        const int64_t from = 2 * ((chunk.FirstVertex / 2 + step - 1) / step);
+        const int64_t to =
+            std::min(buffer.PreviewCount, 2 * (((chunk.FirstVertex + chunk.Vertices) / 2 + step - 1) / step));
+        add(chunk, Machined(color), from, std::clamp(split, from, to));
+        add(chunk, color, std::clamp(split, from, to), to);
+    }
 }
 
 // Draws list items for about kSliceMs, as fast as this renderer was measured to go.
@@ -429,8 +440,8 @@ void GlScene::DrawSlice()
         flat_->setUniformValue("color", item.Color);
         glBindVertexArray(item.Vao);
         if (item.Indexed)
-            glDrawElements(GL_LINES, static_cast<GLsizei>(item.Count), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(item.First * sizeof(GLuint)));
+            glDrawElementsBaseVertex(GL_LINES, static_cast<GLsizei>(item.Count), GL_UNSIGNED_INT,
+                                     reinterpret_cast<void*>(item.First * sizeof(GLuint)), item.BaseVertex);
         else
             glDrawArrays(GL_LINES, static_cast<GLint>(item.First), static_cast<GLsizei>(item.Count));
         drawn += item.Count;

@@ -48,7 +48,7 @@ public:
     void Release();
     bool Ready() const { return ready_; }
 
-    // Brings `program` to the GPU, up to `sliceBytes` of vertices per call. The program
+    // Brings `program` to the GPU, a buffer of about `sliceBytes` of vertices per call. The program
     // shown so far stays on the screen until the new one is complete, then the two switch.
     // True while some of it is still to be copied.
     bool Upload(std::shared_ptr<const NcProgram> program, size_t sliceBytes);
@@ -84,9 +84,10 @@ private:
     struct DrawItem {
         GLuint Vao = 0;
         QColor Color;
-        int64_t First = 0;
+        int64_t First = 0;  // vertex in the buffer, or index of the preview
         int64_t Count = 0;
         bool Indexed = false;  // the preview's indices
+        GLint BaseVertex = 0;  // of the preview: the buffer's first vertex, negated
     };
 
     GLuint MakeVertexArray(GLuint& vbo, const void* data, size_t bytes, int components, bool withUv);
@@ -97,8 +98,10 @@ private:
     void StartFrame(const SceneSettings& s, const SceneCamera& camera, const MachinedProgress& machined, bool preview);
     void DrawBackground(const SceneSettings& s, const SceneCamera& camera);
     void ListToolpaths(const SceneSettings& s, const MachinedProgress& machined, bool preview);
-    void ListLines(GLuint vao, const TLineList& list, const QColor& color, int64_t doneVertices);
-    void ListPreview(GLuint vao, int64_t count, int64_t chunk, const QColor& color, int64_t doneVertices);
+    void ListLines(const ToolpathBuffers::LineBuffer& buffer, const TLineList& list, const QColor& color,
+                   int64_t doneVertices);
+    void ListPreview(const ToolpathBuffers::LineBuffer& buffer, int64_t perCall, const QColor& color,
+                     int64_t doneVertices);
     void DrawSlice();
     void DrawOverlays(const SceneSettings& s, const SceneCamera& camera, const Osy& marker);
     void DrawExtents(const SceneSettings& s, const QMatrix4x4& viewProjection);

@@ -14,9 +14,9 @@ ToolpathBuffers::ToolpathBuffers() : tools_(65) {}
 
 ToolpathBuffers::~ToolpathBuffers() = default;
 
-void ToolpathBuffers::Begin(std::shared_ptr<const NcProgram> program)
+void ToolpathBuffers::Begin(std::shared_ptr<const NcProgram> program, size_t bufferBytes)
 {
-    Free();
+    chunkVertices_ = static_cast<int64_t>(bufferBytes / (3 * sizeof(float)));
     if (!initialized_) {
         initializeOpenGLFunctions();
         initialized_ = true;
@@ -41,24 +41,24 @@ void ToolpathBuffers::Begin(std::shared_ptr<const NcProgram> program)
             if (list.Vertices.empty())
                 continue;
             LineBuffer& buffer = tools_[t][kind];
-            const size_t bytes = list.Vertices.size() * sizeof(float);
-            glGenVertexArrays(1, &buffer.Vao);
-            glBindVertexArray(buffer.Vao);
-            glGenBuffers(1, &buffer.Vbo);
-            glBindBuffer(GL_ARRAY_BUFFER, buffer.Vbo);
-            // Only the space now; the vertices follow slice by slice.
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-            if (previewIndices_) {
-                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, previewIndices_);
+            PlanChunks(buffer, list);
+            if (previewIndices_)
                 buffer.PreviewCount =
                     2 * ((static_cast<int64_t>(list.Vertices.size() / 6) + previewStep_ - 1) / previewStep_);
-            }
-            glBindVertexArray(0);
-            pieces_.push_back({buffer.Vbo, list.Vertices.data(), bytes, 0});
-            bytes_ += bytes;
+            bytes_ += list.Vertices.size() * sizeof(float);
+            for (Chunk& chunk : buffer.Chunks)
+                pieces_.push_back({&chunk, list.Vertices.data() + chunk.FirstVertex * 3});
         }
+}
+
+// Whole segments per buffer, so every draw call stays inside one.
+void ToolpathBuffers::PlanChunks(LineBuffer& buffer, const TLineList& list)
+{
+    for (const TSegment& segment : list.Segment) {
+        if (buffer.Chunks.empty() || buffer.Chunks.back().Vertices + segment.Count > chunkVertices_)
+            buffer.Chunks.push_back({0, 0, segment.First, 0});
+        buffer.Chunks.back().Vertices = segment.First + segment.Count - buffer.Chunks.back().FirstVertex;
+    }
 }
 
 // Index pair j stands for line j * PreviewStep; the same pairs serve every line list, each
@@ -81,16 +81,25 @@ void ToolpathBuffers::MakePreviewIndices(int64_t longestList)
 
 bool ToolpathBuffers::Step(size_t bytes)
 {
-    while (bytes > 0 && next_ < pieces_.size()) {
-        Piece& piece = pieces_[next_];
-        const size_t n = std::min(bytes, piece.Bytes - piece.Done);
-        glBindBuffer(GL_ARRAY_BUFFER, piece.Vbo);
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(piece.Done), static_cast<GLsizeiptr>(n),
-                        reinterpret_cast<const char*>(piece.Data) + piece.Done);
-        piece.Done += n;
-        bytes -= n;
-        if (piece.Done == piece.Bytes)
-            ++next_;
+    size_t copied = 0;
+    while (next_ < pieces_.size()) {
+        const Piece& piece = pieces_[next_];
+        Chunk& chunk = *piece.Target;
+        const size_t size = static_cast<size_t>(chunk.Vertices) * 3 * sizeof(float);
+        if (copied > 0 && copied + size > bytes)
+            break;
+        ++next_;
+        glGenVertexArrays(1, &chunk.Vao);
+        glBindVertexArray(chunk.Vao);
+        glGenBuffers(1, &chunk.Vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, chunk.Vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), piece.Data, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+        if (previewIndices_)
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, previewIndices_);
+        glBindVertexArray(0);
+        copied += size;
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     return Complete();
@@ -100,10 +109,12 @@ std::shared_ptr<const NcProgram> ToolpathBuffers::Free()
 {
     for (auto& tool : tools_)
         for (LineBuffer& list : tool) {
-            if (list.Vao)
-                glDeleteVertexArrays(1, &list.Vao);
-            if (list.Vbo)
-                glDeleteBuffers(1, &list.Vbo);
+            for (Chunk& chunk : list.Chunks) {
+                if (chunk.Vao)
+                    glDeleteVertexArrays(1, &chunk.Vao);
+                if (chunk.Vbo)
+                    glDeleteBuffers(1, &chunk.Vbo);
+            }
             list = {};
         }
     if (previewIndices_)

@@ -1,8 +1,9 @@
 #pragma once
-// The GPU copy of one program's line lists: one vertex buffer per tool and kind, and one
-// index buffer shared by all of them for the preview frames. A large program is copied a
-// slice at a time (Step), so no frame waits for the whole of it; until Complete() its
-// buffers must not be drawn. Window thread, with the view's context current.
+// The GPU copy of one program's line lists: per tool and kind, vertex buffers of a few
+// megabytes each (whole segments), and one index buffer shared by all of them for the
+// preview frames. A large program is copied some buffers at a time (Step), so no frame
+// waits for the whole of it; until Complete() nothing of it may be drawn. Window thread,
+// with the view's context current.
 #include <QOpenGLExtraFunctions>
 #include <array>
 #include <cstdint>
@@ -15,9 +16,15 @@ namespace mivora {
 
 class ToolpathBuffers : protected QOpenGLExtraFunctions {
 public:
-    struct LineBuffer {
+    // Vertices FirstVertex.. of a line list in one buffer.
+    struct Chunk {
         GLuint Vao = 0;
         GLuint Vbo = 0;
+        int64_t FirstVertex = 0;
+        int64_t Vertices = 0;
+    };
+    struct LineBuffer {
+        std::vector<Chunk> Chunks;
         int64_t PreviewCount = 0;  // indices of the preview that fall inside this list
     };
 
@@ -26,9 +33,11 @@ public:
     ToolpathBuffers(const ToolpathBuffers&) = delete;
     ToolpathBuffers& operator=(const ToolpathBuffers&) = delete;
 
-    // Allocates the buffers of `program` (nothing copied yet), freeing what was held.
-    void Begin(std::shared_ptr<const NcProgram> program);
-    // Copies up to `bytes` more vertices; true once everything is on the GPU.
+    // Plans the buffers of `program`, each of about `bufferBytes` (nothing copied yet); the
+    // previous program must have been freed.
+    void Begin(std::shared_ptr<const NcProgram> program, size_t bufferBytes);
+    // Copies buffers of up to `bytes` vertices in all (at least one); true once everything
+    // is on the GPU.
     bool Step(size_t bytes);
     bool Complete() const { return program_ && next_ >= pieces_.size(); }
     // Frees the buffers and hands the program back (the caller decides where it is freed).
@@ -40,22 +49,23 @@ public:
     size_t Bytes() const { return bytes_; }
     // Every how many lines one is drawn in a preview frame (1: all of them).
     int64_t PreviewStep() const { return previewStep_; }
+    GLuint PreviewIndices() const { return previewIndices_; }
 
 private:
-    // A part of one line list still to be copied.
+    // A buffer still to be copied.
     struct Piece {
-        GLuint Vbo = 0;
+        Chunk* Target = nullptr;
         const float* Data = nullptr;
-        size_t Bytes = 0;
-        size_t Done = 0;
     };
 
     void MakePreviewIndices(int64_t longestList);
+    void PlanChunks(LineBuffer& buffer, const TLineList& list);
 
     std::shared_ptr<const NcProgram> program_;
     std::vector<std::array<LineBuffer, 2>> tools_;  // by tool number 0..64, [kWorkFeed], [kRapidFeed]
     std::vector<Piece> pieces_;
     size_t next_ = 0;
+    int64_t chunkVertices_ = 0;
     GLuint previewIndices_ = 0;
     size_t bytes_ = 0;
     int64_t previewStep_ = 1;
