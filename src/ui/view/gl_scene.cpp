@@ -93,9 +93,8 @@ constexpr double kMarkerMinPixels = 10;
 
 // Time a frame's drawing may take per call; a larger frame goes on at the next call.
 constexpr double kSliceMs = 5;
-// Vertices drawn in the first slice, before the speed of this renderer is known.
-constexpr int64_t kFirstSliceVertices = 30000;
-constexpr int64_t kMinSliceVertices = 10000;
+// Vertices drawn between two looks at the clock, at least.
+constexpr int64_t kMinGroupVertices = 5000;
 
 QColor Argb(uint32_t argb, double alpha)
 {
@@ -270,14 +269,10 @@ void GlScene::SetDrawState()
 }
 
 bool GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker,
-                   const MachinedProgress& machined, bool preview, QSize size, GLuint target)
+                   const MachinedProgress& machined, bool preview, QSize size)
 {
-    if (!ready_) {
-        const QColor background = Argb(s.OutLimColor, 1);
-        glClearColor(background.redF(), background.greenF(), background.blueF(), 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!ready_)
         return true;
-    }
     EnsureTargets(size);
     FrameKey key = KeyOf(s, camera, marker, machined, preview, size);
     bool complete = haveDone_ && key == doneKey_;
@@ -298,18 +293,25 @@ bool GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy&
             doneKey_ = std::move(workKey_);
             working_ = false;
             haveDone_ = true;
+            ++frameVersion_;
             complete = true;
         }
         glBindVertexArray(0);
+        QOpenGLFramebufferObject::bindDefault();
     }
-    // The last complete frame; before the first one, the one being built.
-    const QOpenGLFramebufferObject& shown = haveDone_ ? *done_ : *work_;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, shown.handle());
+    return complete;
+}
+
+void GlScene::Present(GLuint target)
+{
+    if (!haveDone_)
+        return;
+    const QSize size = done_->size();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, done_->handle());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
     glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(), GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    return complete;
 }
 
 // A new frame: the background at once, the toolpaths as a list of draw calls that the
@@ -425,33 +427,35 @@ void GlScene::ListPreview(const ToolpathBuffers::LineBuffer& buffer, int64_t per
     }
 }
 
-// Draws list items for about kSliceMs, as fast as this renderer was measured to go.
+// Draws list items for about kSliceMs. The renderer's speed changes with the length of the
+// lines on the screen, so the items go in small groups, each waited for, until the time is up.
 void GlScene::DrawSlice()
 {
-    const int64_t budget = verticesPerMs_ > 0
-                               ? std::max(kMinSliceVertices, static_cast<int64_t>(verticesPerMs_ * kSliceMs))
-                               : kFirstSliceVertices;
+    const int64_t group = verticesPerMs_ > 0
+                              ? std::max(kMinGroupVertices, static_cast<int64_t>(verticesPerMs_ * kSliceMs / 4))
+                              : kMinGroupVertices;
     QElapsedTimer clock;
     clock.start();
-    int64_t drawn = 0;
     flat_->setUniformValue("mvp", workFrame_);
-    while (nextItem_ < items_.size() && drawn < budget) {
-        const DrawItem& item = items_[nextItem_++];
-        flat_->setUniformValue("color", item.Color);
-        glBindVertexArray(item.Vao);
-        if (item.Indexed)
-            glDrawElementsBaseVertex(GL_LINES, static_cast<GLsizei>(item.Count), GL_UNSIGNED_INT,
-                                     reinterpret_cast<void*>(item.First * sizeof(GLuint)), item.BaseVertex);
-        else
-            glDrawArrays(GL_LINES, static_cast<GLint>(item.First), static_cast<GLsizei>(item.Count));
-        drawn += item.Count;
+    int64_t drawn = 0;
+    while (nextItem_ < items_.size() && clock.nsecsElapsed() < kSliceMs * 1e6) {
+        int64_t inGroup = 0;
+        while (nextItem_ < items_.size() && inGroup < group) {
+            const DrawItem& item = items_[nextItem_++];
+            flat_->setUniformValue("color", item.Color);
+            glBindVertexArray(item.Vao);
+            if (item.Indexed)
+                glDrawElementsBaseVertex(GL_LINES, static_cast<GLsizei>(item.Count), GL_UNSIGNED_INT,
+                                         reinterpret_cast<void*>(item.First * sizeof(GLuint)), item.BaseVertex);
+            else
+                glDrawArrays(GL_LINES, static_cast<GLint>(item.First), static_cast<GLsizei>(item.Count));
+            inGroup += item.Count;
+        }
+        // The time it took the renderer, not only the time to hand the calls over.
+        glFinish();
+        drawn += inGroup;
     }
-    if (drawn < kMinSliceVertices)
-        return;
-    // The time it took the renderer, not only the time to hand the calls over.
-    glFinish();
-    const double ms = std::max(clock.nsecsElapsed() / 1e6, 0.01);
-    verticesPerMs_ = drawn / ms;
+    verticesPerMs_ = drawn / std::max(clock.nsecsElapsed() / 1e6, 0.01);
 }
 
 // The symbols and the marker stay readable in front of everything. Each symbol sits beside

@@ -58,13 +58,17 @@ public:
     size_t ToolpathBytes() const { return shown_->Bytes(); }
     int64_t PreviewStep() const { return shown_->PreviewStep(); }
 
-    // Draws into `target` (a framebuffer of `size` device pixels) the last complete frame,
-    // after working at most a slice of time on the next one: a frame of millions of lines is
-    // built over several calls. True when `target` shows the scene as given here.
+    // Works at most a slice of time on the frame of the scene as given here (`size` device
+    // pixels): a frame of millions of lines is built over several calls, behind the last
+    // complete one. True when the last complete frame is this scene.
     // A preview frame (while the camera moves) draws every PreviewStep-th line only, so a
     // program of millions of lines still turns smoothly on a software renderer.
     bool Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker, const MachinedProgress& machined,
-              bool preview, QSize size, GLuint target);
+              bool preview, QSize size);
+    // Copies the last complete frame into `target`, a framebuffer of the same size.
+    void Present(GLuint target);
+    // Counts the complete frames: a new value means a new picture to present.
+    uint64_t FrameVersion() const { return frameVersion_; }
 
 private:
     // What a frame depends on: a frame under construction starts over when it changes.
@@ -135,6 +139,7 @@ private:
     FrameKey doneKey_;
     bool working_ = false;
     bool haveDone_ = false;
+    uint64_t frameVersion_ = 0;
     std::vector<DrawItem> items_;
     size_t nextItem_ = 0;
     QMatrix4x4 workFrame_;      // the toolpaths' frame (DummyRefPt) of the frame being built

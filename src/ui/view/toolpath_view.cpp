@@ -90,7 +90,11 @@ ToolpathView::ToolpathView(QWidget* parent) : QWidget(parent), uploadSlice_(kUpl
     connect(&settleTimer_, &QTimer::timeout, this, &ToolpathView::Repaint);
     continueTimer_.setSingleShot(true);
     continueTimer_.setInterval(0);
-    connect(&continueTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // The next slice runs without a repaint; only a completed frame is shown.
+    connect(&continueTimer_, &QTimer::timeout, this, [this] {
+        if (Step())
+            update();
+    });
     pollTimer_.start(kPollMs);
     zoomTimer_.setInterval(kFormZoomMs);
 }
@@ -159,15 +163,19 @@ QPointF ToolpathView::ScreenPoint(const Osy& machine) const
     return {(ndc.x() + 1) / 2 * width(), (1 - ndc.y()) / 2 * height()};
 }
 
-void ToolpathView::Render()
+// One step of the work on the frame: a slice of the upload and of the drawing. The picture
+// is read back only when a frame was completed. True when the picture changed.
+bool ToolpathView::Step()
 {
     const QSize size = this->size() * devicePixelRatio();
     if (size.isEmpty() || !MakeCurrent())
-        return;
+        return false;
     if (!screen_ || screen_->size() != size) {
         screen_ = std::make_unique<QOpenGLFramebufferObject>(size);
         image_ = QImage(size, QImage::Format_RGB32);
         image_.setDevicePixelRatio(devicePixelRatio());
+        image_.fill(QColor::fromRgba(settings_.OutLimColor));
+        presented_ = 0;
     }
     QElapsedTimer clock;
     clock.start();
@@ -181,25 +189,29 @@ void ToolpathView::Render()
     }
     camera_.BeforeRender(marker_);
     settings_.ReadFrameValues();
-    const bool drawn = scene_.Draw(settings_, Frame(), marker_, machined_, Moving(), size, screen_->handle());
+    frameComplete_ = scene_.Draw(settings_, Frame(), marker_, machined_, Moving(), size) && !uploading;
+    if (!frameComplete_)
+        continueTimer_.start();
+    if (scene_.FrameVersion() == presented_)
+        return false;
+    presented_ = scene_.FrameVersion();
+    scene_.Present(screen_->handle());
     // Rows come bottom up; BGRA bytes are the image's own layout.
     context_->functions()->glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_BYTE, image_.bits());
     image_.mirror();
-    frameComplete_ = drawn && !uploading;
-    if (!frameComplete_)
-        continueTimer_.start();
+    return true;
 }
 
 void ToolpathView::paintEvent(QPaintEvent*)
 {
-    Render();
+    Step();
     QPainter painter(this);
     painter.drawImage(0, 0, image_);
 }
 
 QImage ToolpathView::Grab()
 {
-    Render();
+    Step();
     return image_.copy();
 }
 

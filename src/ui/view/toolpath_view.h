@@ -99,7 +99,7 @@ private:
     void CameraMoved();
     // The context on first use; false when OpenGL cannot draw here.
     bool MakeCurrent();
-    void Render();
+    bool Step();
     SceneCamera Frame() const;
     // update() that also marks the frame on the screen as out of date.
     void Repaint();
@@ -108,6 +108,7 @@ private:
     QOffscreenSurface surface_;
     std::unique_ptr<QOpenGLFramebufferObject> screen_;  // the frame read back into image_
     QImage image_;
+    uint64_t presented_ = 0;  // the scene's frame in image_
     ViewCamera camera_;
     GlScene scene_;
     SceneSettings settings_;
