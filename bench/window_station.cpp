@@ -158,8 +158,10 @@ int main(int argc, char** argv)
     ui::ToolpathView* view = main->View();
     std::vector<std::pair<qint64, qint64>> stalls;  // length and start, ns
     QElapsedTimer gap;
+    // A fine timer: a gap between its ticks is the time the window thread was held.
     QTimer tick;
-    tick.setInterval(10);
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         stalls.emplace_back(gap.nsecsElapsed(), clock.nsecsElapsed() - gap.nsecsElapsed());
         gap.restart();
