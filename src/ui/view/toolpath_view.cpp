@@ -111,11 +111,14 @@ ToolpathView::~ToolpathView()
 bool ToolpathView::MakeCurrent()
 {
     if (!context_) {
+        // Asking the driver makes a context of its own current: asked before ours is made.
+        const int samples = Samples();
         context_ = std::make_unique<QOpenGLContext>();
         context_->setFormat(ViewFormat(0));
         surface_.setFormat(ViewFormat(0));
         surface_.create();
-        if (!context_->create() || !context_->makeCurrent(&surface_) || !scene_.Initialize(Samples())) {
+        if (!OpenGlAvailable() || !context_->create() || !context_->makeCurrent(&surface_) ||
+            !scene_.Initialize(samples)) {
             TLog::Sys("Err:3D view: OpenGL 3.3 not available");
             return false;
         }
