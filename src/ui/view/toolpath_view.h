@@ -10,8 +10,8 @@
 //   ZoomToProgram() when the load dialog closes after a successful load;
 //   OriginChanged() whenever RGlob.RefBodGlob moved;
 //   TViewPos::Draw (view_pos.h) for every new machine position: it moves the marker.
-// A new program appears by itself: the view copies the loaded program to the GPU a slice
-// per paint and shows it once complete. A frame of a large program is drawn in slices too,
+// A new program appears by itself: the view copies the loaded program to the GPU a few
+// megabytes at a time and shows it once complete. A frame of a large program is drawn in slices too,
 // the last complete frame staying on the screen meanwhile, so no paint holds the window
 // long. While a cycle runs the part already machined is shaded without any call.
 #include <QImage>
