@@ -92,7 +92,7 @@ constexpr double kSymbolMinPixels = 36;
 constexpr double kMarkerMinPixels = 10;
 
 // Time a frame's drawing may take per call; a larger frame goes on at the next call.
-constexpr double kSliceMs = 5;
+constexpr double kSliceMs = 3;
 // Vertices drawn between two looks at the clock, at least.
 constexpr int64_t kMinGroupVertices = 5000;
 
@@ -275,31 +275,42 @@ bool GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy&
         return true;
     EnsureTargets(size);
     FrameKey key = KeyOf(s, camera, marker, machined, preview, size);
-    bool complete = haveDone_ && key == doneKey_;
-    if (!complete) {
-        work_->bind();
-        glViewport(0, 0, size.width(), size.height());
-        SetDrawState();
-        flat_->bind();
-        if (!working_ || !(key == workKey_)) {
-            workKey_ = std::move(key);
-            working_ = true;
-            StartFrame(s, camera, machined, preview);
+    if (haveDone_ && key == doneKey_)
+        return true;
+    // A full frame of a large program takes many slices: its preview comes first, so the
+    // screen never lags behind by more than a few slices.
+    bool draft = false;
+    if (!preview && shown_->PreviewStep() > 1) {
+        FrameKey draftKey = key;
+        draftKey.Preview = true;
+        if (!(haveDone_ && draftKey == doneKey_)) {
+            key = std::move(draftKey);
+            preview = draft = true;
         }
-        DrawSlice();
-        if (nextItem_ >= items_.size()) {
-            DrawOverlays(s, camera, marker);
-            std::swap(work_, done_);
-            doneKey_ = std::move(workKey_);
-            working_ = false;
-            haveDone_ = true;
-            ++frameVersion_;
-            complete = true;
-        }
-        glBindVertexArray(0);
-        QOpenGLFramebufferObject::bindDefault();
     }
-    return complete;
+    bool complete = false;
+    work_->bind();
+    glViewport(0, 0, size.width(), size.height());
+    SetDrawState();
+    flat_->bind();
+    if (!working_ || !(key == workKey_)) {
+        workKey_ = std::move(key);
+        working_ = true;
+        StartFrame(s, camera, machined, preview);
+    }
+    DrawSlice();
+    if (nextItem_ >= items_.size()) {
+        DrawOverlays(s, camera, marker);
+        std::swap(work_, done_);
+        doneKey_ = std::move(workKey_);
+        working_ = false;
+        haveDone_ = true;
+        ++frameVersion_;
+        complete = true;
+    }
+    glBindVertexArray(0);
+    QOpenGLFramebufferObject::bindDefault();
+    return complete && !draft;
 }
 
 void GlScene::Present(GLuint target)

@@ -24,7 +24,7 @@ constexpr int kPollMs = 100;
 constexpr int kSettleMs = 250;
 constexpr int kFormZoomMs = 50;  // ZoomTimer's interval until the settings give one
 // Vertex bytes copied per paint: a few milliseconds even for a software renderer.
-constexpr size_t kUploadSliceBytes = size_t{4} << 20;
+constexpr size_t kUploadSliceBytes = size_t{1} << 20;
 
 QSurfaceFormat ViewFormat(int samples)
 {
