@@ -23,7 +23,7 @@ namespace {
 constexpr int kPollMs = 100;
 constexpr int kSettleMs = 250;
 constexpr int kFormZoomMs = 50;  // ZoomTimer's interval until the settings give one
-// Vertex bytes copied per paint: a few milliseconds even for a software renderer.
+// Vertex bytes copied per step: a millisecond or two even for a software renderer.
 constexpr size_t kUploadSliceBytes = size_t{1} << 20;
 
 QSurfaceFormat ViewFormat(int samples)

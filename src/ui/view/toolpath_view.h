@@ -79,7 +79,7 @@ public:
     bool FrameComplete() const { return frameComplete_; }
     // Nothing left to draw: the camera rests and the last frame is complete.
     bool Idle() const { return !Moving() && frameComplete_; }
-    // Vertex bytes copied to the GPU per paint.
+    // Vertex bytes copied to the GPU per step (the size of one buffer).
     void SetUploadSlice(size_t bytes) { uploadSlice_ = bytes; }
 
 signals:
