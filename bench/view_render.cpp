@@ -1,5 +1,6 @@
 // 3D view benchmark: for generated CAM-like programs, the upload of the loaded program's
-// toolpaths to the GPU, the time per frame while the view turns, and the GPU memory per
+// toolpaths to the GPU (window time over all its slices), the time per frame while the
+// view turns, the full frame at rest, the longest single paint, and the GPU memory per
 // line. Needs a display with OpenGL 3.3 (under Xvfb: Mesa's software renderer).
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_view_render [--lines N ...] [--frames F]
@@ -8,8 +9,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,9 +72,21 @@ void Measure(ui::ToolpathView& view, long lines, int frames, const std::string& 
     }
     const double loadSeconds = clock.nsecsElapsed() / 1e9;
     view.ZoomToProgram();
-    view.grabFramebuffer();  // the first paint uploads
-    const double upload = view.LastUploadSeconds();
     const auto program = LoadedProgram();
+    double longestPaint = 0;
+    // Paints until the frame is complete: a large program is uploaded and drawn in slices.
+    auto render = [&view, &longestPaint] {
+        QImage image;
+        do {
+            QElapsedTimer paint;
+            paint.start();
+            image = view.Grab();
+            longestPaint = std::max(longestPaint, paint.nsecsElapsed() / 1e9);
+        } while (!view.FrameComplete());
+        return image;
+    };
+    render();
+    const double upload = view.LastUploadSeconds();
     const int64_t drawn = DrawnLines(*program);
 
     QPointF from(400, 300);
@@ -88,7 +99,7 @@ void Measure(ui::ToolpathView& view, long lines, int frames, const std::string& 
     for (int f = 1; f <= frames; ++f) {
         Turn(view, f * 3);
         clock.restart();
-        turning = view.grabFramebuffer();
+        turning = render();
         const double seconds = clock.nsecsElapsed() / 1e9;
         total += seconds;
         worst = std::max(worst, seconds);
@@ -98,7 +109,7 @@ void Measure(ui::ToolpathView& view, long lines, int frames, const std::string& 
     while (view.Moving())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     clock.restart();
-    const QImage rest = view.grabFramebuffer();
+    const QImage rest = render();
     const double still = clock.nsecsElapsed() / 1e9;
     const QString artifacts = QCoreApplication::applicationDirPath() + "/../artifacts/";
     std::filesystem::create_directories(artifacts.toStdString());
@@ -107,9 +118,9 @@ void Measure(ui::ToolpathView& view, long lines, int frames, const std::string& 
     std::printf(
         "%8ld NC lines, %9lld drawn lines: load %.3f s (loading threads), upload %.3f s, "
         "frame while turning %.1f ms mean / %.1f ms worst (%.1f frames/s, every %lld. line), full frame at "
-        "rest %.1f ms, GPU %.1f MB = %.1f bytes per drawn line, %.1f per NC line\n",
+        "rest %.1f ms, longest paint %.1f ms, GPU %.1f MB = %.1f bytes per drawn line, %.1f per NC line\n",
         lines, static_cast<long long>(drawn), loadSeconds, upload, perFrame * 1e3, worst * 1e3, 1 / perFrame,
-        static_cast<long long>(view.PreviewStep()), still * 1e3, view.ToolpathGpuBytes() / 1e6,
+        static_cast<long long>(view.PreviewStep()), still * 1e3, longestPaint * 1e3, view.ToolpathGpuBytes() / 1e6,
         double(view.ToolpathGpuBytes()) / double(drawn), double(view.ToolpathGpuBytes()) / double(lines));
     std::filesystem::remove(file);
 }
@@ -141,16 +152,12 @@ int main(int argc, char** argv)
     view.ApplyViewCfg();
     view.resize(1280, 800);
     view.show();
-    while (!view.isVisible() || !view.context())
+    while (!view.isVisible())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     view.SetDirection(ViewDirection::Top);
     view.ZoomToLimits();
-    view.grabFramebuffer();
-    view.makeCurrent();
-    std::printf("Renderer: %s, view 1280 x 800, %d samples\n",
-                reinterpret_cast<const char*>(view.context()->functions()->glGetString(GL_RENDERER)),
-                view.context()->format().samples());
-    view.doneCurrent();
+    view.Grab();
+    std::printf("Renderer: %s, view 1280 x 800, %d samples\n", qPrintable(view.Renderer()), view.SamplesPerPixel());
 
     for (const long n : lines)
         Measure(view, n, frames, dir);

@@ -1,31 +1,39 @@
 // The station's window against the simulated unit (kpxsim in its own process, as the
 // operator runs it): time from the window's creation to "Sys:System init End", the CPU
-// the idle station takes with only its timers running, and the longest gap between two
-// ticks of a window timer while a 1 M-line program loads and is handed over.
+// the idle station takes with only its timers running, and the window thread's longest
+// stall (the longest gap between two ticks of a window timer) while a program of N lines
+// loads through the load dialog, until the view shows it and is idle.
 //
 //   bench_window_station [--lines N] [--idle-seconds S]
 #include <sys/resource.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "config/extra_settings.h"
 #include "core/com_ports.h"
 #include "core/machine_state.h"
 #include "core/program_dir.h"
 #include "core/program_start.h"
 #include "link/serial_port.h"
 #include "machine/station.h"
-#include "nc/loader.h"
+#include "nc/gcode_config.h"
+#include "nc/program_store.h"
 #include "nc_program_generator.h"
 #include "ui/main_window.h"
+#include "ui/station_dialogs.h"
 #include "ui/station_start.h"
+#include "ui/view/toolpath_view.h"
 
 using namespace mivora;
 
@@ -39,14 +47,38 @@ double CpuSeconds()
     return sec(usage.ru_utime) + sec(usage.ru_stime);
 }
 
-// A program folder whose parameter file connects to COM1 without searching.
+// A program folder whose parameter file connects to COM1 without searching, referencing
+// or asking for updates, and closes the load dialog by itself; the dialect file is there.
+// Each of these would otherwise open a message that waits for an operator.
 void WriteSettings(const std::filesystem::path& dir)
 {
     StartProgram(dir.string());
     StationCreate();
     ComPort = 1;
     AutoSearch = false;
+    RGlob.OnStartRefer = false;
+    RGlob.CheckUpdates = false;
+    RGlob.AutoClose = true;
+    RGlob.AutoCloseDelay = 0.2;
     MachineParamSave(RGlob.CfgFileName);
+    std::ofstream(dir / GcodeConfigFileName, std::ios::binary) << GcodeConfigText(RConfig{});
+}
+
+// A modal message would wait for an operator who is not there: name it and give up.
+void FailOnModalMessage(QTimer& watch)
+{
+    watch.setInterval(200);
+    QObject::connect(&watch, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() == "LoadDataDialog")
+            return;
+        QString text = modal->windowTitle();
+        for (const QPlainTextEdit* memo : modal->findChildren<QPlainTextEdit*>())
+            text += " | " + memo->toPlainText();
+        std::fprintf(stderr, "a modal window stops the bench: %s\n", qPrintable(text));
+        std::_Exit(1);
+    });
+    watch.start();
 }
 
 long Option(int argc, char** argv, const char* name, long fallback)
@@ -81,6 +113,8 @@ int main(int argc, char** argv)
         return 1;
     }
     WriteSettings(dir);
+    QTimer watch;
+    FailOnModalMessage(watch);
 
     // Start-up.
     QElapsedTimer clock;
@@ -101,33 +135,60 @@ int main(int argc, char** argv)
     const double share = (CpuSeconds() - cpu0) / (clock.nsecsElapsed() / 1e9);
     std::printf("idle station CPU (timers only): %.2f %% of one core\n", share * 100);
 
-    // A large load: the loading threads work while the window's timers keep ticking; the
-    // hand-over of the finished program runs on the window thread.
+    // One repaint of the view, the program still empty: what every frame costs the window.
+    if (main->View()) {
+        QElapsedTimer paint;
+        double worst = 0;
+        for (int i = 0; i < 5; ++i) {
+            main->View()->update();
+            paint.start();
+            QCoreApplication::processEvents();
+            worst = std::max(worst, paint.nsecsElapsed() / 1e6);
+            QTest::qWait(50);
+        }
+        std::printf("one repaint of the idle view: %.1f ms (worst of 5)\n", worst);
+    }
+
+    // A large load through the load dialog: the loading threads work while the window's
+    // timers keep ticking; the hand-over, the dialog's closing and the view's upload of the
+    // new program run on the window thread.
+    DumpFiles = false;  // the dumps only lengthen the loading threads' work
     const std::string file = (dir / "big.nc").string();
     std::ofstream(file, std::ios::binary) << bench::NcProgramGenerator().Generate(lines);
-    qint64 longest = 0;
+    ui::ToolpathView* view = main->View();
+    std::vector<std::pair<qint64, qint64>> stalls;  // length and start, ns
     QElapsedTimer gap;
+    // A fine timer: a gap between its ticks is the time the window thread was held.
     QTimer tick;
-    tick.setInterval(10);
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, gap.nsecsElapsed());
+        stalls.emplace_back(gap.nsecsElapsed(), clock.nsecsElapsed() - gap.nsecsElapsed());
         gap.restart();
     });
-    TLoadData loader;
     clock.restart();
     gap.start();
     tick.start();
-    loader.Start(file);
-    if (!QTest::qWaitFor([&] { return !loader.Running(); }, 600000)) {
-        std::fprintf(stderr, "the load did not end\n");
+    const bool loaded = ui::ExecLoadDialog(main.get(), QString::fromStdString(file));
+    const double dialogMs = clock.nsecsElapsed() / 1e6;
+    const auto shown = [&] { return !view || (view->Shows(LoadedProgram().get()) && view->Idle()); };
+    if (!loaded || !QTest::qWaitFor(shown, 600000)) {
+        std::fprintf(stderr, "the program was not loaded and shown\n");
         return 1;
     }
-    loader.OnTimer();
-    main->ProgramLoaded();
-    QTest::qWait(30);
+    const double shownMs = clock.nsecsElapsed() / 1e6;
+    QTest::qWait(50);
     tick.stop();
-    std::printf("load of %ld lines: %.0f ms, error code %d; longest gap between window timer ticks: %.1f ms\n", lines,
-                clock.nsecsElapsed() / 1e6, loader.ErrCode(), longest / 1e6);
+    std::sort(stalls.rbegin(), stalls.rend());
+    stalls.resize(std::min<size_t>(stalls.size(), 5));
+    std::printf(
+        "%ld lines: dialog closed after %.0f ms, view idle with the program after %.0f ms; window thread's "
+        "longest stall: %.1f ms\n",
+        lines, dialogMs, shownMs, stalls.empty() ? 0.0 : stalls.front().first / 1e6);
+    std::printf("  longest stalls (ms, starting at ms after the load began):");
+    for (const auto& [length, at] : stalls)
+        std::printf(" %.1f at %.0f;", length / 1e6, at / 1e6);
+    std::printf("\n");
 
     main->close();
     main.reset();

@@ -68,6 +68,16 @@ TEST(ViewLook, SampleProgramFromEverySide)
     EXPECT_TRUE(HasPixel(top, IsRed));   // T1
     EXPECT_TRUE(HasPixel(top, IsBlue));  // T5
 
+    // The tool standing on the work origin: the marker there, the WCS symbol beside it with
+    // its caption uncovered.
+    view->SetMarker(RGlob.RefBodGlob);
+    const QImage atOrigin = Render(*view, "view_marker_at_origin");
+    const QPointF origin = view->ScreenPoint(RGlob.RefBodGlob);
+    EXPECT_TRUE(IsCyan(atOrigin.pixelColor(origin.toPoint())));
+    EXPECT_TRUE(AnyPixelNear(atOrigin, origin + QPointF(30, -30), 12, [](QColor c) { return c == Qt::white; }));
+    EXPECT_FALSE(AnyPixelNear(atOrigin, origin + QPointF(30, -30), 12, IsCyan));
+    view->SetMarker({150, 120, -5});
+
     // Turned by the mouse: applied at the next zoom timer tick.
     Drag(*view, Qt::LeftButton, {640, 400}, {610, 340});
     QTRY_VERIFY(!view->Camera().RotPending());

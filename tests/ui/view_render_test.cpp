@@ -228,5 +228,25 @@ TEST_F(ViewRender, LargeProgramTurnsAsAPreviewAndRestsInFull)
     EXPECT_TRUE(AnyPixelNear(full, At(100, 80, -1), 3, IsRed));
 }
 
+// A program copied to the GPU over many paints: until the copy is complete the frames show
+// the previous program, never a half-copied one.
+TEST_F(ViewRender, ThePreviousProgramStaysUntilTheNewOneIsCompletelyUploaded)
+{
+    EXPECT_TRUE(AnyPixelNear(Render(*view_), At(105, 40, -1), 2, IsRed));
+    const NcProgram* previous = LoadedProgram().get();
+    view_->SetUploadSlice(64 * 1024);
+    ASSERT_TRUE(LoadProgramText(LargeProgram()));
+    for (int paint = 0; paint < 5; ++paint) {
+        const QImage during = view_->Grab();
+        ASSERT_FALSE(view_->FrameComplete());
+        EXPECT_TRUE(view_->Shows(previous));
+        EXPECT_TRUE(AnyPixelNear(during, At(105, 40, -1), 2, IsRed));
+        EXPECT_FALSE(AnyPixelNear(during, At(105, 60, -1), 3, IsRed));
+    }
+    const QImage after = Render(*view_, "view_upload_complete");
+    EXPECT_TRUE(view_->Shows(LoadedProgram().get()));
+    EXPECT_TRUE(AnyPixelNear(after, At(105, 60, -1), 3, IsRed));
+}
+
 }  // namespace
 }  // namespace mivora::test

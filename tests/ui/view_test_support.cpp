@@ -53,7 +53,10 @@ void ShowView(ui::ToolpathView& view)
 
 QImage Render(ui::ToolpathView& view, const std::string& name)
 {
-    QImage image = view.grabFramebuffer();
+    // A large program is uploaded and drawn over several paints.
+    QImage image = view.Grab();
+    for (int paint = 0; paint < 100000 && !view.FrameComplete(); ++paint)
+        image = view.Grab();
     if (!name.empty()) {
         const std::filesystem::path dir = std::filesystem::path(MIVORA_BIN_DIR).parent_path() / "artifacts";
         std::filesystem::create_directories(dir);

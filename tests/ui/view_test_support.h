@@ -17,7 +17,8 @@ void StationDefaults();
 bool LoadProgramText(const std::string& text);
 // The view shown at 800 x 600 in a top-level window.
 void ShowView(ui::ToolpathView& view);
-// Renders one frame; saved as build/artifacts/<name>.png when a name is given.
+// Renders the current frame to its end; saved as build/artifacts/<name>.png when a name is
+// given.
 QImage Render(ui::ToolpathView& view, const std::string& name = {});
 
 // True when a pixel within `radius` of `at` passes `test`.

@@ -1,5 +1,7 @@
 #include "ui/view/gl_scene.h"
 
+#include <QElapsedTimer>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 #include <algorithm>
@@ -89,8 +91,10 @@ constexpr float kQuad[] = {-0.5f, -0.5f, 0, 0, 1, 0.5f, -0.5f, 0, 1, 1, -0.5f, 0
 constexpr double kSymbolMinPixels = 36;
 constexpr double kMarkerMinPixels = 10;
 
-// Lines a preview frame draws at most: what a software renderer turns at 20 frames a second.
-constexpr int64_t kPreviewLines = 60000;
+// Time a frame's drawing may take per call; a larger frame goes on at the next call.
+constexpr double kSliceMs = 3;
+// Vertices drawn between two looks at the clock, at least.
+constexpr int64_t kMinGroupVertices = 5000;
 
 QColor Argb(uint32_t argb, double alpha)
 {
@@ -134,13 +138,14 @@ std::unique_ptr<QOpenGLTexture> Texture(const QImage& image)
 
 }  // namespace
 
-GlScene::GlScene() = default;
+GlScene::GlScene() : shown_(std::make_unique<ToolpathBuffers>()), pending_(std::make_unique<ToolpathBuffers>()) {}
 
 GlScene::~GlScene() = default;
 
-bool GlScene::Initialize()
+bool GlScene::Initialize(int samples)
 {
     initializeOpenGLFunctions();
+    samples_ = samples;
     flat_ = Program(kFlatVertex, kFlatFragment);
     textured_ = Program(kTexturedVertex, kTexturedFragment);
     if (!flat_ || !textured_)
@@ -150,7 +155,6 @@ bool GlScene::Initialize()
     quadVao_ = MakeVertexArray(quadVbo_, kQuad, sizeof kQuad, 3, true);
     wcs_ = Texture(OriginSymbolImage("WCS", QColor(214, 120, 24)));
     mcs_ = Texture(OriginSymbolImage("MCS", QColor(38, 98, 170)));
-    tools_.resize(65);
     ready_ = true;
     return true;
 }
@@ -159,7 +163,13 @@ void GlScene::Release()
 {
     if (!ready_)
         return;
-    FreeToolpaths();
+    Dispose(shown_->Free());
+    Dispose(pending_->Free());
+    work_.reset();
+    done_.reset();
+    working_ = false;
+    haveDone_ = false;
+    items_.clear();
     glDeleteVertexArrays(1, &shapesVao_);
     glDeleteBuffers(1, &shapesVbo_);
     glDeleteVertexArrays(1, &quadVao_);
@@ -190,66 +200,30 @@ GLuint GlScene::MakeVertexArray(GLuint& vbo, const void* data, size_t bytes, int
     return vao;
 }
 
-void GlScene::FreeToolpaths()
+void GlScene::Dispose(std::shared_ptr<const NcProgram> program)
 {
-    for (ToolBuffers& tool : tools_)
-        for (LineBuffer& list : tool.Lines) {
-            if (list.Vao)
-                glDeleteVertexArrays(1, &list.Vao);
-            if (list.Vbo)
-                glDeleteBuffers(1, &list.Vbo);
-            if (list.Preview)
-                glDeleteBuffers(1, &list.Preview);
-            list = {};
-        }
-    program_.reset();
-    toolpathBytes_ = 0;
-    previewStep_ = 1;
-}
-
-void GlScene::Upload(std::shared_ptr<const NcProgram> program)
-{
-    FreeToolpaths();
-    program_ = std::move(program);
-    if (!program_)
+    if (!program)
         return;
-    const TToolpath& toolpath = program_->Toolpath;
-    int64_t lines = 0;
-    for (const uint8_t t : toolpath.ToolOrder)
-        for (const TLineList& list : toolpath.ToolSegmentTable[t].Lines)
-            lines += list.PtCnt / 2;
-    previewStep_ = std::max<int64_t>(1, (lines + kPreviewLines - 1) / kPreviewLines);
-    for (const uint8_t t : toolpath.ToolOrder) {
-        for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
-            const TLineList& list = toolpath.ToolSegmentTable[t].Lines[kind];
-            if (list.Vertices.empty())
-                continue;
-            const size_t bytes = list.Vertices.size() * sizeof(float);
-            LineBuffer& buffer = tools_[t].Lines[kind];
-            buffer.Vao = MakeVertexArray(buffer.Vbo, list.Vertices.data(), bytes, 3, false);
-            toolpathBytes_ += bytes;
-            if (previewStep_ > 1)
-                UploadPreview(buffer, static_cast<int64_t>(list.Vertices.size() / 6));
-        }
-    }
+    if (disposer_.joinable())
+        disposer_.join();
+    disposer_ = std::jthread([program = std::move(program)]() mutable { program.reset(); });
 }
 
-void GlScene::UploadPreview(LineBuffer& buffer, int64_t lines)
+bool GlScene::Upload(std::shared_ptr<const NcProgram> program, size_t sliceBytes)
 {
-    std::vector<GLuint> indices;
-    indices.reserve(static_cast<size_t>(2 * (lines / previewStep_ + 1)));
-    for (int64_t line = 0; line < lines; line += previewStep_) {
-        indices.push_back(static_cast<GLuint>(2 * line));
-        indices.push_back(static_cast<GLuint>(2 * line + 1));
+    if (program.get() == shown_->Program()) {
+        Dispose(pending_->Free());  // a load that was overtaken by going back
+        return false;
     }
-    glBindVertexArray(buffer.Vao);
-    glGenBuffers(1, &buffer.Preview);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.Preview);
-    const size_t bytes = indices.size() * sizeof(GLuint);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), indices.data(), GL_STATIC_DRAW);
-    glBindVertexArray(0);
-    buffer.PreviewCount = static_cast<int64_t>(indices.size());
-    toolpathBytes_ += bytes;
+    if (program.get() != pending_->Program()) {
+        Dispose(pending_->Free());
+        pending_->Begin(std::move(program), sliceBytes);
+    }
+    if (!pending_->Step(sliceBytes))
+        return true;
+    std::swap(shown_, pending_);
+    Dispose(pending_->Free());
+    return false;
 }
 
 void GlScene::DrawShape(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& mvp, const QColor& color)
@@ -260,22 +234,118 @@ void GlScene::DrawShape(GLuint vao, GLenum mode, GLint first, GLsizei count, con
     glDrawArrays(mode, first, count);
 }
 
-void GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker,
-                   const MachinedProgress& machined, bool preview)
+GlScene::FrameKey GlScene::KeyOf(const SceneSettings& s, const SceneCamera& camera, const Osy& marker,
+                                 const MachinedProgress& machined, bool preview, QSize size) const
+{
+    FrameKey key{
+        camera.ViewProjection, camera.SymbolScale, camera.PixelSpread, marker, preview, shown_->Program(), s, {}, size};
+    if (key.Program)
+        for (const uint8_t t : key.Program->Toolpath.ToolOrder)
+            for (const FeedKind kind : {kWorkFeed, kRapidFeed})
+                key.Machined.push_back(machined.Drawn(t, kind));
+    return key;
+}
+
+void GlScene::EnsureTargets(QSize size)
+{
+    if (work_ && work_->size() == size)
+        return;
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    format.setSamples(samples_);
+    work_ = std::make_unique<QOpenGLFramebufferObject>(size, format);
+    done_ = std::make_unique<QOpenGLFramebufferObject>(size, format);
+    working_ = false;
+    haveDone_ = false;
+}
+
+void GlScene::SetDrawState()
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_BLEND);
+    // The frame stays opaque: it is shown as an image without alpha.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+}
+
+bool GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker,
+                   const MachinedProgress& machined, bool preview, QSize size)
+{
+    if (!ready_)
+        return true;
+    EnsureTargets(size);
+    FrameKey key = KeyOf(s, camera, marker, machined, preview, size);
+    if (haveDone_ && key == doneKey_)
+        return true;
+    // A full frame of a large program takes many slices: its preview comes first, so the
+    // screen never lags behind by more than a few slices.
+    bool draft = false;
+    if (!preview && shown_->PreviewStep() > 1) {
+        FrameKey draftKey = key;
+        draftKey.Preview = true;
+        if (!(haveDone_ && draftKey == doneKey_)) {
+            key = std::move(draftKey);
+            preview = draft = true;
+        }
+    }
+    bool complete = false;
+    work_->bind();
+    glViewport(0, 0, size.width(), size.height());
+    SetDrawState();
+    flat_->bind();
+    if (!working_ || !(key == workKey_)) {
+        workKey_ = std::move(key);
+        working_ = true;
+        StartFrame(s, camera, machined, preview);
+    }
+    DrawSlice();
+    if (nextItem_ >= items_.size()) {
+        DrawOverlays(s, camera, marker);
+        std::swap(work_, done_);
+        doneKey_ = std::move(workKey_);
+        working_ = false;
+        haveDone_ = true;
+        ++frameVersion_;
+        complete = true;
+    }
+    glBindVertexArray(0);
+    QOpenGLFramebufferObject::bindDefault();
+    return complete && !draft;
+}
+
+void GlScene::Present(GLuint target)
+{
+    if (!haveDone_)
+        return;
+    const QSize size = done_->size();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, done_->handle());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(), GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+}
+
+// A new frame: the background at once, the toolpaths as a list of draw calls that the
+// slices work through.
+void GlScene::StartFrame(const SceneSettings& s, const SceneCamera& camera, const MachinedProgress& machined,
+                         bool preview)
+{
+    DrawBackground(s, camera);
+    workFrame_ = camera.ViewProjection;  // DummyRefPt
+    workFrame_.translate(ToVector(s.RefBodGlob));
+    items_.clear();
+    nextItem_ = 0;
+    ListToolpaths(s, machined, preview);
+}
+
+void GlScene::DrawBackground(const SceneSettings& s, const SceneCamera& camera)
 {
     const QColor background = Argb(s.OutLimColor, 1);
     glClearColor(background.redF(), background.greenF(), background.blueF(), 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!ready_)
-        return;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     const QVector3D limits = ToVector(s.Limity);
     const QVector3D centre = limits / 2;
-    flat_->bind();
     // The floor sits a little behind the lines that lie on it.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1, 1);
@@ -297,99 +367,140 @@ void GlScene::Draw(const SceneSettings& s, const SceneCamera& camera, const Osy&
     glDepthMask(GL_FALSE);
     DrawExtents(s, camera.ViewProjection);
     glDepthMask(GL_TRUE);
-    QMatrix4x4 workFrame = camera.ViewProjection;  // DummyRefPt
-    workFrame.translate(ToVector(s.RefBodGlob));
-    DrawToolpaths(s, workFrame, machined, preview);
-
-    // The symbols and the marker stay readable in front of everything.
-    glDisable(GL_DEPTH_TEST);
-    if (s.DrawSymbols) {
-        textured_->bind();
-        textured_->setUniformValue("picture", 0);
-        textured_->setUniformValue("alpha", static_cast<float>(s.SymbAlpha));
-        const double size = s.SymbWidth * camera.SymbolScale;
-        DrawFacing({0, 0, 0}, size, kSymbolMinPixels, camera, quadVao_, GL_TRIANGLE_STRIP, 4, {}, mcs_.get());
-        DrawFacing(ToVector(s.RefBodGlob), size, kSymbolMinPixels, camera, quadVao_, GL_TRIANGLE_STRIP, 4, {},
-                   wcs_.get());
-        flat_->bind();
-    }
-    DrawFacing(ToVector(marker), s.PosWidth * camera.SymbolScale, kMarkerMinPixels, camera, shapesVao_, GL_TRIANGLE_FAN,
-               kDiscCount, Argb(s.PosColor, s.PosAlpha), nullptr);
-    glBindVertexArray(0);
 }
 
-void GlScene::DrawToolpaths(const SceneSettings& s, const QMatrix4x4& mvp, const MachinedProgress& machined,
-                            bool preview)
+void GlScene::ListToolpaths(const SceneSettings& s, const MachinedProgress& machined, bool preview)
 {
-    if (!program_)
+    const NcProgram* program = shown_->Program();
+    if (!program)
         return;
-    flat_->setUniformValue("mvp", mvp);
-    for (const uint8_t t : program_->Toolpath.ToolOrder) {
+    for (const uint8_t t : program->Toolpath.ToolOrder) {
         if (!s.LayerShown[t])
             continue;
         for (const FeedKind kind : {kRapidFeed, kWorkFeed}) {
             if (kind == kRapidFeed && !s.DrawRapidFeed)
                 continue;
-            // The tool's colour as the load made it (ToolMaterial).
-            const QColor color = Argb(program_->Toolpath.ToolSegmentTable[t].ToolMaterial,
-                                      kind == kRapidFeed ? s.RapidFeedAlpha : s.WorkFeedAlpha);
-            const LineBuffer& buffer = tools_[t].Lines[kind];
-            if (!buffer.Vao)
+            const ToolpathBuffers::LineBuffer& buffer = shown_->Lines(t, kind);
+            if (buffer.Chunks.empty())
                 continue;
-            glBindVertexArray(buffer.Vao);
-            if (preview && buffer.Preview) {
-                const TLineList& list = program_->Toolpath.ToolSegmentTable[t].Lines[kind];
-                DrawPreview(buffer, list.Segment.front().PtsInSegment, color, Machined(color), machined.Drawn(t, kind));
-            } else {
-                DrawLineList(t, kind, color, Machined(color), machined.Drawn(t, kind));
-            }
+            // The tool's colour as the load made it (ToolMaterial).
+            const QColor color = Argb(program->Toolpath.ToolSegmentTable[t].ToolMaterial,
+                                      kind == kRapidFeed ? s.RapidFeedAlpha : s.WorkFeedAlpha);
+            const TLineList& list = program->Toolpath.ToolSegmentTable[t].Lines[kind];
+            if (preview && buffer.PreviewCount > 0)
+                ListPreview(buffer, list.Segment.front().PtsInSegment, color, machined.Drawn(t, kind));
+            else
+                ListLines(buffer, list, color, machined.Drawn(t, kind));
         }
     }
 }
 
 // One draw call per segment (at most ViewSegmentLength vertices), split in two where the
-// machined part ends.
-void GlScene::DrawLineList(int tool, int kind, const QColor& color, const QColor& done, int64_t doneVertices)
+// machined part ends. A buffer holds whole segments.
+void GlScene::ListLines(const ToolpathBuffers::LineBuffer& buffer, const TLineList& list, const QColor& color,
+                        int64_t doneVertices)
 {
-    const TLineList& list = program_->Toolpath.ToolSegmentTable[tool].Lines[kind];
-    auto draw = [this](const QColor& c, int64_t from, int64_t to) {
-        if (to <= from)
-            return;
-        flat_->setUniformValue("color", c);
-        glDrawArrays(GL_LINES, static_cast<GLint>(from), static_cast<GLsizei>(to - from));
-    };
+    const QColor done = Machined(color);
+    auto chunk = buffer.Chunks.begin();
     for (const TSegment& segment : list.Segment) {
+        while (segment.First >= chunk->FirstVertex + chunk->Vertices)
+            ++chunk;
         const int64_t first = segment.First;
         const int64_t end = first + segment.Count;
         const int64_t split = std::clamp(doneVertices, first, end);
-        draw(done, first, split);
-        draw(color, split, end);
+        if (split > first)
+            items_.push_back({chunk->Vao, done, first - chunk->FirstVertex, split - first});
+        if (end > split)
+            items_.push_back({chunk->Vao, color, split - chunk->FirstVertex, end - split});
     }
 }
 
-// The preview's indices in draw calls of at most `chunk` vertices, split where the machined
-// part ends: index pair j stands for line j * PreviewStep.
-void GlScene::DrawPreview(const LineBuffer& buffer, int64_t chunk, const QColor& color, const QColor& done,
+// The preview's indices in draw calls of at most `perCall`, split where the machined part
+// ends: index pair j stands for line j * PreviewStep of the whole list.
+void GlScene::ListPreview(const ToolpathBuffers::LineBuffer& buffer, int64_t perCall, const QColor& color,
                           int64_t doneVertices)
 {
-    const int64_t doneLines = (doneVertices / 2 + previewStep_ - 1) / previewStep_;
+    const int64_t step = shown_->PreviewStep();
+    const int64_t doneLines = (doneVertices / 2 + step - 1) / step;
     const int64_t split = std::min(2 * doneLines, buffer.PreviewCount);
-    auto draw = [this, chunk](const QColor& c, int64_t from, int64_t to) {
-        flat_->setUniformValue("color", c);
-        for (int64_t first = from; first < to; first += chunk)
-            glDrawElements(GL_LINES, static_cast<GLsizei>(std::min(chunk, to - first)), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(first * sizeof(GLuint)));
+    auto add = [&](const ToolpathBuffers::Chunk& chunk, const QColor& c, int64_t from, int64_t to) {
+        for (int64_t first = from; first < to; first += perCall)
+            items_.push_back(
+                {chunk.Vao, c, first, std::min(perCall, to - first), true, static_cast<GLint>(-chunk.FirstVertex)});
     };
-    draw(done, 0, split);
-    draw(color, split, buffer.PreviewCount);
+    for (const ToolpathBuffers::Chunk& chunk : buffer.Chunks) {
+        // The pairs of the lines inside this buffer.
+        const int64_t from = 2 * ((chunk.FirstVertex / 2 + step - 1) / step);
+        const int64_t to =
+            std::min(buffer.PreviewCount, 2 * (((chunk.FirstVertex + chunk.Vertices) / 2 + step - 1) / step));
+        add(chunk, Machined(color), from, std::clamp(split, from, to));
+        add(chunk, color, std::clamp(split, from, to), to);
+    }
+}
+
+// Draws list items for about kSliceMs. The renderer's speed changes with the length of the
+// lines on the screen, so the items go in small groups, each waited for, until the time is up.
+void GlScene::DrawSlice()
+{
+    const int64_t group = verticesPerMs_ > 0
+                              ? std::max(kMinGroupVertices, static_cast<int64_t>(verticesPerMs_ * kSliceMs / 4))
+                              : kMinGroupVertices;
+    QElapsedTimer clock;
+    clock.start();
+    flat_->setUniformValue("mvp", workFrame_);
+    int64_t drawn = 0;
+    while (nextItem_ < items_.size() && clock.nsecsElapsed() < kSliceMs * 1e6) {
+        int64_t inGroup = 0;
+        while (nextItem_ < items_.size() && inGroup < group) {
+            const DrawItem& item = items_[nextItem_++];
+            flat_->setUniformValue("color", item.Color);
+            glBindVertexArray(item.Vao);
+            if (item.Indexed)
+                glDrawElementsBaseVertex(GL_LINES, static_cast<GLsizei>(item.Count), GL_UNSIGNED_INT,
+                                         reinterpret_cast<void*>(item.First * sizeof(GLuint)), item.BaseVertex);
+            else
+                glDrawArrays(GL_LINES, static_cast<GLint>(item.First), static_cast<GLsizei>(item.Count));
+            inGroup += item.Count;
+        }
+        // The time it took the renderer, not only the time to hand the calls over.
+        glFinish();
+        drawn += inGroup;
+    }
+    verticesPerMs_ = drawn / std::max(clock.nsecsElapsed() / 1e6, 0.01);
+}
+
+// The symbols and the marker stay readable in front of everything. Each symbol sits beside
+// its origin, its corner pointing at it, so the marker standing on that origin leaves the
+// caption free.
+void GlScene::DrawOverlays(const SceneSettings& s, const SceneCamera& camera, const Osy& marker)
+{
+    glDisable(GL_DEPTH_TEST);
+    const QVector3D markerAt = ToVector(marker);
+    const double markerSize = FacingSize(markerAt, s.PosWidth * camera.SymbolScale, kMarkerMinPixels, camera);
+    if (s.DrawSymbols) {
+        textured_->bind();
+        textured_->setUniformValue("picture", 0);
+        textured_->setUniformValue("alpha", static_cast<float>(s.SymbAlpha));
+        for (const auto& [origin, texture] :
+             {std::pair{QVector3D(0, 0, 0), mcs_.get()}, std::pair{ToVector(s.RefBodGlob), wcs_.get()}}) {
+            const double size = FacingSize(origin, s.SymbWidth * camera.SymbolScale, kSymbolMinPixels, camera);
+            const float aside = static_cast<float>((size + markerSize) / 2);
+            DrawFacing(origin + (camera.Right + camera.Up) * aside, size, camera, quadVao_, GL_TRIANGLE_STRIP, 4, {},
+                       texture);
+        }
+        flat_->bind();
+    }
+    DrawFacing(markerAt, markerSize, camera, shapesVao_, GL_TRIANGLE_FAN, kDiscCount, Argb(s.PosColor, s.PosAlpha),
+               nullptr);
 }
 
 void GlScene::DrawExtents(const SceneSettings& s, const QMatrix4x4& viewProjection)
 {
-    if (!program_ || !s.DrawMinMax || !program_->Extents.MinMaxValid)
+    const NcProgram* program = shown_->Program();
+    if (!program || !s.DrawMinMax || !program->Extents.MinMaxValid)
         return;
-    const QVector3D min = ToVector(program_->Extents.MinWCS);
-    const QVector3D max = ToVector(program_->Extents.MaxWCS);
+    const QVector3D min = ToVector(program->Extents.MinWCS);
+    const QVector3D max = ToVector(program->Extents.MaxWCS);
     const QVector3D size = max - min;
     const QVector3D centre = size / 2 + (ToVector(s.RefBodGlob) + min);
     const QColor color = Argb(s.MinMaxColor, s.MinmaxAlpha);
@@ -401,11 +512,16 @@ void GlScene::DrawExtents(const SceneSettings& s, const QMatrix4x4& viewProjecti
     }
 }
 
-void GlScene::DrawFacing(const QVector3D& centre, double size, double minPixels, const SceneCamera& camera, GLuint vao,
-                         GLenum mode, GLsizei count, const QColor& color, QOpenGLTexture* texture)
+// However far the camera goes, a symbol stays at least `minPixels` wide on the screen.
+double GlScene::FacingSize(const QVector3D& centre, double size, double minPixels, const SceneCamera& camera) const
 {
     const double depth = QVector3D::dotProduct(centre - camera.Eye, camera.Forward);
-    size = std::max(size, minPixels * depth * camera.PixelSpread);
+    return std::max(size, minPixels * depth * camera.PixelSpread);
+}
+
+void GlScene::DrawFacing(const QVector3D& centre, double size, const SceneCamera& camera, GLuint vao, GLenum mode,
+                         GLsizei count, const QColor& color, QOpenGLTexture* texture)
+{
     const QVector3D right = camera.Right * static_cast<float>(size);
     const QVector3D up = camera.Up * static_cast<float>(size);
     const QVector3D normal = QVector3D::crossProduct(camera.Right, camera.Up);

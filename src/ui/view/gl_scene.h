@@ -1,17 +1,21 @@
 #pragma once
 // Every OpenGL resource of the 3D view in one place: the shaders, the fixed shapes, the
-// two origin textures and the uploaded toolpaths of the loaded program. Used only on the
+// two origin textures, the uploaded toolpaths and the frames being drawn. Used only on the
 // window thread with the view's context current.
+#include <QColor>
 #include <QMatrix4x4>
 #include <QOpenGLExtraFunctions>
+#include <QSize>
 #include <QVector3D>
-#include <array>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "nc/program_store.h"
 #include "ui/view/scene_settings.h"
+#include "ui/view/toolpath_buffers.h"
 
+class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 class QOpenGLTexture;
 
@@ -37,49 +41,84 @@ public:
     GlScene(const GlScene&) = delete;
     GlScene& operator=(const GlScene&) = delete;
 
-    // Shaders, shapes and textures; false when the driver cannot run them.
-    bool Initialize();
+    // Shaders, shapes and textures; false when the driver cannot run them. The frames use
+    // `samples` per pixel.
+    bool Initialize(int samples);
     // Frees everything (the context must be current).
     void Release();
     bool Ready() const { return ready_; }
 
-    // Uploads the line lists of `program` once, freeing those of the previous program.
-    void Upload(std::shared_ptr<const NcProgram> program);
-    const NcProgram* Uploaded() const { return program_.get(); }
-    // Bytes the GPU holds for the toolpaths (vertices and the preview's indices).
-    size_t ToolpathBytes() const { return toolpathBytes_; }
-    // Every how many lines one is drawn in a preview frame (1: all of them).
-    int64_t PreviewStep() const { return previewStep_; }
+    // Brings `program` to the GPU, a buffer of about `sliceBytes` of vertices per call. The program
+    // shown so far stays on the screen until the new one is complete, then the two switch.
+    // True while some of it is still to be copied.
+    bool Upload(std::shared_ptr<const NcProgram> program, size_t sliceBytes);
+    // The program the frames show, and the one on its way to the GPU (nullptr when none).
+    const NcProgram* Uploaded() const { return shown_->Program(); }
+    const NcProgram* Uploading() const { return pending_->Program(); }
+    size_t ToolpathBytes() const { return shown_->Bytes(); }
+    int64_t PreviewStep() const { return shown_->PreviewStep(); }
 
+    // Works at most a slice of time on the frame of the scene as given here (`size` device
+    // pixels): a frame of millions of lines is built over several calls, behind the last
+    // complete one. True when the last complete frame is this scene.
     // A preview frame (while the camera moves) draws every PreviewStep-th line only, so a
     // program of millions of lines still turns smoothly on a software renderer.
-    void Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker, const MachinedProgress& machined,
-              bool preview);
+    bool Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker, const MachinedProgress& machined,
+              bool preview, QSize size);
+    // Copies the last complete frame into `target`, a framebuffer of the same size.
+    void Present(GLuint target);
+    // Counts the complete frames: a new value means a new picture to present.
+    uint64_t FrameVersion() const { return frameVersion_; }
 
 private:
-    struct LineBuffer {
-        GLuint Vao = 0;
-        GLuint Vbo = 0;
-        GLuint Preview = 0;  // indices of every PreviewStep-th line
-        int64_t PreviewCount = 0;
+    // What a frame depends on: a frame under construction starts over when it changes.
+    struct FrameKey {
+        QMatrix4x4 ViewProjection;
+        double SymbolScale = 0;
+        double PixelSpread = 0;
+        Osy Marker;
+        bool Preview = false;
+        const NcProgram* Program = nullptr;
+        SceneSettings Settings;
+        std::vector<int64_t> Machined;
+        QSize Size;
+        bool operator==(const FrameKey&) const = default;
     };
-    struct ToolBuffers {
-        std::array<LineBuffer, 2> Lines;  // [kWorkFeed], [kRapidFeed]
+    // One draw call of the toolpaths.
+    struct DrawItem {
+        GLuint Vao = 0;
+        QColor Color;
+        int64_t First = 0;  // vertex in the buffer, or index of the preview
+        int64_t Count = 0;
+        bool Indexed = false;  // the preview's indices
+        GLint BaseVertex = 0;  // of the preview: the buffer's first vertex, negated
     };
 
-    void FreeToolpaths();
     GLuint MakeVertexArray(GLuint& vbo, const void* data, size_t bytes, int components, bool withUv);
     void DrawShape(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& mvp, const QColor& color);
-    void UploadPreview(LineBuffer& buffer, int64_t lines);
-    void DrawToolpaths(const SceneSettings& s, const QMatrix4x4& mvp, const MachinedProgress& machined, bool preview);
-    void DrawLineList(int tool, int kind, const QColor& color, const QColor& done, int64_t doneVertices);
-    void DrawPreview(const LineBuffer& buffer, int64_t chunk, const QColor& color, const QColor& done,
+    FrameKey KeyOf(const SceneSettings& s, const SceneCamera& camera, const Osy& marker,
+                   const MachinedProgress& machined, bool preview, QSize size) const;
+    void EnsureTargets(QSize size);
+    void StartFrame(const SceneSettings& s, const SceneCamera& camera, const MachinedProgress& machined, bool preview);
+    void DrawBackground(const SceneSettings& s, const SceneCamera& camera);
+    void ListToolpaths(const SceneSettings& s, const MachinedProgress& machined, bool preview);
+    void ListLines(const ToolpathBuffers::LineBuffer& buffer, const TLineList& list, const QColor& color,
+                   int64_t doneVertices);
+    void ListPreview(const ToolpathBuffers::LineBuffer& buffer, int64_t perCall, const QColor& color,
                      int64_t doneVertices);
+    void DrawSlice();
+    void DrawOverlays(const SceneSettings& s, const SceneCamera& camera, const Osy& marker);
     void DrawExtents(const SceneSettings& s, const QMatrix4x4& viewProjection);
-    void DrawFacing(const QVector3D& centre, double size, double minPixels, const SceneCamera& camera, GLuint vao,
-                    GLenum mode, GLsizei count, const QColor& color, QOpenGLTexture* texture);
+    double FacingSize(const QVector3D& centre, double size, double minPixels, const SceneCamera& camera) const;
+    void DrawFacing(const QVector3D& centre, double size, const SceneCamera& camera, GLuint vao, GLenum mode,
+                    GLsizei count, const QColor& color, QOpenGLTexture* texture);
+    void SetDrawState();
+    // Frees a program away from the window thread: the last reference to millions of
+    // records takes a while to let go of.
+    void Dispose(std::shared_ptr<const NcProgram> program);
 
     bool ready_ = false;
+    int samples_ = 0;
     std::unique_ptr<QOpenGLShaderProgram> flat_;
     std::unique_ptr<QOpenGLShaderProgram> textured_;
     std::unique_ptr<QOpenGLTexture> wcs_;
@@ -89,10 +128,22 @@ private:
     GLuint quadVao_ = 0;  // textured square
     GLuint quadVbo_ = 0;
 
-    std::shared_ptr<const NcProgram> program_;
-    std::vector<ToolBuffers> tools_;  // by tool number, 0..64
-    size_t toolpathBytes_ = 0;
-    int64_t previewStep_ = 1;
+    std::unique_ptr<ToolpathBuffers> shown_;
+    std::unique_ptr<ToolpathBuffers> pending_;
+    std::jthread disposer_;
+
+    // The frame being built (work_) and the last complete one (done_).
+    std::unique_ptr<QOpenGLFramebufferObject> work_;
+    std::unique_ptr<QOpenGLFramebufferObject> done_;
+    FrameKey workKey_;
+    FrameKey doneKey_;
+    bool working_ = false;
+    bool haveDone_ = false;
+    uint64_t frameVersion_ = 0;
+    std::vector<DrawItem> items_;
+    size_t nextItem_ = 0;
+    QMatrix4x4 workFrame_;      // the toolpaths' frame (DummyRefPt) of the frame being built
+    double verticesPerMs_ = 0;  // measured drawing speed; 0 until the first slice
 };
 
 }  // namespace mivora

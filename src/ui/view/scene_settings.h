@@ -32,6 +32,8 @@ struct SceneSettings {
     Osy RefBodGlob;  // DummyRefPt
     std::array<bool, 65> LayerShown{};
 
+    bool operator==(const SceneSettings&) const = default;
+
     // ApplyViewCfg: everything from the machine model.
     static SceneSettings FromMachine();
     // Before a frame: the values read for every frame.

@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPainter>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
 
@@ -21,6 +23,8 @@ namespace {
 constexpr int kPollMs = 100;
 constexpr int kSettleMs = 250;
 constexpr int kFormZoomMs = 50;  // ZoomTimer's interval until the settings give one
+// Vertex bytes copied per step: a millisecond or two even for a software renderer.
+constexpr size_t kUploadSliceBytes = size_t{1} << 20;
 
 QSurfaceFormat ViewFormat(int samples)
 {
@@ -75,42 +79,64 @@ QVector3D ToVector(const Vec3& v)
 
 }  // namespace
 
-ToolpathView::ToolpathView(QWidget* parent) : QOpenGLWidget(parent)
+ToolpathView::ToolpathView(QWidget* parent) : QWidget(parent), uploadSlice_(kUploadSliceBytes)
 {
-    setFormat(ViewFormat(Samples()));
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
     connect(&zoomTimer_, &QTimer::timeout, this, &ToolpathView::ZoomTick);
     connect(&pollTimer_, &QTimer::timeout, this, &ToolpathView::Poll);
     settleTimer_.setSingleShot(true);
     settleTimer_.setInterval(kSettleMs);
-    connect(&settleTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&settleTimer_, &QTimer::timeout, this, &ToolpathView::Repaint);
+    continueTimer_.setSingleShot(true);
+    continueTimer_.setInterval(0);
+    // The next slice runs without a repaint; only a completed frame is shown.
+    connect(&continueTimer_, &QTimer::timeout, this, [this] {
+        if (Step())
+            update();
+    });
     pollTimer_.start(kPollMs);
     zoomTimer_.setInterval(kFormZoomMs);
 }
 
 ToolpathView::~ToolpathView()
 {
-    ReleaseGl();
-    // The base class destroys the context later, when this part of the object is gone.
-    if (context())
-        disconnect(context(), nullptr, this, nullptr);
-}
-
-void ToolpathView::ReleaseGl()
-{
-    if (!context())
+    if (!MakeCurrent())
         return;
-    makeCurrent();
     scene_.Release();
-    doneCurrent();
+    screen_.reset();
+    context_->doneCurrent();
 }
 
-void ToolpathView::initializeGL()
+bool ToolpathView::MakeCurrent()
 {
-    // A widget moved to another window gets a new context: the old resources go first.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &ToolpathView::ReleaseGl, Qt::UniqueConnection);
-    if (!scene_.Initialize())
-        TLog::Sys("Err:3D view: OpenGL 3.3 not available");
+    if (!context_) {
+        // Asking the driver makes a context of its own current: asked before ours is made.
+        const int samples = Samples();
+        context_ = std::make_unique<QOpenGLContext>();
+        context_->setFormat(ViewFormat(0));
+        surface_.setFormat(ViewFormat(0));
+        surface_.create();
+        if (!OpenGlAvailable() || !context_->create() || !context_->makeCurrent(&surface_) ||
+            !scene_.Initialize(samples)) {
+            TLog::Sys("Err:3D view: OpenGL 3.3 not available");
+            return false;
+        }
+        return true;
+    }
+    return scene_.Ready() && context_->makeCurrent(&surface_);
+}
+
+QString ToolpathView::Renderer()
+{
+    if (!MakeCurrent())
+        return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER)));
+}
+
+int ToolpathView::SamplesPerPixel() const
+{
+    return Samples();
 }
 
 SceneCamera ToolpathView::Frame() const
@@ -140,32 +166,75 @@ QPointF ToolpathView::ScreenPoint(const Osy& machine) const
     return {(ndc.x() + 1) / 2 * width(), (1 - ndc.y()) / 2 * height()};
 }
 
-void ToolpathView::paintGL()
+// One step of the work on the frame: a slice of the upload and of the drawing. The picture
+// is read back only when a frame was completed. True when the picture changed.
+bool ToolpathView::Step()
 {
-    std::shared_ptr<const NcProgram> program = LoadedProgram();
-    if (scene_.Ready() && program.get() != scene_.Uploaded()) {
-        QElapsedTimer clock;
-        clock.start();
-        scene_.Upload(std::move(program));
-        glFinish();
-        uploadSeconds_ = clock.nsecsElapsed() / 1e9;
+    const QSize size = this->size() * devicePixelRatio();
+    if (size.isEmpty() || !MakeCurrent())
+        return false;
+    if (!screen_ || screen_->size() != size) {
+        screen_ = std::make_unique<QOpenGLFramebufferObject>(size);
+        image_ = QImage(size, QImage::Format_RGB32);
+        image_.setDevicePixelRatio(devicePixelRatio());
+        image_.fill(QColor::fromRgba(settings_.OutLimColor));
+        presented_ = 0;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const NcProgram* before = scene_.Uploaded();
+    const bool uploading = scene_.Upload(LoadedProgram(), uploadSlice_);
+    uploadSum_ += clock.nsecsElapsed() / 1e9;
+    if (!uploading) {
+        if (scene_.Uploaded() != before)
+            uploadSeconds_ = uploadSum_;
+        uploadSum_ = 0;
     }
     camera_.BeforeRender(marker_);
     settings_.ReadFrameValues();
-    scene_.Draw(settings_, Frame(), marker_, machined_, Moving());
+    frameComplete_ = scene_.Draw(settings_, Frame(), marker_, machined_, Moving(), size) && !uploading;
+    if (!frameComplete_)
+        continueTimer_.start();
+    if (scene_.FrameVersion() == presented_)
+        return false;
+    presented_ = scene_.FrameVersion();
+    scene_.Present(screen_->handle());
+    // Rows come bottom up; BGRA bytes are the image's own layout.
+    context_->functions()->glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_BYTE, image_.bits());
+    image_.mirror();
+    return true;
+}
+
+void ToolpathView::paintEvent(QPaintEvent*)
+{
+    Step();
+    QPainter painter(this);
+    painter.drawImage(0, 0, image_);
+}
+
+QImage ToolpathView::Grab()
+{
+    Step();
+    return image_.copy();
+}
+
+void ToolpathView::Repaint()
+{
+    frameComplete_ = false;
+    update();
 }
 
 void ToolpathView::SetDirection(ViewDirection direction)
 {
     camera_.SetDirection(direction);
     emit DirectionChanged(direction);
-    update();
+    Repaint();
 }
 
 void ToolpathView::ZoomToLimits()
 {
     camera_.ZoomToLimits(Limity);
-    update();
+    Repaint();
 }
 
 // The centre of the extents box in machine coordinates (ViewMinmaxCube1's position).
@@ -179,7 +248,7 @@ void ToolpathView::ZoomToProgram()
         camera_.ZoomToProgram({(max.x - min.x) / 2.0 + (o.x + min.x), (max.y - min.y) / 2.0 + (o.y + min.y),
                                (max.z - min.z) / 2.0 + (o.z + min.z)});
     }
-    update();
+    Repaint();
 }
 
 void ToolpathView::ZoomPress(bool in)
@@ -199,7 +268,7 @@ void ToolpathView::SetFollow(bool on)
 {
     camera_.SetFollow(on);
     emit FollowChanged(on);
-    update();
+    Repaint();
 }
 
 // A moving machine repaints the view many times a second: previews too, until it stops.
@@ -215,13 +284,13 @@ void ToolpathView::ApplyViewCfg()
 {
     settings_ = SceneSettings::FromMachine();
     zoomTimer_.setInterval(RGlob.ZoomTimInterval > 0 ? RGlob.ZoomTimInterval : kFormZoomMs);
-    update();
+    Repaint();
 }
 
 void ToolpathView::CameraMoved()
 {
     settleTimer_.start();
-    update();
+    Repaint();
 }
 
 void ToolpathView::StartZoomTimer()
@@ -241,11 +310,11 @@ void ToolpathView::Poll()
 {
     const std::shared_ptr<const NcProgram> program = LoadedProgram();
     if (scene_.Ready() && program.get() != scene_.Uploaded())
-        update();
+        Repaint();
     if (!CycleRunning.load()) {
         if (machined_.Active()) {
             machined_.Clear();
-            update();
+            Repaint();
         }
         return;
     }
@@ -255,7 +324,7 @@ void ToolpathView::Poll()
                         ToolpathSettings::FromMachine());
     }
     if (machined_.Follow(GcodeListout.Load()))
-        update();
+        Repaint();
 }
 
 void ToolpathView::mousePressEvent(QMouseEvent* event)

@@ -10,10 +10,16 @@
 //   ZoomToProgram() when the load dialog closes after a successful load;
 //   OriginChanged() whenever RGlob.RefBodGlob moved;
 //   TViewPos::Draw (view_pos.h) for every new machine position: it moves the marker.
-// A new program appears by itself (the view uploads the loaded program at its next paint),
-// and while a cycle runs the part already machined is shaded without any call.
-#include <QOpenGLWidget>
+// A new program appears by itself: the view copies the loaded program to the GPU a few
+// megabytes at a time and shows it once complete. A frame of a large program is drawn in slices too,
+// the last complete frame staying on the screen meanwhile, so no paint holds the window
+// long. While a cycle runs the part already machined is shaded without any call.
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 
 #include "ui/view/camera.h"
@@ -22,13 +28,21 @@
 
 namespace mivora::ui {
 
-class ToolpathView : public QOpenGLWidget {
+// Drawn with OpenGL into a frame of its own and shown as an image: a window that holds an
+// OpenGL widget is composed anew on every repaint of it, which costs a software renderer
+// tens of milliseconds of the window thread per frame.
+class ToolpathView : public QWidget {
     Q_OBJECT
 public:
     explicit ToolpathView(QWidget* parent = nullptr);
     ~ToolpathView() override;
     // Whether an OpenGL 3.3 core context can be made here (asked once).
     static bool OpenGlAvailable();
+    // Draws the current frame (or its next slice) and returns what the view shows.
+    QImage Grab();
+    // The driver's renderer name and the samples per pixel the frames use.
+    QString Renderer();
+    int SamplesPerPixel() const;
 
     // SbtnViewTopClick, SbtnViewLeftClick, SbtnViewFrontClick.
     void SetDirection(ViewDirection direction);
@@ -44,12 +58,13 @@ public:
     void SetMarker(const Osy& pos);
     Osy Marker() const { return marker_; }
     void ApplyViewCfg();
-    void OriginChanged() { update(); }
+    void OriginChanged() { Repaint(); }
 
     const ViewCamera& Camera() const { return camera_; }
     // Where a machine point appears in the view, in pixels from its top left corner.
     QPointF ScreenPoint(const Osy& machine) const;
-    // Figures for the benchmark: bytes the GPU holds for the toolpaths and the last upload.
+    // Figures for the benchmark: bytes the GPU holds for the toolpaths and the window time
+    // the last upload took, over all its slices.
     size_t ToolpathGpuBytes() const { return scene_.ToolpathBytes(); }
     int64_t PreviewStep() const { return scene_.PreviewStep(); }
     double LastUploadSeconds() const { return uploadSeconds_; }
@@ -58,14 +73,21 @@ public:
     void Poll();
     // True while the camera or the marker moves: frames are previews (see GlScene::Draw).
     bool Moving() const { return settleTimer_.isActive(); }
+    // Whether the frames show `program` (its upload is complete).
+    bool Shows(const NcProgram* program) const { return scene_.Uploaded() == program; }
+    // The last paint put the whole current frame on the screen, nothing is being uploaded.
+    bool FrameComplete() const { return frameComplete_; }
+    // Nothing left to draw: the camera rests and the last frame is complete.
+    bool Idle() const { return !Moving() && frameComplete_; }
+    // Vertex bytes copied to the GPU per step (the size of one buffer).
+    void SetUploadSlice(size_t bytes) { uploadSlice_ = bytes; }
 
 signals:
     void DirectionChanged(mivora::ViewDirection direction);
     void FollowChanged(bool on);
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -75,9 +97,18 @@ private:
     void StartZoomTimer();
     // The camera or the marker moved: previews until they rest a moment, then one full frame.
     void CameraMoved();
-    void ReleaseGl();
+    // The context on first use; false when OpenGL cannot draw here.
+    bool MakeCurrent();
+    bool Step();
     SceneCamera Frame() const;
+    // update() that also marks the frame on the screen as out of date.
+    void Repaint();
 
+    std::unique_ptr<QOpenGLContext> context_;
+    QOffscreenSurface surface_;
+    std::unique_ptr<QOpenGLFramebufferObject> screen_;  // the frame read back into image_
+    QImage image_;
+    uint64_t presented_ = 0;  // the scene's frame in image_
     ViewCamera camera_;
     GlScene scene_;
     SceneSettings settings_;
@@ -86,7 +117,11 @@ private:
     QTimer zoomTimer_;  // ZoomTimer
     QTimer pollTimer_;  // new programs and the cycle's listing
     QTimer settleTimer_;
+    QTimer continueTimer_;  // the next slice of an upload or a frame
+    size_t uploadSlice_;
     double uploadSeconds_ = 0;
+    double uploadSum_ = 0;
+    bool frameComplete_ = false;
 };
 
 }  // namespace mivora::ui
