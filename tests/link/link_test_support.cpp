@@ -137,9 +137,10 @@ void LinkTest::SetUp()
 
 void LinkTest::TearDown()
 {
+    // The peer's thread reads the test's locals and the unit: it ends first.
+    peer_.reset();
     SimPortTest::TearDown();
     ExchangeBusy = false;
-    peer_.reset();
 }
 
 sim::Unit& LinkTest::MakeUnit(sim::UnitOptions options)
