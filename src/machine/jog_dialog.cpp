@@ -46,6 +46,13 @@ bool TJogDialog::Jogging() const
     return thread_ != nullptr;
 }
 
+// A jog's thread sets MotionActive only once it runs: a stop between the press and then
+// must still reach it.
+bool TJogDialog::Moving() const
+{
+    return MotionActive || (thread_ && !thread_->Finished());
+}
+
 void TJogDialog::FormShow()
 {
     ReapThread();
@@ -115,7 +122,7 @@ void TJogDialog::StartJog()
 
 void TJogDialog::SbtnJogMouseUp()
 {
-    if (step_ == kJogContinuous && MotionActive) {
+    if (step_ == kJogContinuous && Moving()) {
         TLog::Sys("Usr:JOG Stop");
         StopRequest = true;
     }
@@ -123,7 +130,7 @@ void TJogDialog::SbtnJogMouseUp()
 
 void TJogDialog::SbtnStopMouseDown()
 {
-    if (MotionActive) {
+    if (Moving()) {
         TLog::Sys("Usr:JOG Stop");
         StopRequest = true;
     }
@@ -179,7 +186,7 @@ void TJogDialog::JogSetRefBod(int axis)
 {
     if (axis < 0 || axis > 2)
         return;
-    if (MotionActive)
+    if (Moving())
         StopRequest = true;
     view_.FeedBarEnabled = true;
     const Osy pos = LiveFyzickaPoloha.Load();
@@ -256,7 +263,7 @@ void TJogDialog::SensorDialogClosed()
 
 void TJogDialog::StopRunningJog()
 {
-    if (MotionActive)
+    if (Moving())
         StopRequest = true;
 }
 

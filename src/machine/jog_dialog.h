@@ -75,6 +75,7 @@ public:
     int32_t JogSpindleSpeed() const { return jogSpindleSpeed_; }
     // True while a jog thread exists.
     bool Jogging() const;
+    bool Moving() const;  // the jog's thread is started and not finished, or motion runs
 
 private:
     // Shift with X, Y or Z takes that axis's machine position as the origin.

@@ -134,6 +134,17 @@ TEST_F(JogTest, ContinuousRunsUntilReleased)
     EXPECT_EQ(dialog_->View().DirImage[static_cast<int>(JogDir::XMinus)], 19);
 }
 
+// A tap released before the jog's thread got going stops it all the same.
+TEST_F(JogTest, ContinuousTapReleasedAtOnceStops)
+{
+    dialog_->JogStep(6);
+    dialog_->SbtnJogMouseDown(JogDir::XMinus);
+    dialog_->SbtnJogMouseUp();
+    ASSERT_TRUE(TickUntil([&] { dialog_->JogStatusTimerTimer(); }, [&] { return !dialog_->Jogging(); }));
+    EXPECT_GT(unit_->Position()[0], 90.0) << "the axis must not run on to the end of travel";
+    EXPECT_EQ(LogLines("Usr:JOG Stop").size(), 1u);
+}
+
 TEST_F(JogTest, OriginIsKeptOnlyWithOk)
 {
     dialog_->KeyDown(DialogKey::ShiftZ);
