@@ -31,22 +31,25 @@ constexpr double kFloorSeconds = 10;  // the last seconds of a run are held to a
 
 RGcodeLine Move(int code, float x, float y, float z)
 {
-    RGcodeLine r;
-    r.CType = kCtG;
-    r.Code = code;
-    r.XYZ = {x, y, z};
-    return r;
+    return bench::Line(kCtG, code, {x, y, z});
 }
 
-TGcodeData Finishing(size_t lines)
+// A program of `lines` moves to come, opened by its feed.
+TGcodeData ProgramWithFeed(float feed, size_t lines)
 {
     TGcodeData data;
     data.Allocate(lines + 1);
     RGcodeLine f;
     f.CType = kCtNone;
     f.Code = -1;
-    f.F = 20;
+    f.F = feed;
     data.Append(f, "");
+    return data;
+}
+
+TGcodeData Finishing(size_t lines)
+{
+    TGcodeData data = ProgramWithFeed(20, lines);
     for (size_t k = 0; k < lines; ++k) {
         const size_t row = k / 400, col = k % 400;
         const float x = 10 + (row % 2 ? 400 - col : col) * 0.25f;
@@ -57,13 +60,7 @@ TGcodeData Finishing(size_t lines)
 
 TGcodeData Engraving(size_t lines)
 {
-    TGcodeData data;
-    data.Allocate(lines + 1);
-    RGcodeLine f;
-    f.CType = kCtNone;
-    f.Code = -1;
-    f.F = 30;
-    data.Append(f, "");
+    TGcodeData data = ProgramWithFeed(30, lines);
     for (size_t k = 0; data.size() < lines + 1; ++k) {
         const float y = 10 + (k % 300) * 0.5f;
         data.Append(Move(0, 10, y, -10), "");
