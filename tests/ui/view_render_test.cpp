@@ -228,6 +228,27 @@ TEST_F(ViewRender, LargeProgramTurnsAsAPreviewAndRestsInFull)
     EXPECT_TRUE(AnyPixelNear(full, At(100, 80, -1), 3, IsRed));
 }
 
+// A frame of many lines is drawn over many steps, each stopping after a group of lines that
+// may end inside one draw call: the picture is the one a single step draws.
+TEST_F(ViewRender, AFrameDrawnInManyStepsIsTheFrameDrawnAtOnce)
+{
+    ASSERT_TRUE(LoadProgramText(LargeProgram()));
+    view_->SetDrawSlice(1e6);
+    Render(*view_);
+    view_->SetDirection(ViewDirection::Front);
+    const QImage atOnce = Render(*view_);
+    view_->SetDirection(ViewDirection::Top);
+    Render(*view_);
+
+    view_->SetDrawSlice(0);
+    view_->SetDirection(ViewDirection::Front);
+    int steps = 1;
+    for (view_->Grab(); !view_->FrameComplete(); view_->Grab())
+        ++steps;
+    EXPECT_GT(steps, 20);
+    EXPECT_EQ(view_->Grab(), atOnce);
+}
+
 // A program copied to the GPU over many paints: until the copy is complete the frames show
 // the previous program, never a half-copied one.
 TEST_F(ViewRender, ThePreviousProgramStaysUntilTheNewOneIsCompletelyUploaded)

@@ -92,9 +92,10 @@ constexpr double kSymbolMinPixels = 36;
 constexpr double kMarkerMinPixels = 10;
 
 // Time a frame's drawing may take per call; a larger frame goes on at the next call.
-constexpr double kSliceMs = 3;
-// Vertices drawn between two looks at the clock, at least.
-constexpr int64_t kMinGroupVertices = 5000;
+constexpr double kSliceMs = 6;
+// Vertices drawn between two looks at the clock, at least. A software renderer draws a few
+// thousand of a large program's vertices per millisecond, so a group is kept well below that.
+constexpr int64_t kMinGroupVertices = 1024;
 
 QColor Argb(uint32_t argb, double alpha)
 {
@@ -138,7 +139,10 @@ std::unique_ptr<QOpenGLTexture> Texture(const QImage& image)
 
 }  // namespace
 
-GlScene::GlScene() : shown_(std::make_unique<ToolpathBuffers>()), pending_(std::make_unique<ToolpathBuffers>()) {}
+GlScene::GlScene()
+    : shown_(std::make_unique<ToolpathBuffers>()), pending_(std::make_unique<ToolpathBuffers>()), sliceMs_(kSliceMs)
+{
+}
 
 GlScene::~GlScene() = default;
 
@@ -335,6 +339,7 @@ void GlScene::StartFrame(const SceneSettings& s, const SceneCamera& camera, cons
     workFrame_.translate(ToVector(s.RefBodGlob));
     items_.clear();
     nextItem_ = 0;
+    itemDone_ = 0;
     ListToolpaths(s, machined, preview);
 }
 
@@ -438,29 +443,41 @@ void GlScene::ListPreview(const ToolpathBuffers::LineBuffer& buffer, int64_t per
     }
 }
 
-// Draws list items for about kSliceMs. The renderer's speed changes with the length of the
-// lines on the screen, so the items go in small groups, each waited for, until the time is up.
+// Draws list items for about sliceMs_. The renderer's speed changes with the length of the
+// lines on the screen, so the lines go in small groups, each waited for, until the time is up;
+// a group may end inside an item (at a line's end), the next slice goes on from there.
 void GlScene::DrawSlice()
 {
     const int64_t group = verticesPerMs_ > 0
-                              ? std::max(kMinGroupVertices, static_cast<int64_t>(verticesPerMs_ * kSliceMs / 4))
+                              ? std::max(kMinGroupVertices, static_cast<int64_t>(verticesPerMs_ * sliceMs_ / 4))
                               : kMinGroupVertices;
     QElapsedTimer clock;
     clock.start();
     flat_->setUniformValue("mvp", workFrame_);
     int64_t drawn = 0;
-    while (nextItem_ < items_.size() && clock.nsecsElapsed() < kSliceMs * 1e6) {
+    // At least one group per call, so that the frame always gets on.
+    for (bool first = true; nextItem_ < items_.size() && (first || clock.nsecsElapsed() < sliceMs_ * 1e6);
+         first = false) {
         int64_t inGroup = 0;
         while (nextItem_ < items_.size() && inGroup < group) {
-            const DrawItem& item = items_[nextItem_++];
+            const DrawItem& item = items_[nextItem_];
+            // Whole lines only: both counts stay even.
+            const int64_t count =
+                std::min(item.Count - itemDone_, std::max<int64_t>(2, (group - inGroup) & ~int64_t{1}));
+            const int64_t first = item.First + itemDone_;
             flat_->setUniformValue("color", item.Color);
             glBindVertexArray(item.Vao);
             if (item.Indexed)
-                glDrawElementsBaseVertex(GL_LINES, static_cast<GLsizei>(item.Count), GL_UNSIGNED_INT,
-                                         reinterpret_cast<void*>(item.First * sizeof(GLuint)), item.BaseVertex);
+                glDrawElementsBaseVertex(GL_LINES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                         reinterpret_cast<void*>(first * sizeof(GLuint)), item.BaseVertex);
             else
-                glDrawArrays(GL_LINES, static_cast<GLint>(item.First), static_cast<GLsizei>(item.Count));
-            inGroup += item.Count;
+                glDrawArrays(GL_LINES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+            inGroup += count;
+            itemDone_ += count;
+            if (itemDone_ >= item.Count) {
+                ++nextItem_;
+                itemDone_ = 0;
+            }
         }
         // The time it took the renderer, not only the time to hand the calls over.
         glFinish();

@@ -67,6 +67,8 @@ public:
               bool preview, QSize size);
     // Copies the last complete frame into `target`, a framebuffer of the same size.
     void Present(GLuint target);
+    // Time a call of Draw works on a frame, about (a frame goes on at the next call).
+    void SetSliceMs(double ms) { sliceMs_ = ms; }
     // Counts the complete frames: a new value means a new picture to present.
     uint64_t FrameVersion() const { return frameVersion_; }
 
@@ -142,7 +144,9 @@ private:
     uint64_t frameVersion_ = 0;
     std::vector<DrawItem> items_;
     size_t nextItem_ = 0;
+    int64_t itemDone_ = 0;      // vertices (or indices) of items_[nextItem_] already drawn
     QMatrix4x4 workFrame_;      // the toolpaths' frame (DummyRefPt) of the frame being built
+    double sliceMs_;
     double verticesPerMs_ = 0;  // measured drawing speed; 0 until the first slice
 };
 

@@ -81,6 +81,8 @@ public:
     bool Idle() const { return !Moving() && frameComplete_; }
     // Vertex bytes copied to the GPU per step (the size of one buffer).
     void SetUploadSlice(size_t bytes) { uploadSlice_ = bytes; }
+    // Drawing time per step, about.
+    void SetDrawSlice(double ms) { scene_.SetSliceMs(ms); }
 
 signals:
     void DirectionChanged(mivora::ViewDirection direction);
