@@ -9,13 +9,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <new>
 #include <string_view>
-#include <thread>
 
 #include "core/conversions.h"
 #include "core/event_log.h"
-#include "core/geometry.h"
 #include "core/machine_state.h"
 #include "nc/parallel_pieces.h"
 #include "nc/toolpath_walker.h"
