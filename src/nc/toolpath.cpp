@@ -4,170 +4,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <limits>
-#include <new>
-#include <thread>
+#include <string_view>
 
 #include "core/conversions.h"
 #include "core/event_log.h"
-#include "core/geometry.h"
 #include "core/machine_state.h"
-#include "nc/arc_sweep.h"
-#include "nc/axes.h"
 #include "nc/parallel_pieces.h"
+#include "nc/toolpath_walker.h"
 
 namespace mivora {
 namespace {
 
 // An arc of absurd radius (or a tolerance of 0) would ask for millions of chords.
 constexpr double kMaxChords = 10000;
-// Records between two marks of the counting walk: the pieces the display is filled in.
-constexpr size_t kMarkEvery = 4096;
-
-// The walk over the records that both passes share, so that the counting pass reserves
-// exactly what the filling pass draws. Sink receives every line: Line(kind, tool, a, b),
-// and every switch of the tool: Tool(newTool, oldTool).
-template <typename Sink>
-class ToolpathWalker {
-public:
-    ToolpathWalker(const ToolpathSettings& settings, Sink& sink) : ToolpathWalker(settings, sink, {settings.RefBodGlob})
-    {
-    }
-    ToolpathWalker(const ToolpathSettings& settings, Sink& sink, const ToolpathWalkState& state)
-        : settings_(settings),
-          sink_(sink),
-          position_(state.Position),
-          tool_(state.Tool),
-          plane_(state.Plane),
-          firstRapidDone_(state.FirstRapidDone)
-    {
-    }
-
-    ToolpathWalkState State() const { return {position_, tool_, plane_, firstRapidDone_}; }
-
-    void Step(const RGcodeLine& r)
-    {
-        if (r.CType == kCtTool) {
-            if (r.Code != tool_)
-                sink_.Tool(r.Code, tool_);
-            tool_ = r.Code;
-            return;
-        }
-        if (r.CType != kCtG)
-            return;
-        switch (r.Code) {
-            case 17:
-            case 18:
-            case 19:
-                plane_ = r.Code - 16;
-                break;
-            case 1: {
-                const Osy end = WithGiven(position_, r.XYZ);
-                Draw(kWorkFeed, position_, end);
-                position_ = end;
-                break;
-            }
-            case 2:
-            case 3:
-                Arc(r);
-                break;
-            case 0:
-                Rapid(WithGiven(position_, r.XYZ));
-                break;
-            default:
-                break;
-        }
-    }
-
-private:
-    // Moves before the first tool belong to no layer the view draws.
-    void Draw(FeedKind kind, const Osy& a, const Osy& b)
-    {
-        if (tool_ >= 1 && tool_ <= 64)
-            sink_.Line(kind, tool_, a, b);
-    }
-
-    void Arc(const RGcodeLine& r)
-    {
-        const PlaneAxes axes = AxesOf(plane_);
-        const Osy start = position_;
-        const Osy end = WithGiven(start, r.XYZ);
-        Osy centre = start;
-        if (IsGiven(Axis(r.IJK, axes.First)))
-            Axis(centre, axes.First) = Axis(r.IJK, axes.First);
-        if (IsGiven(Axis(r.IJK, axes.Second)))
-            Axis(centre, axes.Second) = Axis(r.IJK, axes.Second);
-        const double radius = PlaneDistance(plane_, start, centre);
-        const double sweep = ArcSweep(plane_, r.Code, centre, start, end);
-        const int64_t chords = ChordCount(radius, sweep, settings_.ViewOsOut);
-        const double startAngle = PlaneAngle(plane_, centre, start);
-        const double normalStart = Axis(start, axes.Normal);
-        const double normalRise = static_cast<double>(Axis(end, axes.Normal)) - normalStart;
-        // Equal angle steps, turned by a rotation instead of a sine and cosine per point.
-        const double step = sweep / static_cast<double>(chords);
-        const double stepCos = std::cos(step);
-        const double stepSin = std::sin(step);
-        double cosine = std::cos(startAngle);
-        double sine = std::sin(startAngle);
-        Osy previous = start;
-        for (int64_t k = 1; k < chords; ++k) {
-            const double turned = cosine * stepCos - sine * stepSin;
-            sine = sine * stepCos + cosine * stepSin;
-            cosine = turned;
-            Osy p;
-            Axis(p, axes.First) = static_cast<float>(Axis(centre, axes.First) + radius * cosine);
-            Axis(p, axes.Second) = static_cast<float>(Axis(centre, axes.Second) + radius * sine);
-            Axis(p, axes.Normal) = static_cast<float>(normalStart + normalRise * static_cast<double>(k) / chords);
-            Draw(kWorkFeed, previous, p);
-            previous = p;
-        }
-        // The last chord ends exactly where the record ends.
-        Draw(kWorkFeed, previous, end);
-        position_ = end;
-    }
-
-    // As the machine moves: across at the start height then down when the end is lower,
-    // otherwise up (or along Z) first and then across. The first rapid only gives the start.
-    void Rapid(const Osy& end)
-    {
-        if (!firstRapidDone_) {
-            firstRapidDone_ = true;
-            position_ = end;
-            return;
-        }
-        const Osy start = position_;
-        const Osy corner = end.z < start.z ? Osy{end.x, end.y, start.z} : Osy{start.x, start.y, end.z};
-        Leg(start, corner);
-        Leg(corner, end);
-        position_ = end;
-    }
-
-    void Leg(const Osy& a, const Osy& b)
-    {
-        if (!(a == b))
-            Draw(kRapidFeed, a, b);
-    }
-
-    const ToolpathSettings& settings_;
-    Sink& sink_;
-    Osy position_;
-    int32_t tool_ = 0;
-    int plane_ = 1;
-    bool firstRapidDone_ = false;
-};
-
-struct CountingSink {
-    PointCounts Counts;
-    int64_t Total = 0;
-    void Line(FeedKind kind, int32_t tool, const Osy&, const Osy&)
-    {
-        Counts[tool][kind] += 2;
-        Total += 2;
-    }
-    void Tool(int32_t, int32_t) {}
-};
 
 // The two tool-change rules: no motion after the first rapid until a tool is chosen, and
 // a first rapid that gives every coordinate.
@@ -197,6 +51,8 @@ public:
         }
         return true;
     }
+    // Once a tool and the first rapid have been seen, no later record can break a rule.
+    bool Settled() const { return toolSeen_ && firstRapidSeen_; }
 
 private:
     int32_t tool_ = 0;
@@ -204,15 +60,17 @@ private:
     bool firstRapidSeen_ = false;
 };
 
-// The tool-change rules (codes 4 and 5) over every record, after an M30 too.
+// The tool-change rules (codes 4 and 5) over the records, after an M30 too.
 bool CheckToolChanges(const TGcodeData& data, LoadFault& fault, TLoadProgress& progress)
 {
     ToolChangeChecks checks;
     for (const RGcodeLine& r : data) {
+        if (checks.Settled())
+            break;
         if (progress.Cancelled() || !checks.Check(r, fault))
             return false;
     }
-    return true;
+    return !progress.Cancelled();
 }
 
 void WriteDumpCalc(const DumpTarget& dumps, const PointCounts& counts)
@@ -253,6 +111,63 @@ void LayOutSegments(const DumpTarget& dumps, const ToolpathSettings& settings, c
     }
 }
 
+// The lines of DumpView.txt of one tool and kind, vertex after vertex:
+// "T=1 WorkSegId=0 WF Id=17 WF=   1.000,   2.000,  -0.500". Their text up to the vertex's
+// number within its segment changes only with the segment, so it is kept, and the number
+// counts up; millions of these lines are written at every load.
+class ViewDumpLines {
+public:
+    void Write(DumpText& text, int32_t tool, FeedKind kind, int64_t index, int64_t segmentLength, const Osy& p)
+    {
+        if (index != index_)
+            Seek(tool, kind, index, segmentLength);
+        char line[sizeof head_ + 24 + kCoord3Room * 3 + 8];
+        char* end = std::copy_n(head_, headLength_, line);
+        end = std::to_chars(end, end + 24, id_).ptr;
+        end = std::copy_n(kind == kWorkFeed ? " WF=" : " RF=", 4, end);
+        const size_t start = static_cast<size_t>(end - line);
+        bool fast = true;
+        for (const float value : {p.x, p.y, p.z}) {
+            const size_t length = WriteCoord3(end, value);
+            fast = fast && length > 0;
+            end += length;
+            *end++ = ',';
+        }
+        end[-1] = '\n';
+        if (fast) {
+            text.Text().append(line, end);
+        } else {
+            // A coordinate only the general writer takes.
+            text << std::string_view(line, start);
+            text.Coord(p.x) << ",";
+            text.Coord(p.y) << ",";
+            text.Coord(p.z) << "\n";
+        }
+        ++index_;
+        if (++id_ == segmentLength)
+            Seek(tool, kind, index_, segmentLength);
+    }
+
+private:
+    void Seek(int32_t tool, FeedKind kind, int64_t index, int64_t segmentLength)
+    {
+        index_ = index;
+        id_ = index % segmentLength;
+        char* end = std::copy_n("T=", 2, head_);
+        end = std::to_chars(end, end + 24, tool).ptr;
+        const std::string_view segment = kind == kWorkFeed ? " WorkSegId=" : " RapidSegId=";
+        end = std::copy(segment.begin(), segment.end(), end);
+        end = std::to_chars(end, end + 24, index / segmentLength).ptr;
+        end = std::copy_n(kind == kWorkFeed ? " WF Id=" : " RF Id=", 7, end);
+        headLength_ = static_cast<size_t>(end - head_);
+    }
+
+    int64_t index_ = -1;  // the vertex the next line is for
+    int64_t id_ = 0;      // its number within its segment
+    char head_[72];
+    size_t headLength_ = 0;
+};
+
 // Writes every vertex into its slot of its tool's list: the walk starts with the counts of
 // the records before it, so pieces of the program can be filled independently.
 class FillingSink {
@@ -285,44 +200,23 @@ private:
         slot[0] = p.x;
         slot[1] = p.y;
         slot[2] = p.z;
-        if (dump_) {
-            DumpLine line(*dump_);
-            line << "T=" << tool;
-            if (kind == kWorkFeed)
-                line << " WorkSegId=" << index / segmentLength_ << " WF Id=" << index % segmentLength_ << " WF=";
-            else
-                line << " RapidSegId=" << index / segmentLength_ << " RF Id=" << index % segmentLength_ << " RF=";
-            line.Coord(p.x) << ",";
-            line.Coord(p.y) << ",";
-            line.Coord(p.z) << "\n";
-        }
+        if (dump_)
+            dumpLines_[tool][kind].Write(*dump_, tool, kind, index, segmentLength_, p);
     }
 
     TToolpath& toolpath_;
     PointCounts next_;  // next vertex per tool and kind
     int64_t segmentLength_;
     DumpText* dump_;
+    IndexedArray<std::array<ViewDumpLines, 2>, 1, 64> dumpLines_;
 };
-
-// Tools in the order the program first switches to them, up to its first M30.
-void FindToolOrder(const TGcodeData& data, size_t end, TToolpath& toolpath)
-{
-    std::array<bool, 65> seen{};
-    for (size_t i = 0; i < end; ++i) {
-        const RGcodeLine& r = data[i];
-        if (r.CType == kCtTool && r.Code >= 1 && r.Code <= 64 && !seen[r.Code]) {
-            seen[r.Code] = true;
-            toolpath.ToolOrder.push_back(static_cast<uint8_t>(r.Code));
-        }
-    }
-}
 
 // The pieces between the marks of the counting walk are filled side by side; DumpView.txt
 // gets their lines in program order.
 bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts,
                   TToolpath& toolpath, TLoadProgress& progress, const DumpTarget& dumps)
 {
-    FindToolOrder(data, counts.End, toolpath);
+    toolpath.ToolOrder = counts.ToolOrder;
     if (counts.Marks.empty())
         return true;
     const int32_t threads = LoadThreads(settings.Threads);
@@ -410,33 +304,6 @@ int64_t ChordCount(double radius, double sweep, double tolerance)
     if (std::isnan(count))
         return 1;
     return static_cast<int64_t>(std::clamp(count, 1.0, kMaxChords));
-}
-
-bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settings, DisplayCounts& counts,
-                          LoadFault& fault, TLoadProgress& progress)
-{
-    CountingSink sink;
-    ToolpathWalker walker(settings, sink);
-    counts.Marks.clear();
-    size_t i = 0;
-    for (; i < data.size(); ++i) {
-        const RGcodeLine& r = data[i];
-        if (progress.Cancelled())
-            return false;
-        if (r.Is(kCtM, 30))
-            break;
-        if (i % kMarkEvery == 0)
-            counts.Marks.push_back({i, walker.State(), sink.Counts});
-        walker.Step(r);
-        if (sink.Total > settings.VertexBudget) {
-            TLog::Sys("Err:Toolpath display too large, vertices over " + std::to_string(settings.VertexBudget));
-            fault.Set(kErrOutOfMemory, 0);
-            return false;
-        }
-    }
-    counts.Points = sink.Counts;
-    counts.End = i;
-    return true;
 }
 
 bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts,

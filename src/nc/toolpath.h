@@ -8,6 +8,7 @@
 // buffer would be 0, 1, 2, ... and is therefore not kept). The segments cut that array
 // into buffers of at most ViewSegmentLength vertices each, always at a line boundary.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,6 +33,8 @@ struct ToolpathSettings {
     // Threads of the parallel work of a load: splitting the lines, filling the display buffers,
     // formatting the dumps; 0: one per core.
     int32_t Threads = 0;
+    // Records per piece of the display's counting and filling, which run side by side.
+    size_t PieceRecords = 4096;
 
     static ToolpathSettings FromMachine();
 };
@@ -83,6 +86,7 @@ struct ToolpathWalkState {
     int32_t Tool = 0;
     int Plane = 1;
     bool FirstRapidDone = false;
+    friend bool operator==(const ToolpathWalkState&, const ToolpathWalkState&) = default;
 };
 
 // The walk's state and the vertices counted so far before record Index: the display
@@ -91,17 +95,22 @@ struct ToolpathMark {
     size_t Index = 0;
     ToolpathWalkState State;
     PointCounts Before{};
+    friend bool operator==(const ToolpathMark&, const ToolpathMark&) = default;
 };
 
 // What counting the display's vertices found.
 struct DisplayCounts {
     PointCounts Points{};
-    std::vector<ToolpathMark> Marks;  // the first at record 0, in order
+    std::vector<ToolpathMark> Marks;  // one per piece of records, the first at record 0
     size_t End = 0;                   // the records walked: up to the first M30
+    // Tools in the order the program first switches to them, up to its first M30.
+    std::vector<uint8_t> ToolOrder;
+    friend bool operator==(const DisplayCounts&, const DisplayCounts&) = default;
 };
 
-// Counts the vertices the display of the program needs, up to its first M30. False (code
-// 12) as soon as the count passes the vertex budget, or when the load is cancelled.
+// Counts the vertices the display of the program needs, up to its first M30, in pieces of
+// records side by side. False (code 12) when the count passes the vertex budget, or when
+// the load is cancelled.
 bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settings, DisplayCounts& counts,
                           LoadFault& fault, TLoadProgress& progress);
 

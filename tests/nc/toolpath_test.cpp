@@ -2,9 +2,15 @@
 // buffers are cut into segments.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <sstream>
 
+#include "core/format.h"
 #include "nc/toolpath.h"
+#include "nc/toolpath_walker.h"
 #include "nc_test_util.h"
 
 namespace mivora::test {
@@ -203,6 +209,159 @@ TEST(BuildToolpath, ToolChangeChecks)
     EXPECT_FALSE(BuildToolpath(data, Settings(), incomplete.toolpath, incomplete.fault, progress, {}));
     EXPECT_EQ(incomplete.fault.ErrCode, kErrIncompleteFirstRapid);
     EXPECT_EQ(incomplete.fault.ErrTmp, 7);
+}
+
+// Each vertex's line: its segment and its number within it, counted on over segment ends,
+// and coordinates of any size (the largest only the general number writer takes).
+TEST(BuildToolpath, ViewDumpNumbersEveryVertexWithinItsSegment)
+{
+    TGcodeData data;
+    data.Allocate(4);
+    RGcodeLine tool, rapid, feed, far;
+    tool.CType = kCtTool;
+    tool.Code = 3;
+    rapid.CType = kCtG;
+    rapid.Code = 0;
+    rapid.XYZ = {0, 0, 0};
+    feed.CType = kCtG;
+    feed.Code = 1;
+    feed.XYZ.x = 1.5f;
+    far = feed;
+    far.XYZ = {3e9f, -1e10f, -0.25f};
+    for (const RGcodeLine& r : {tool, rapid, feed, far})
+        data.Append(r, {});
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("mivora-viewdump-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Built b;
+    TLoadProgress progress;
+    ASSERT_TRUE(BuildToolpath(data, Settings(3), b.toolpath, b.fault, progress, {true, dir.string()}));
+    std::ifstream in(dir / "DumpView.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(text.str(),
+              "NewTool=3 OldTool=0\n"
+              "T=3 WorkSegId=0 WF Id=0 WF=   0.000,   0.000,   0.000\n"
+              "T=3 WorkSegId=0 WF Id=1 WF=   1.500,   0.000,   0.000\n"
+              "T=3 WorkSegId=1 WF Id=0 WF=   1.500,   0.000,   0.000\n"
+              "T=3 WorkSegId=1 WF Id=1 WF=" +
+                  FormatCoord3(3e9f) + "," + FormatCoord3(-1e10f) + ",  -0.250\n");
+}
+
+// Arcs (centres given absolute) in all three planes (the plane often left changed across pieces), rapids, feeds and
+// tool changes; an M30 two thirds in, with more motion and a new tool after it.
+TGcodeData MixedProgramWithEndInTheMiddle()
+{
+    std::string text = "T1\nG0 X0 Y0 Z5\n";
+    for (int i = 0; i < 60; ++i) {
+        const std::string x = std::to_string(i), y = std::to_string(i % 5), cx = std::to_string(i + 2);
+        text += "G17\nG1 X" + x + " Y" + y + " Z-1\n";
+        text += "G3 X" + cx + " Y" + std::to_string(i % 5 + 2) + " I" + cx + " J" + y + "\n";
+        text += "G2 I" + cx + " J" + std::to_string(i % 5 + 3) + " Z-2\n";
+        text += "G0 X" + x + " Y" + x + " Z" + std::to_string(i % 3 - 1) + "\n";
+        if (i % 9 == 4)
+            text += "T" + std::to_string(2 + i % 2) + "\n";
+        if (i % 7 == 3)
+            text += "G18\nG2 I1 K0\n";
+        if (i % 11 == 5)
+            text += "G19\nG3 J1 K0 X" + cx + "\n";
+    }
+    text += "T4\nG0 X1 Y1 Z1\nG1 X5\n";
+    const ParsedProgram parsed = ParseProgram(text);
+    EXPECT_FALSE(parsed.Fault.Failed()) << parsed.Fault.ErrCode << " " << parsed.Fault.ErrTmp;
+    RGcodeLine end;
+    end.CType = kCtM;
+    end.Code = 30;
+    const size_t endAt = parsed.Data.size() * 2 / 3;
+    TGcodeData data;
+    data.Allocate(parsed.Data.size() + 1);
+    for (size_t i = 0; i < parsed.Data.size(); ++i) {
+        if (i == endAt)
+            data.Append(end, {});
+        data.Append(parsed.Data[i], {});
+    }
+    return data;
+}
+
+// What walking the records one at a time finds, with a mark every pieceRecords records.
+DisplayCounts WalkedOneAtATime(const TGcodeData& data, const ToolpathSettings& settings)
+{
+    DisplayCounts counts;
+    CountingSink sink;
+    ToolpathWalker walker(settings, sink);
+    std::array<bool, 65> seen{};
+    for (; counts.End < data.size() && !data[counts.End].Is(kCtM, 30); ++counts.End) {
+        const RGcodeLine& r = data[counts.End];
+        if (counts.End % settings.PieceRecords == 0)
+            counts.Marks.push_back({counts.End, walker.State(), sink.Counts});
+        if (r.CType == kCtTool && r.Code >= 1 && r.Code <= 64 && !std::exchange(seen[r.Code], true))
+            counts.ToolOrder.push_back(static_cast<uint8_t>(r.Code));
+        walker.Step(r);
+    }
+    counts.Points = sink.Counts;
+    return counts;
+}
+
+TEST(CountDisplayVertices, PiecesCountedSideBySideAgreeWithOneWalk)
+{
+    const TGcodeData data = MixedProgramWithEndInTheMiddle();
+    ToolpathSettings settings = Settings(50);
+    settings.PieceRecords = 7;
+    const size_t end = WalkedOneAtATime(data, settings).End;
+    ASSERT_LT(end, data.size());
+    // Small pieces, and pieces whose second one starts with the M30.
+    for (const size_t pieceRecords : {size_t{7}, end}) {
+        settings.PieceRecords = pieceRecords;
+        const DisplayCounts expected = WalkedOneAtATime(data, settings);
+        EXPECT_EQ(expected.ToolOrder, (std::vector<uint8_t>{1, 2, 3}));
+        for (const int threads : {1, 2, 8}) {
+            SCOPED_TRACE("piece " + std::to_string(pieceRecords) + ", threads " + std::to_string(threads));
+            settings.Threads = threads;
+            DisplayCounts counts;
+            LoadFault fault;
+            TLoadProgress progress;
+            ASSERT_TRUE(CountDisplayVertices(data, settings, counts, fault, progress));
+            EXPECT_TRUE(counts == expected);
+            EXPECT_EQ(counts.Points, expected.Points);
+            EXPECT_EQ(counts.Marks.size(), expected.Marks.size());
+        }
+    }
+
+    // The buffers filled from the small pieces are those of a single piece.
+    Built pieces, whole;
+    TLoadProgress progress;
+    settings.PieceRecords = 7;
+    const PointCounts points = WalkedOneAtATime(data, settings).Points;
+    ASSERT_TRUE(BuildToolpath(data, settings, pieces.toolpath, pieces.fault, progress, {}));
+    settings.PieceRecords = data.size();
+    ASSERT_TRUE(BuildToolpath(data, settings, whole.toolpath, whole.fault, progress, {}));
+    for (int t = 1; t <= 4; ++t) {
+        for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
+            EXPECT_EQ(pieces.Vertices(t, kind), whole.Vertices(t, kind)) << t;
+            EXPECT_EQ(pieces.toolpath.ToolSegmentTable[t].Lines[kind].PtCnt, points[t][kind]) << t;
+        }
+    }
+    EXPECT_GT(points[2][kWorkFeed], 0);
+    EXPECT_EQ(points[4][kWorkFeed], 0);
+}
+
+TEST(CountDisplayVertices, TheBudgetTakesExactlyTheVerticesCounted)
+{
+    const TGcodeData data = MixedProgramWithEndInTheMiddle();
+    ToolpathSettings settings = Settings();
+    settings.PieceRecords = 5;
+    int64_t total = 0;
+    for (const auto& tool : WalkedOneAtATime(data, settings).Points)
+        total += tool[kWorkFeed] + tool[kRapidFeed];
+    for (const int64_t budget : {total, total - 1}) {
+        settings.VertexBudget = budget;
+        DisplayCounts counts;
+        LoadFault fault;
+        TLoadProgress progress;
+        EXPECT_EQ(CountDisplayVertices(data, settings, counts, fault, progress), budget == total);
+        EXPECT_EQ(fault.ErrCode, budget == total ? kLoadRunning : kErrOutOfMemory);
+    }
 }
 
 }  // namespace

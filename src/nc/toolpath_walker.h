@@ -1,0 +1,170 @@
+#pragma once
+// The walk over the records that the counting and the filling of the display buffers
+// share, so that the counting reserves exactly what the filling draws.
+#include <cmath>
+#include <cstdint>
+
+#include "core/geometry.h"
+#include "nc/arc_sweep.h"
+#include "nc/axes.h"
+#include "nc/gcode_line.h"
+#include "nc/toolpath.h"
+
+namespace mivora {
+
+// Sink receives every line: Line(kind, tool, a, b), and every switch of the tool:
+// Tool(newTool, oldTool). A sink that only counts also has Lines(kind, tool, count): it
+// gets the chords of an arc as their number, without their points being computed.
+template <typename Sink>
+class ToolpathWalker {
+public:
+    ToolpathWalker(const ToolpathSettings& settings, Sink& sink) : ToolpathWalker(settings, sink, {settings.RefBodGlob})
+    {
+    }
+    ToolpathWalker(const ToolpathSettings& settings, Sink& sink, const ToolpathWalkState& state)
+        : settings_(settings),
+          sink_(sink),
+          position_(state.Position),
+          tool_(state.Tool),
+          plane_(state.Plane),
+          firstRapidDone_(state.FirstRapidDone)
+    {
+    }
+
+    ToolpathWalkState State() const { return {position_, tool_, plane_, firstRapidDone_}; }
+
+    void Step(const RGcodeLine& r)
+    {
+        if (r.CType == kCtTool) {
+            if (r.Code != tool_)
+                sink_.Tool(r.Code, tool_);
+            tool_ = r.Code;
+            return;
+        }
+        if (r.CType != kCtG)
+            return;
+        switch (r.Code) {
+            case 17:
+            case 18:
+            case 19:
+                plane_ = r.Code - 16;
+                break;
+            case 1: {
+                const Osy end = WithGiven(position_, r.XYZ);
+                Draw(kWorkFeed, position_, end);
+                position_ = end;
+                break;
+            }
+            case 2:
+            case 3:
+                Arc(r);
+                break;
+            case 0:
+                Rapid(WithGiven(position_, r.XYZ));
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    static constexpr bool kCountsOnly = requires(Sink & s) { s.Lines(kWorkFeed, int32_t{1}, int64_t{1}); };
+
+    // Moves before the first tool belong to no layer the view draws.
+    bool Drawn() const { return tool_ >= 1 && tool_ <= 64; }
+
+    void Draw(FeedKind kind, const Osy& a, const Osy& b)
+    {
+        if (Drawn())
+            sink_.Line(kind, tool_, a, b);
+    }
+
+    void Arc(const RGcodeLine& r)
+    {
+        const PlaneAxes axes = AxesOf(plane_);
+        const Osy start = position_;
+        const Osy end = WithGiven(start, r.XYZ);
+        Osy centre = start;
+        if (IsGiven(Axis(r.IJK, axes.First)))
+            Axis(centre, axes.First) = Axis(r.IJK, axes.First);
+        if (IsGiven(Axis(r.IJK, axes.Second)))
+            Axis(centre, axes.Second) = Axis(r.IJK, axes.Second);
+        const double radius = PlaneDistance(plane_, start, centre);
+        const double sweep = ArcSweep(plane_, r.Code, centre, start, end);
+        const int64_t chords = ChordCount(radius, sweep, settings_.ViewOsOut);
+        if constexpr (kCountsOnly) {
+            if (Drawn())
+                sink_.Lines(kWorkFeed, tool_, chords);
+        } else {
+            Chords(axes, start, end, centre, radius, sweep, chords);
+        }
+        position_ = end;
+    }
+
+    void Chords(const PlaneAxes& axes, const Osy& start, const Osy& end, const Osy& centre, double radius, double sweep,
+                int64_t chords)
+    {
+        const double startAngle = PlaneAngle(plane_, centre, start);
+        const double normalStart = Axis(start, axes.Normal);
+        const double normalRise = static_cast<double>(Axis(end, axes.Normal)) - normalStart;
+        // Equal angle steps, turned by a rotation instead of a sine and cosine per point.
+        const double step = sweep / static_cast<double>(chords);
+        const double stepCos = std::cos(step);
+        const double stepSin = std::sin(step);
+        double cosine = std::cos(startAngle);
+        double sine = std::sin(startAngle);
+        Osy previous = start;
+        for (int64_t k = 1; k < chords; ++k) {
+            const double turned = cosine * stepCos - sine * stepSin;
+            sine = sine * stepCos + cosine * stepSin;
+            cosine = turned;
+            Osy p;
+            Axis(p, axes.First) = static_cast<float>(Axis(centre, axes.First) + radius * cosine);
+            Axis(p, axes.Second) = static_cast<float>(Axis(centre, axes.Second) + radius * sine);
+            Axis(p, axes.Normal) = static_cast<float>(normalStart + normalRise * static_cast<double>(k) / chords);
+            Draw(kWorkFeed, previous, p);
+            previous = p;
+        }
+        // The last chord ends exactly where the record ends.
+        Draw(kWorkFeed, previous, end);
+    }
+
+    // As the machine moves: across at the start height then down when the end is lower,
+    // otherwise up (or along Z) first and then across. The first rapid only gives the start.
+    void Rapid(const Osy& end)
+    {
+        if (!firstRapidDone_) {
+            firstRapidDone_ = true;
+            position_ = end;
+            return;
+        }
+        const Osy start = position_;
+        const Osy corner = end.z < start.z ? Osy{end.x, end.y, start.z} : Osy{start.x, start.y, end.z};
+        Leg(start, corner);
+        Leg(corner, end);
+        position_ = end;
+    }
+
+    void Leg(const Osy& a, const Osy& b)
+    {
+        if (!(a == b))
+            Draw(kRapidFeed, a, b);
+    }
+
+    const ToolpathSettings& settings_;
+    Sink& sink_;
+    Osy position_;
+    int32_t tool_ = 0;
+    int plane_ = 1;
+    bool firstRapidDone_ = false;
+};
+
+// Counts the vertices per tool and kind.
+struct CountingSink {
+    PointCounts Counts{};
+    void Line(FeedKind kind, int32_t tool, const Osy&, const Osy&) { Counts[tool][kind] += 2; }
+    void Lines(FeedKind kind, int32_t tool, int64_t count) { Counts[tool][kind] += 2 * count; }
+    void Tool(int32_t, int32_t) {}
+};
+
+}  // namespace mivora
