@@ -2,10 +2,12 @@
 // operator runs it): time from the window's creation to "Sys:System init End", the CPU
 // the idle station takes with only its timers running, and the window thread's longest
 // stall (the longest gap between two ticks of a window timer) while a program of N lines
-// loads through the load dialog, until the view shows it and is idle.
+// loads through the load dialog, until the view shows it and is idle, and how much of the
+// longest gap the window thread spent working itself.
 //
 //   bench_window_station [--lines N] [--idle-seconds S]
 #include <sys/resource.h>
+#include <time.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -38,6 +40,14 @@
 using namespace mivora;
 
 namespace {
+
+// CPU time of the calling thread, ms.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double CpuSeconds()
 {
@@ -158,6 +168,10 @@ int main(int argc, char** argv)
     ui::ToolpathView* view = main->View();
     std::vector<std::pair<qint64, qint64>> stalls;  // length and start, ns
     QElapsedTimer gap;
+    // The window thread's own work in a gap: the rest of a longer gap it waited for the
+    // renderer's threads, the X server or a core (the loading threads, other processes).
+    double ownCpuMs = 0;
+    double cpuAtTick = ThreadCpuMs();
     // A fine timer: a gap between its ticks is the time the window thread was held.
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
@@ -165,6 +179,9 @@ int main(int argc, char** argv)
     QObject::connect(&tick, &QTimer::timeout, [&] {
         stalls.emplace_back(gap.nsecsElapsed(), clock.nsecsElapsed() - gap.nsecsElapsed());
         gap.restart();
+        const double cpu = ThreadCpuMs();
+        ownCpuMs = std::max(ownCpuMs, cpu - cpuAtTick);
+        cpuAtTick = cpu;
     });
     clock.restart();
     gap.start();
@@ -188,7 +205,10 @@ int main(int argc, char** argv)
     std::printf("  longest stalls (ms, starting at ms after the load began):");
     for (const auto& [length, at] : stalls)
         std::printf(" %.1f at %.0f;", length / 1e6, at / 1e6);
-    std::printf("\n");
+    std::printf("\n  the most CPU time the window thread itself took between two ticks: %.1f ms\n", ownCpuMs);
+    const double longest = stalls.empty() ? 0.0 : stalls.front().first / 1e6;
+    std::printf("goal: longest stall of the window thread at most 20 ms: %.1f ms %s\n", longest,
+                longest <= 20 ? "met" : "NOT met");
 
     main->close();
     main.reset();

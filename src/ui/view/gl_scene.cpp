@@ -324,7 +324,8 @@ void GlScene::Present(GLuint target)
     const QSize size = done_->size();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, done_->handle());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-    glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(), GL_COLOR_BUFFER_BIT,
+    // Turned upside down on the way: rows read back from the target then come top first.
+    glBlitFramebuffer(0, 0, size.width(), size.height(), 0, size.height(), size.width(), 0, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
 }

@@ -65,7 +65,8 @@ public:
     // program of millions of lines still turns smoothly on a software renderer.
     bool Draw(const SceneSettings& s, const SceneCamera& camera, const Osy& marker, const MachinedProgress& machined,
               bool preview, QSize size);
-    // Copies the last complete frame into `target`, a framebuffer of the same size.
+    // Copies the last complete frame into `target`, a framebuffer of the same size, top row
+    // at the bottom (where reading back starts).
     void Present(GLuint target);
     // Time a call of Draw works on a frame, about (a frame goes on at the next call).
     void SetSliceMs(double ms) { sliceMs_ = ms; }
@@ -144,8 +145,8 @@ private:
     uint64_t frameVersion_ = 0;
     std::vector<DrawItem> items_;
     size_t nextItem_ = 0;
-    int64_t itemDone_ = 0;      // vertices (or indices) of items_[nextItem_] already drawn
-    QMatrix4x4 workFrame_;      // the toolpaths' frame (DummyRefPt) of the frame being built
+    int64_t itemDone_ = 0;  // vertices (or indices) of items_[nextItem_] already drawn
+    QMatrix4x4 workFrame_;  // the toolpaths' frame (DummyRefPt) of the frame being built
     double sliceMs_;
     double verticesPerMs_ = 0;  // measured drawing speed; 0 until the first slice
 };

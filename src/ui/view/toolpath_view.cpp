@@ -25,6 +25,8 @@ constexpr int kSettleMs = 250;
 constexpr int kFormZoomMs = 50;  // ZoomTimer's interval until the settings give one
 // Vertex bytes copied per step: a millisecond or two even for a software renderer.
 constexpr size_t kUploadSliceBytes = size_t{1} << 20;
+// Work of a step after which a completed frame waits for the next step to be read back.
+constexpr double kReadBackAfterMs = 2;
 
 QSurfaceFormat ViewFormat(int samples)
 {
@@ -192,16 +194,24 @@ bool ToolpathView::Step()
     }
     camera_.BeforeRender(marker_);
     settings_.ReadFrameValues();
-    frameComplete_ = scene_.Draw(settings_, Frame(), marker_, machined_, Moving(), size) && !uploading;
+    const bool drawn = scene_.Draw(settings_, Frame(), marker_, machined_, Moving(), size) && !uploading;
+    const bool fresh = scene_.FrameVersion() != presented_;
+    // A frame completed after a slice of drawing is read back at the next step: one step
+    // never holds the window thread for both.
+    if (fresh && clock.nsecsElapsed() > kReadBackAfterMs * 1e6) {
+        frameComplete_ = false;
+        continueTimer_.start();
+        return false;
+    }
+    frameComplete_ = drawn;
     if (!frameComplete_)
         continueTimer_.start();
-    if (scene_.FrameVersion() == presented_)
+    if (!fresh)
         return false;
     presented_ = scene_.FrameVersion();
     scene_.Present(screen_->handle());
-    // Rows come bottom up; BGRA bytes are the image's own layout.
+    // Present turned the rows over, so they come top first; BGRA bytes are the image's own layout.
     context_->functions()->glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_BYTE, image_.bits());
-    image_.mirror();
     return true;
 }
 
