@@ -3,11 +3,21 @@
 // buffer: the dumps of a large program hold tens of millions of them, and the general
 // writer's string handling would cost more than all the rest of the load.
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace mivora {
+
+// Room WriteInt needs at out.
+inline constexpr size_t kIntRoom = 20;
+
+// Writes the decimal text of value to out and returns its end.
+inline char* WriteInt(char* out, int64_t value)
+{
+    return std::to_chars(out, out + kIntRoom, value).ptr;
+}
 
 // Room WriteCoord3 needs at out.
 inline constexpr size_t kCoord3Room = 16;

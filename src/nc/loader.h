@@ -21,6 +21,7 @@
 #include "nc/load_progress.h"
 #include "nc/parser.h"
 #include "nc/program_analysis.h"
+#include "nc/program_dumps.h"
 #include "nc/program_store.h"
 #include "nc/record_buffer.h"
 #include "nc/toolpath.h"
@@ -116,8 +117,9 @@ public:
 private:
     void Reset(const std::string& fileName, const LoaderSettings& settings);
     void FirstThread();
-    void SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_ptr<NcProgram> program);
-    void FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFault& fault);
+    void SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_ptr<NcProgram> program,
+                      std::shared_ptr<RecordDumps> dumps);
+    void FillAndPrepare(RecordBuffer& records, NcProgram& program, RecordDumps& dumps, LoadFault& fault);
     void Finish(const LoadFault& fault, std::shared_ptr<NcProgram> program);
     void Apply(int32_t code);
     LoadTick ResultTick(int32_t code) const;
