@@ -10,6 +10,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
+#include "nc/parallel_pieces.h"
 #include "nc/program_dumps.h"
 
 namespace mivora {
@@ -140,8 +141,10 @@ void TLoadData::FirstThread()
             dumps = std::make_shared<RecordDumps>(settings_.Dumps);
             if (settings_.Dumps.On) {
                 records->Share();
+                // Beside the pass and its splitting threads: a GCL line takes about three
+                // times as long to format as an NC line.
                 dumps->NC().StartReading(*records);
-                dumps->GCL().StartReading(*records);
+                dumps->GCL().StartReading(*records, LoadThreads(settings_.Toolpath.Threads) >= 6 ? 2 : 1);
             }
             const int64_t count = ParseGcode(counting, *text, *records);
             endPass();

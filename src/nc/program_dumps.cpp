@@ -106,33 +106,43 @@ RecordDump RecordDump::GCL(const DumpTarget& target)
     return RecordDump(target, "DumpGCL.txt", "", AppendGCLLine);
 }
 
-void RecordDump::StartReading(RecordBuffer& records)
+void RecordDump::StartReading(RecordBuffer& records, int32_t readers)
 {
-    if (file_ && file_->On())
-        reader_ = std::jthread([this, &records] { ReadPieces(records); });
+    if (!file_ || !file_->On())
+        return;
+    const auto step = static_cast<size_t>(std::max(readers, 1));
+    for (size_t first = 0; first < step; ++first)
+        readers_.emplace_back([this, &records, first, step] { ReadPieces(records, first, step); });
 }
 
-void RecordDump::ReadPieces(RecordBuffer& records)
+void RecordDump::ReadPieces(RecordBuffer& records, size_t first, size_t step)
 {
     try {
         std::vector<RGcodeLine> piece;
         const RecordBuffer::PieceComments* comments = nullptr;
         std::string text;
-        for (size_t k = 0; file_->On() && records.ReadPiece(k, piece, comments); ++k) {
+        for (size_t k = first; records.ReadPiece(k, piece, comments); k += step) {
             text.clear();
-            FormatPiece(format_, piece, *comments, written_, text);
+            FormatPiece(format_, piece, *comments, k * kPiece, text);
+            std::unique_lock lock(turnMutex_);
+            turnChanged_.wait(lock, [&] { return written_ == k * kPiece || readerStopped_; });
+            if (readerStopped_ || !file_->On())
+                break;
             *file_ << text;
             written_ += piece.size();
+            turnChanged_.notify_all();
         }
     } catch (const std::bad_alloc&) {
         // The rest is written from the program's data once the pass is over.
     }
+    const std::lock_guard lock(turnMutex_);
+    readerStopped_ = true;
+    turnChanged_.notify_all();
 }
 
 void RecordDump::StopReading()
 {
-    if (reader_.joinable())
-        reader_.join();
+    readers_.clear();
 }
 
 void RecordDump::Finish(const TGcodeData& data, int32_t threads)

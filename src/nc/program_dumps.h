@@ -7,12 +7,15 @@
 // the rest is formatted from the program's data in pieces side by side, on threads threads
 // (0: one per core), and written in order; only then do the files replace the old ones.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "nc/dump_file.h"
 #include "nc/gcode_line.h"
@@ -32,9 +35,10 @@ public:
     ~RecordDump() { Discard(); }
     RecordDump(RecordDump&&) = delete;
 
-    // Writes the pieces records publishes, in a thread of its own, until it is closed.
-    void StartReading(RecordBuffer& records);
-    // Waits for that thread (the buffer closed first).
+    // Writes the pieces records publishes until it is closed: readers threads take turns
+    // with them, each formatting its pieces apart and writing them in order.
+    void StartReading(RecordBuffer& records, int32_t readers = 1);
+    // Waits for those threads (the buffer closed first).
     void StopReading();
     // Writes the records not yet written from data (those of the pass that read), and
     // puts the file in place of the old one.
@@ -43,12 +47,15 @@ public:
 private:
     void Discard();
     RecordDump(const DumpTarget& target, const char* name, std::string_view heading, Format format);
-    void ReadPieces(RecordBuffer& records);
+    void ReadPieces(RecordBuffer& records, size_t first, size_t step);
 
     std::optional<DumpFile> file_;
     Format format_;
-    size_t written_ = 0;  // records
-    std::jthread reader_;
+    std::vector<std::jthread> readers_;
+    std::mutex turnMutex_;
+    std::condition_variable turnChanged_;
+    size_t written_ = 0;          // records
+    bool readerStopped_ = false;  // a reader has ended: the pieces after it are not written
 };
 
 // Both record dumps of a load.
