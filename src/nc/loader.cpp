@@ -170,6 +170,7 @@ void TLoadData::FirstThread()
         fault.Set(kErrOutOfMemory, 0);
     }
     endPass();
+    dumps.reset();  // the record dumps are dropped before the load ends
     TLog::Sys("dbg:Thread.Load End");
     Finish(fault, nullptr);
 }
@@ -185,6 +186,7 @@ void TLoadData::SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_
         fault.Set(kErrOutOfMemory, 0);
     }
     fault.Set(kLoadOk, 0);  // only when nothing failed
+    dumps.reset();          // in place, or dropped when the filling pass did not take the records
     Finish(fault, std::move(program));
 }
 
