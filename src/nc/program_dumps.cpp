@@ -1,6 +1,10 @@
 #include "nc/program_dumps.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -70,6 +74,17 @@ void AppendGCLLine(std::string& text, const RGcodeLine& r, std::string_view comm
     text += '\n';
 }
 
+// The interpreting thread of the pass is the floor of a load's time: where cores are
+// short, a reader of its pieces gives way to it (and the rest is written after the pass).
+void YieldToThePass()
+{
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, self, std::min(nice + 10, 19));
+}
+
 // The lines of a piece copied from a shared record buffer.
 void FormatPiece(RecordDump::Format format, const std::vector<RGcodeLine>& records,
                  const RecordBuffer::PieceComments& comments, size_t first, std::string& text)
@@ -117,6 +132,7 @@ void RecordDump::StartReading(RecordBuffer& records, int32_t readers)
 
 void RecordDump::ReadPieces(RecordBuffer& records, size_t first, size_t step)
 {
+    YieldToThePass();
     try {
         std::vector<RGcodeLine> piece;
         const RecordBuffer::PieceComments* comments = nullptr;
