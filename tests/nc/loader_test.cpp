@@ -368,7 +368,7 @@ protected:
 TEST_F(LoaderDumpTest, DumpsWrittenDuringThePassAreThoseOfTheRecords)
 {
     const std::string path = Write("commented.nc", CommentedProgram(50000));
-    for (const int threads : {1, 3}) {
+    for (const int threads : {1, 8}) {  // one reader of the pass for each dump, and two for DumpGCL
         settings_.Toolpath.Threads = threads;
         TLoadData loader;
         Load(loader, path);
