@@ -1,13 +1,14 @@
 #pragma once
 // Loading an NC program: the work behind the load dialog (TLoadDataDialog). Start runs
 // on the window thread and starts the first loading thread (read the file, counting
-// pass), which starts the second (filling pass, dumps, analysis, display buffers). The
-// dialog's timer calls OnTimer: it reads the progress, and once the load has ended it
-// hands the result over to the rest of the station and says what to show.
+// pass, and beside it the record dumps as far as it got), which starts the second
+// (filling pass, the rest of the dumps, analysis, display buffers). The dialog's timer
+// calls OnTimer: it reads the progress, and once the load has ended it hands the result
+// over to the rest of the station and says what to show.
 //
 // The new program is built apart from the loaded one and replaces it only when OnTimer
 // sees the end of the load, so Cancel (at the next record) and early errors leave the
-// previous program untouched.
+// previous program untouched, and the previous record dumps too.
 #include <array>
 #include <atomic>
 #include <cstdint>
