@@ -3,11 +3,26 @@
 // buffer: the dumps of a large program hold tens of millions of them, and the general
 // writer's string handling would cost more than all the rest of the load.
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace mivora {
+
+// Room WriteInt needs at out.
+inline constexpr size_t kIntRoom = 20;
+
+// Writes the decimal text of value to out and returns its end.
+inline char* WriteInt(char* out, int64_t value)
+{
+    return std::to_chars(out, out + kIntRoom, value).ptr;
+}
+
+// "00" "01" .. "99".
+inline constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
 // Room WriteCoord3 needs at out.
 inline constexpr size_t kCoord3Room = 16;
@@ -30,29 +45,50 @@ inline size_t WriteCoord3(char* out, double value)
         scaled = product >> shift;
         const uint64_t rest = product - (scaled << shift);
         const uint64_t half = uint64_t{1} << (shift - 1);
-        scaled += rest > half || (rest == half && (scaled & 1));
+        scaled += static_cast<uint64_t>(rest > half) | (static_cast<uint64_t>(rest == half) & scaled & 1);
     }
-    // Right to left from the text's end: three decimals, the point, the whole part, the sign,
-    // with spaces in front up to 8 characters.
     uint64_t whole = scaled / 1000;
     const auto places = static_cast<unsigned>(scaled % 1000);
     const bool minus = (bits >> 63) && scaled != 0;
-    size_t length = 5 + minus;  // the one whole digit every text has
-    for (uint64_t rest = whole; rest >= 10; rest /= 10)
-        ++length;
-    std::memcpy(out, "        ", 8);
-    char* p = out + (length < 8 ? 8 : length);
-    *--p = static_cast<char>('0' + places % 10);
-    *--p = static_cast<char>('0' + places / 10 % 10);
-    *--p = static_cast<char>('0' + places / 100);
+    if (whole < 1000) {
+        // The common case, always 8 characters: chosen rather than branched, as the number
+        // of digits varies from one coordinate to the next.
+        const auto w = static_cast<unsigned>(whole);
+        const char sign = minus ? '-' : ' ';
+        char text[8];
+        text[0] = w >= 100 ? sign : ' ';
+        text[1] = w >= 100 ? static_cast<char>('0' + w / 100) : w >= 10 ? sign : ' ';
+        text[2] = w >= 10 ? kDigitPairs[2 * (w % 100)] : sign;
+        text[3] = static_cast<char>('0' + w % 10);
+        text[4] = '.';
+        text[5] = static_cast<char>('0' + places / 100);
+        std::memcpy(text + 6, kDigitPairs + 2 * (places % 100), 2);
+        std::memcpy(out, text, 8);
+        return 8;
+    }
+    // From 1000 on, right to left from the end of a scratch text: three decimals, the point, the whole
+    // part two digits at a time, the sign.
+    char text[24];
+    char* const end = text + sizeof text;
+    char* p = end - 3;
+    p[0] = static_cast<char>('0' + places / 100);
+    std::memcpy(p + 1, kDigitPairs + 2 * (places % 100), 2);
     *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
+    for (; whole >= 100; whole /= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (whole % 100), 2);
+    }
+    if (whole >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * whole, 2);
+    } else {
+        *--p = static_cast<char>('0' + whole);
+    }
     if (minus)
         *--p = '-';
-    return length < 8 ? 8 : length;
+    const auto length = static_cast<size_t>(end - p);  // 8 or more from 1000 on
+    std::memcpy(out, p, length);
+    return length;
 }
 
 }  // namespace mivora

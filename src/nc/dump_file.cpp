@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "core/event_log.h"
@@ -12,20 +13,49 @@
 namespace mivora {
 namespace {
 
-// The dump of the previous load loses its name at once and its blocks on a thread of its
-// own: freeing a large file whose pages are still being written out takes longer than
-// writing the new one. Anything but a large regular file is left to the truncating open.
-void DiscardOldDump(const std::string& path)
+// A new file next to path under a name no other file has; nullptr when none can be made.
+std::FILE* CreateTemporary(const std::string& path, std::string& temp)
+{
+    static std::atomic<uint32_t> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = path + "." + std::to_string(getpid()) + "-" + std::to_string(serial.fetch_add(1)) + ".tmp";
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            if (std::FILE* file = fdopen(fd, "wb"))
+                return file;
+            close(fd);
+            unlink(temp.c_str());
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    temp.clear();
+    return nullptr;
+}
+
+// The dump of the previous load, held open while the new one takes its name: its blocks
+// are then freed on a thread of its own, since freeing a large file whose pages are still
+// being written out takes longer than writing the new one. -1 for anything but a large
+// regular file, which the rename frees at once.
+int HoldOldDump(const std::string& path)
 {
     constexpr off_t kLarge = 1 << 20;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        return;
+        return -1;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < kLarge || unlink(path.c_str()) != 0) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < kLarge) {
         close(fd);
-        return;
+        return -1;
     }
+    return fd;
+}
+
+void ReleaseOldDump(int fd)
+{
+    if (fd < 0)
+        return;
     try {
         std::thread([fd] { close(fd); }).detach();
     } catch (const std::system_error&) {
@@ -41,8 +71,7 @@ DumpFile::DumpFile(const DumpTarget& target, const char* name)
     if (!target.On)
         return;
     path_ = target.Dir.empty() ? name_ : target.Dir + "/" + name_;
-    DiscardOldDump(path_);
-    file_ = std::fopen(path_.c_str(), "wb");
+    file_ = CreateTemporary(path_, temp_);
     if (!file_)
         TLog::Sys("Err:Dump file not written " + path_);
     else if (!RoomFor(0))
@@ -53,13 +82,40 @@ DumpFile::DumpFile(const DumpTarget& target, const char* name)
 
 DumpFile::~DumpFile()
 {
-    if (!file_)
+    if (temp_.empty())
         return;
-    Flush();
-    if (file_ && std::fclose(file_) != 0)
-        failed_ = true;
+    if (file_) {
+        Flush();
+        if (file_ && std::fclose(file_) != 0)
+            failed_ = true;
+        file_ = nullptr;
+    }
     if (failed_)
         TLog::Sys("Err:Dump file not written " + name_);
+    ReplaceOld();
+}
+
+void DumpFile::ReplaceOld()
+{
+    const int old = HoldOldDump(path_);
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+        TLog::Sys("Err:Dump file not written " + path_);
+        unlink(temp_.c_str());
+    }
+    ReleaseOldDump(old);
+    temp_.clear();
+}
+
+void DumpFile::Discard()
+{
+    if (temp_.empty())
+        return;
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+    std::string().swap(buffer_.Text());
+    unlink(temp_.c_str());
+    temp_.clear();
 }
 
 void DumpFile::Flush()

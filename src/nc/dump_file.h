@@ -4,6 +4,10 @@
 // that the dump of a million-line program does not cost a system call per line; a dump
 // that is switched off costs nothing. A dump stops (and says so in the log) rather than
 // fill the disk: the load it documents goes on.
+//
+// A dump is written under a temporary name in the same folder and takes the file's name
+// when it is complete, so the previous dump stays whole until then, and a dump whose load
+// failed can be dropped without touching it.
 #include <atomic>
 #include <charconv>
 #include <cstdint>
@@ -120,13 +124,17 @@ private:
 
 class DumpFile {
 public:
-    // Replaces Dir/name when the target is on; otherwise every call does nothing.
+    // Writes Dir/name when the target is on; otherwise every call does nothing. The
+    // destructor puts the dump in place of the old file, also after a stop (it keeps what
+    // it has), unless it was discarded.
     DumpFile(const DumpTarget& target, const char* name);
     ~DumpFile();
     DumpFile(const DumpFile&) = delete;
     DumpFile& operator=(const DumpFile&) = delete;
 
     bool On() const { return file_ != nullptr; }
+    // Drops what has been written: the old file stays as it was.
+    void Discard();
 
     // Inline: the view dump makes several of these calls for each of millions of points.
     DumpFile& operator<<(std::string_view text)
@@ -167,6 +175,7 @@ private:
 
     void Flush();
     void Write(std::string_view text);
+    void ReplaceOld();
     bool RoomFor(size_t bytes) const;
     void Stop(const char* why);
     void FlushWhenFull()
@@ -178,6 +187,7 @@ private:
     std::FILE* file_ = nullptr;
     std::string name_;
     std::string path_;
+    std::string temp_;  // while it has not replaced the old file nor been discarded
     uint64_t keepFree_ = 0;
     const std::atomic<bool>* abandon_ = nullptr;
     DumpText buffer_;

@@ -1,6 +1,6 @@
 #include "nc/gcode_line.h"
 
-#include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "core/conversions.h"
@@ -33,74 +33,129 @@ std::string_view CommentTable::Text(uint32_t handle) const
 
 namespace {
 
-// A coordinate of the listing: three decimals without padding, never "-0.000".
-void AppendValue(std::string& text, std::string_view name, double value)
-{
-    if (!IsGiven(value))
-        return;
-    text += name;
-    char digits[kCoord3Room];
-    const size_t length = WriteCoord3(digits, value);
-    if (length == 0) {
-        const std::string number = FormatCoord3(value);
-        text.append(number, number.find_first_not_of(' '));
-        return;
+// The listing text written into a buffer with room for any record (kRecordTextRoom): the
+// dump of a large program has millions of these lines. Values beyond WriteCoord3's range
+// make it give up (Failed), and the line is written by StringOut instead.
+class BufferOut {
+public:
+    explicit BufferOut(char* out) : p_(out) {}
+
+    void Char(char c) { *p_++ = c; }
+    template <size_t N>
+    void Text(const char (&text)[N])
+    {
+        std::memcpy(p_, text, N - 1);
+        p_ += N - 1;
     }
-    const std::string_view number(digits, length);
-    text.append(number.substr(number.find_first_not_of(' ')));
-}
+    void Int(int64_t value) { p_ = WriteInt(p_, value); }
+    // A coordinate of the listing: three decimals without padding, never "-0.000".
+    template <size_t N>
+    void Value(const char (&name)[N], double value)
+    {
+        if (!IsGiven(value))
+            return;
+        char digits[kCoord3Room];
+        const size_t length = WriteCoord3(digits, value);
+        if (length == 0) {
+            failed_ = true;
+            return;
+        }
+        Text(name);
+        const size_t spaces = length == 8 ? std::strspn(digits, " ") : 0;
+        std::memcpy(p_, digits + spaces, length - spaces);
+        p_ += length - spaces;
+    }
+    bool Failed() const { return failed_; }
+    char* End() const { return p_; }
 
-void AppendInt(std::string& text, int64_t value)
+private:
+    char* p_;
+    bool failed_ = false;
+};
+
+// The same text appended to a string, for values of any size.
+class StringOut {
+public:
+    explicit StringOut(std::string& text) : text_(text) {}
+
+    void Char(char c) { text_ += c; }
+    void Text(std::string_view text) { text_ += text; }
+    void Int(int64_t value)
+    {
+        char digits[24];
+        text_.append(digits, WriteInt(digits, value));
+    }
+    void Value(std::string_view name, double value)
+    {
+        if (!IsGiven(value))
+            return;
+        text_ += name;
+        const std::string number = FormatCoord3(value);
+        text_.append(number, number.find_first_not_of(' '));
+    }
+
+private:
+    std::string& text_;
+};
+
+// Longest text BufferOut writes: number, code and seven values of 2^31 at most.
+constexpr size_t kRecordTextRoom = 24 + 16 + 7 * (3 + kCoord3Room);
+
+template <typename Out>
+void WritePoint(Out& out, const Osy& p, bool ijk)
 {
-    char digits[24];
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    if (ijk) {
+        out.Value(" I", p.x);
+        out.Value(" J", p.y);
+        out.Value(" K", p.z);
+    } else {
+        out.Value(" X", p.x);
+        out.Value(" Y", p.y);
+        out.Value(" Z", p.z);
+    }
 }
 
-void AppendPoint(std::string& text, const Osy& p, const char* x, const char* y, const char* z)
-{
-    AppendValue(text, x, p.x);
-    AppendValue(text, y, p.y);
-    AppendValue(text, z, p.z);
-}
-
-void AppendGCode(std::string& text, const RGcodeLine& r)
+template <typename Out>
+void WriteGCode(Out& out, const RGcodeLine& r)
 {
     switch (r.Code) {
         case 0:
-            text += "G0";
-            AppendPoint(text, r.XYZ, " X", " Y", " Z");
+            out.Text("G0");
+            WritePoint(out, r.XYZ, false);
             break;
         case 1:
-            text += "G1";
-            AppendPoint(text, r.XYZ, " X", " Y", " Z");
-            AppendValue(text, " F", r.F);
+            out.Text("G1");
+            WritePoint(out, r.XYZ, false);
+            out.Value(" F", r.F);
             break;
         case 2:
         case 3:
-            text += r.Code == 2 ? "G2" : "G3";
-            AppendPoint(text, r.XYZ, " X", " Y", " Z");
-            AppendPoint(text, r.IJK, " I", " J", " K");
-            AppendValue(text, " F", r.F);
+            out.Text(r.Code == 2 ? "G2" : "G3");
+            WritePoint(out, r.XYZ, false);
+            WritePoint(out, r.IJK, true);
+            out.Value(" F", r.F);
             break;
         case 4:
-            text += "G4";
-            AppendValue(text, " X", r.XYZ.x);
+            out.Text("G4");
+            out.Value(" X", r.XYZ.x);
             break;
         case 17:
         case 18:
         case 19:
         case 90:
         case 91:
-            text += 'G';
-            AppendInt(text, r.Code);
+            out.Char('G');
+            out.Int(r.Code);
             break;
         default:
             break;
     }
 }
 
-void AppendMCode(std::string& text, int32_t code)
+template <typename Out>
+void WriteMCode(Out& out, int32_t code)
 {
+    out.Char('M');
     switch (code) {
         case 0:
         case 1:
@@ -109,11 +164,41 @@ void AppendMCode(std::string& text, int32_t code)
         case 5:
         case 6:
         case 30:
-            text += 'M';
-            AppendInt(text, code);
+            out.Int(code);
             break;
         default:
-            text += "M";
+            break;
+    }
+}
+
+// The text without its comment.
+template <typename Out>
+void WriteRecord(Out& out, const RGcodeLine& r, int64_t number)
+{
+    if (number >= 0) {
+        out.Char('N');
+        out.Int(number);
+        out.Char(' ');
+    }
+    switch (r.CType) {
+        case kCtG:
+            WriteGCode(out, r);
+            break;
+        case kCtM:
+            WriteMCode(out, r.Code);
+            break;
+        case kCtTool:
+            out.Char('T');
+            out.Int(r.Code);
+            break;
+        case kCtSpindle:
+            out.Char('S');
+            out.Int(TruncToInt(r.XYZ.x));
+            break;
+        case kCtNone:
+            out.Value("F", r.F);
+            break;
+        default:
             break;
     }
 }
@@ -122,31 +207,14 @@ void AppendMCode(std::string& text, int32_t code)
 
 void AppendGcodeLineText(std::string& text, const RGcodeLine& r, std::string_view comment, int64_t number)
 {
-    if (number >= 0) {
-        text += 'N';
-        AppendInt(text, number);
-        text += ' ';
-    }
-    switch (r.CType) {
-        case kCtG:
-            AppendGCode(text, r);
-            break;
-        case kCtM:
-            AppendMCode(text, r.Code);
-            break;
-        case kCtTool:
-            text += 'T';
-            AppendInt(text, r.Code);
-            break;
-        case kCtSpindle:
-            text += 'S';
-            AppendInt(text, TruncToInt(r.XYZ.x));
-            break;
-        case kCtNone:
-            AppendValue(text, "F", r.F);
-            break;
-        default:
-            break;
+    char line[kRecordTextRoom];
+    BufferOut fast(line);
+    WriteRecord(fast, r, number);
+    if (!fast.Failed()) {
+        text.append(line, fast.End());
+    } else {
+        StringOut out(text);
+        WriteRecord(out, r, number);
     }
     if (!comment.empty()) {
         text += " ;";

@@ -10,6 +10,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
+#include "nc/parallel_pieces.h"
 #include "nc/program_dumps.h"
 
 namespace mivora {
@@ -106,6 +107,19 @@ void TLoadData::FirstThread()
 {
     TLog::Sys("dbg:Thread.Load Start");
     LoadFault fault;
+    std::shared_ptr<RecordBuffer> records;
+    std::shared_ptr<RecordDumps> dumps;
+    // The record dumps are written while the pass runs, from the pieces it has finished;
+    // they stop reading the buffer when it ends, and replace the old files only once the
+    // filling pass has the records (a load that ends before drops them).
+    const auto endPass = [&] {
+        if (records)
+            records->Close();
+        if (dumps) {
+            dumps->NC().StopReading();
+            dumps->GCL().StopReading();
+        }
+    };
     try {
         auto text = std::make_shared<NcText>();
         std::string reason;
@@ -123,8 +137,17 @@ void TLoadData::FirstThread()
             program->FileName = fileName_;
             ParseContext counting{settings_.Parser, progress_, fault, program->Tools};
             counting.Threads = settings_.Toolpath.Threads;
-            auto records = std::make_shared<RecordBuffer>();
+            records = std::make_shared<RecordBuffer>();
+            dumps = std::make_shared<RecordDumps>(settings_.Dumps);
+            if (settings_.Dumps.On) {
+                records->Share();
+                // Beside the pass and its splitting threads: a GCL line takes about three
+                // times as long to format as an NC line.
+                dumps->NC().StartReading(*records);
+                dumps->GCL().StartReading(*records, LoadThreads(settings_.Toolpath.Threads) >= 6 ? 2 : 1);
+            }
             const int64_t count = ParseGcode(counting, *text, *records);
+            endPass();
             // The records hold all the filling pass needs (they become the program's data);
             // the text's memory goes back to the system now (the heap may have kept it).
             text.reset();
@@ -135,7 +158,8 @@ void TLoadData::FirstThread()
                     std::lock_guard lock(resultMutex_);
                     lineCnt_ = count;
                 }
-                second_ = std::thread(&TLoadData::SecondThread, this, std::move(records), std::move(program));
+                second_ = std::thread(&TLoadData::SecondThread, this, std::move(records), std::move(program),
+                                      std::move(dumps));
                 TLog::Sys("dbg:Thread.Load End");
                 return;  // the second thread ends the load
             }
@@ -145,48 +169,43 @@ void TLoadData::FirstThread()
         TLog::Sys("Err:NC load out of memory");
         fault.Set(kErrOutOfMemory, 0);
     }
+    endPass();
+    dumps.reset();  // the record dumps are dropped before the load ends
     TLog::Sys("dbg:Thread.Load End");
     Finish(fault, nullptr);
 }
 
-void TLoadData::SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_ptr<NcProgram> program)
+void TLoadData::SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_ptr<NcProgram> program,
+                             std::shared_ptr<RecordDumps> dumps)
 {
     LoadFault fault;
     try {
-        FillAndPrepare(*records, *program, fault);
+        FillAndPrepare(*records, *program, *dumps, fault);
     } catch (const std::exception&) {
         TLog::Sys("Err:NC load out of memory");
         fault.Set(kErrOutOfMemory, 0);
     }
     fault.Set(kLoadOk, 0);  // only when nothing failed
+    dumps.reset();          // in place, or dropped when the filling pass did not take the records
     Finish(fault, std::move(program));
 }
 
 // Filling pass (the counting pass's records handed over), dumps of the records, analysis and display buffers; stops at
 // the first fault or cancel.
-void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFault& fault)
+void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, RecordDumps& dumps, LoadFault& fault)
 {
     if (!records.MoveInto(program.GcodeData, progress_.LoadPrgFile, progress_.LoadCancel))
         return;
     TLog::Sys("Sys:GcodeFile Load End (lines=" + std::to_string(program.GcodeData.size()) + ")");
-    // The record dumps only read the finished records: they are written beside the analysis
-    // and the display preparation, and are complete before the load ends (the thread joins
-    // when this function returns).
-    std::atomic<bool> tooLarge{false};
-    DumpTarget dumps = settings_.Dumps;
-    dumps.Abandon = &tooLarge;
-    const auto recordDump = [&dumps, &program, threads = settings_.Toolpath.Threads](auto write) {
-        return std::jthread([&dumps, &program, threads, write] {
-            try {
-                write(dumps, program.GcodeData, threads);
-            } catch (const std::exception&) {
-                TLog::Sys("Err:Dump file not written (out of memory)");
-            }
-        });
+    // The rest of the record dumps only reads the finished records: it is written beside
+    // the analysis and the display preparation, and is complete before the load ends (the
+    // threads join when this function returns). Each file has a thread of its own:
+    // writing, not formatting, takes longest.
+    const auto finish = [&program, threads = settings_.Toolpath.Threads](RecordDump& dump) {
+        return std::jthread([&dump, &program, threads] { dump.Finish(program.GcodeData, threads); });
     };
-    // Each file is written by a thread of its own: writing, not formatting, takes longest.
-    const std::jthread dumpNC = recordDump(WriteDumpNC);
-    const std::jthread dumpGCL = recordDump(WriteDumpGCL);
+    const std::jthread dumpNC = finish(dumps.NC());
+    const std::jthread dumpGCL = finish(dumps.GCL());
     if (fault.Failed())
         return;
     progress_.LoadPrgFile = 100;
@@ -209,7 +228,8 @@ void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFa
     // computed for it.
     DisplayCounts counts;
     if (!CountDisplayVertices(program.GcodeData, settings_.Toolpath, counts, fault, progress_)) {
-        tooLarge = fault.ErrCode == kErrOutOfMemory;  // its record dumps would only delay the answer
+        if (fault.ErrCode == kErrOutOfMemory)
+            dumps.Refuse();  // its record dumps would only delay the answer
         return;
     }
     // An incomplete first rapid ends the analysis without a code; the display's checks

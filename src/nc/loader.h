@@ -1,13 +1,14 @@
 #pragma once
 // Loading an NC program: the work behind the load dialog (TLoadDataDialog). Start runs
 // on the window thread and starts the first loading thread (read the file, counting
-// pass), which starts the second (filling pass, dumps, analysis, display buffers). The
-// dialog's timer calls OnTimer: it reads the progress, and once the load has ended it
-// hands the result over to the rest of the station and says what to show.
+// pass, and beside it the record dumps as far as it got), which starts the second
+// (filling pass, the rest of the dumps, analysis, display buffers). The dialog's timer
+// calls OnTimer: it reads the progress, and once the load has ended it hands the result
+// over to the rest of the station and says what to show.
 //
 // The new program is built apart from the loaded one and replaces it only when OnTimer
 // sees the end of the load, so Cancel (at the next record) and early errors leave the
-// previous program untouched.
+// previous program untouched, and the previous record dumps too.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "nc/load_progress.h"
 #include "nc/parser.h"
 #include "nc/program_analysis.h"
+#include "nc/program_dumps.h"
 #include "nc/program_store.h"
 #include "nc/record_buffer.h"
 #include "nc/toolpath.h"
@@ -116,8 +118,9 @@ public:
 private:
     void Reset(const std::string& fileName, const LoaderSettings& settings);
     void FirstThread();
-    void SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_ptr<NcProgram> program);
-    void FillAndPrepare(RecordBuffer& records, NcProgram& program, LoadFault& fault);
+    void SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_ptr<NcProgram> program,
+                      std::shared_ptr<RecordDumps> dumps);
+    void FillAndPrepare(RecordBuffer& records, NcProgram& program, RecordDumps& dumps, LoadFault& fault);
     void Finish(const LoadFault& fault, std::shared_ptr<NcProgram> program);
     void Apply(int32_t code);
     LoadTick ResultTick(int32_t code) const;

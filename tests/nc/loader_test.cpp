@@ -339,6 +339,82 @@ TEST_F(LoaderTest, DumpFilesAreRepeatableAndCanBeSwitchedOff)
         EXPECT_FALSE(entry.path().filename().string().starts_with("Dump")) << entry.path();
 }
 
+// A program of lines lines with a comment on every third line; error adds a line the
+// counting pass refuses at its end.
+std::string CommentedProgram(int lines, bool error = false)
+{
+    std::string text = "T1 (first)\nG0 X0 Y0 Z5\n";
+    for (int i = 0; i < lines; ++i)
+        text += "G1 X" + std::to_string(i % 97) + " Y" + std::to_string(i % 89) +
+                (i % 3 ? "\n" : " (c" + std::to_string(i) + ")\n");
+    return text + (error ? "T99\n" : "M30\n");
+}
+
+class LoaderDumpTest : public LoaderTest {
+protected:
+    std::string Dump(const char* name) { return ReadFile(dir_ / name); }
+    // The folder holds only the dumps and the programs: no temporary file is left.
+    void ExpectOnlyDumpsAndPrograms()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.ends_with(".nc") ||
+                        (name.starts_with("Dump") && name.ends_with(".txt") && name.find('.') == name.size() - 4))
+                << name;
+        }
+    }
+};
+
+TEST_F(LoaderDumpTest, DumpsWrittenDuringThePassAreThoseOfTheRecords)
+{
+    const std::string path = Write("commented.nc", CommentedProgram(50000));
+    for (const int threads : {1, 8}) {  // one reader of the pass for each dump, and two for DumpGCL
+        settings_.Toolpath.Threads = threads;
+        TLoadData loader;
+        Load(loader, path);
+        ASSERT_EQ(loader.ErrCode(), kLoadOk);
+        const std::filesystem::path whole = dir_ / "whole";
+        std::filesystem::create_directories(whole);
+        const DumpTarget target{true, whole.string()};
+        WriteDumpNC(target, loader.Result()->GcodeData, 1);
+        WriteDumpGCL(target, loader.Result()->GcodeData, 1);
+        EXPECT_TRUE(Dump("DumpNC.txt") == ReadFile(whole / "DumpNC.txt"));
+        EXPECT_TRUE(Dump("DumpGCL.txt") == ReadFile(whole / "DumpGCL.txt"));
+        EXPECT_TRUE(Dump("DumpNC.txt")
+                        .ends_with("N50001 G1 X43.000 Y69.000 ;c49998)\nN50002 G1 X44.000 Y70.000\nN50003 M30\n"));
+        std::filesystem::remove_all(whole);
+    }
+    ExpectOnlyDumpsAndPrograms();
+}
+
+TEST_F(LoaderDumpTest, OnlyASucceededPassReplacesTheRecordDumps)
+{
+    TLoadData loader;
+    Load(loader, Write("good.nc", kProgram));
+    const std::string nc = Dump("DumpNC.txt");
+    const std::string gcl = Dump("DumpGCL.txt");
+
+    // An error on the last line: the pass has dumped most of its records by then.
+    Load(loader, Write("late-error.nc", CommentedProgram(50000, true)));
+    EXPECT_EQ(loader.ErrCode(), kErrToolRange);
+    EXPECT_EQ(Dump("DumpNC.txt"), nc);
+    EXPECT_EQ(Dump("DumpGCL.txt"), gcl);
+    ExpectOnlyDumpsAndPrograms();
+
+    ASSERT_TRUE(loader.Start(Write("cancelled.nc", CommentedProgram(50000)), settings_));
+    loader.Cancel();
+    loader.Wait();
+    EXPECT_EQ(Dump("DumpNC.txt"), nc);
+    EXPECT_EQ(Dump("DumpGCL.txt"), gcl);
+    ExpectOnlyDumpsAndPrograms();
+
+    Load(loader, Write("other.nc", CommentedProgram(10)));
+    EXPECT_EQ(loader.ErrCode(), kLoadOk);
+    EXPECT_TRUE(Dump("DumpNC.txt").ends_with("N13 M30\n"));
+    EXPECT_NE(Dump("DumpGCL.txt"), gcl);
+    ExpectOnlyDumpsAndPrograms();
+}
+
 TEST_F(LoaderTest, DefaultsForgetTheProgram)
 {
     RegisterLoaderDefaults();
