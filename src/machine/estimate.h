@@ -2,18 +2,19 @@
 // The machining-time estimate: the loaded program turned into the unit's vectors with the
 // cycle's own decisions (speed values, junction braking, rapid legs, arc chords, standstill
 // waits) and run through the unit's speed profile, plus the dwells, the spindle and output
-// dwells, the tool changes and the park at the end. Times per record and per tool.
+// dwells, the tool changes and the park at the end. Times per record and per tool. Also the
+// estimates computed in the background and the running cycle's time left (remaining_time.h).
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "core/indexed_array.h"
 #include "core/machine_types.h"
+#include "machine/remaining_time.h"
 #include "nc/gcode_line.h"
 
 namespace mivora {
@@ -56,44 +57,6 @@ struct ProgramEstimate {
 // those overrides too. A set `cancel` ends the work early with an empty estimate.
 ProgramEstimate EstimateProgram(const TGcodeData& program, EstimateSetupPtr setup, OverrideSetups overrides = {},
                                 const std::atomic<bool>* cancel = nullptr);
-
-// "1:02:05", "4:07", "0:12": hours only when there are some.
-std::string FormatDuration(double seconds);
-
-// The remaining time of a run. Where the cycle waited for the machine to stand, the time
-// left is known from the estimate of the records left; from there it counts down with the
-// clock, and never below the estimate of the records not yet sent. A change of the feed
-// override rescales what is queued and what is still to send. The machine's pace, taken
-// over the stretches between two standstills that ran about as estimated (an operator's
-// pause is no pace), scales the rest within bounds.
-class RemainingTime {
-public:
-    // `from`: the record the run starts at (a resumed job starts later), at rest.
-    RemainingTime(std::shared_ptr<const ProgramEstimate> estimate, double startSeconds, std::size_t from = 0,
-                  int overridePct = 100);
-    // The cycle has sent the records before `done` by `nowSeconds`, at the feed override (%).
-    void Progress(std::size_t done, double nowSeconds, int overridePct);
-    // Seconds left at `nowSeconds`.
-    double Left(double nowSeconds) const;
-    // Estimate seconds of records [from, to) at the override, the rest of the run from `from`.
-    double Expected(std::size_t from, std::size_t to, int overridePct) const;
-    double Rest(std::size_t from, int overridePct) const;
-
-private:
-    double EstimateLeft(double nowSeconds) const;
-    std::size_t InHandEnd() const;
-    void TakePace(double took, double expected);
-
-    std::shared_ptr<const ProgramEstimate> estimate_;
-    std::size_t done_;
-    int overridePct_;
-    // The last moment the time left was known: estimate seconds left at that time.
-    double anchorTime_, anchorLeft_;
-    std::size_t anchorRecord_;
-    double syncTime_;               // when the machine last stood (at anchorRecord_)
-    bool overrideChanged_ = false;  // since the machine last stood
-    double pace_ = 1, tookSum_ = 0, expectedSum_ = 0;
-};
 
 // The estimate of the loaded program, computed in the background: the first call after a
 // load starts it (window thread, which owns the settings it copies); null until it is done.

@@ -10,6 +10,7 @@
 #include "machine/clock.h"
 #include "machine/measurement.h"
 #include "machine/measurement_state.h"
+#include "machine/measuring_position.h"
 
 namespace mivora {
 
@@ -22,12 +23,6 @@ constexpr int kMeasurementThread = 5;  // its entry in ThreadRun
 std::string Trimmed3(double v)
 {
     return TrimBlanks(FormatCoord3(v));
-}
-
-// Coordinates of the measuring position that are not used are where the machine is.
-Osy MergedStart(const RSens& s, const Osy& pos)
-{
-    return {s.UsePos.x ? s.Start.x : pos.x, s.UsePos.y ? s.Start.y : pos.y, s.UsePos.z ? s.Start.z : pos.z};
 }
 
 }  // namespace

@@ -1,27 +1,26 @@
+// The machining-time estimate's motion model: the cycle's records run through the motion
+// layer's arithmetic on a unit that only keeps time, plus the dwells, tool changes and park.
 #include "machine/estimate.h"
-#include "machine/record_kinds.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <thread>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "config/extra_settings.h"
 #include "core/machine_state.h"
 #include "core/speed_profile.h"
 #include "core/ui_bridge.h"
 #include "link/commands.h"
-#include "machine/clock.h"
 #include "machine/cycle.h"
-#include "machine/estimate_worker.h"
 #include "machine/measurement.h"
+#include "machine/measuring_position.h"
 #include "machine/motion_layer.h"
+#include "machine/motion_math.h"
 #include "machine/outputs.h"
-#include "nc/program_store.h"
+#include "machine/record_kinds.h"
 
 namespace mivora {
 
@@ -477,10 +476,7 @@ private:
     void Measurement()
     {
         RSens sensor = s_.pevnySens;
-        const Osy here = s_.KrokyNaMm(s_.TH_LastAbs);
-        const OsyBol& use = sensor.UsePos;
-        sensor.Start = {use.x ? sensor.Start.x : here.x, use.y ? sensor.Start.y : here.y,
-                        use.z ? sensor.Start.z : here.z};
+        sensor.Start = MergedStart(sensor, s_.KrokyNaMm(s_.TH_LastAbs));
         const MeasurementMoves moves = PlanMeasurement(s_, sensor, s_.limity);
         if (sensor.AutoPos)
             RapidTo(s_.MmNaKroky(moves.start), true);
@@ -570,304 +566,6 @@ ProgramEstimate EstimateProgram(const TGcodeData& program, EstimateSetupPtr setu
     if (cancel && *cancel)
         return {};
     return e;
-}
-
-std::string FormatDuration(double seconds)
-{
-    const auto s = static_cast<long long>(std::llround(std::max(seconds, 0.0)));
-    char text[32];
-    if (s >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
-    return text;
-}
-
-// --- Remaining time ---
-
-namespace {
-
-// Motion never takes longer at a higher speed: the fitted time stays between the times
-// estimated at the speeds either side (a path held back by its corners hardly speeds up).
-double Between(double fit, double speed, double half, double feed, double twice)
-{
-    const auto within = [&](double a, double b) { return std::clamp(fit, std::min(a, b), std::max(a, b)); };
-    if (speed >= 2)
-        return std::clamp(fit, 0.0, twice);
-    if (speed >= 1)
-        return within(twice, feed);
-    if (speed >= 0.5)
-        return within(feed, half);
-    return std::max(fit, half);
-}
-
-}  // namespace
-
-RemainingTime::RemainingTime(std::shared_ptr<const ProgramEstimate> estimate, double startSeconds, std::size_t from,
-                             int overridePct)
-    : estimate_(std::move(estimate)),
-      done_(std::min(from, estimate_->recordEnd.size())),
-      overridePct_(overridePct),
-      anchorTime_(startSeconds),
-      anchorRecord_(done_),
-      syncTime_(startSeconds)
-{
-    anchorLeft_ = Rest(done_, overridePct_);
-}
-
-double RemainingTime::Expected(std::size_t from, std::size_t to, int overridePct) const
-{
-    if (to <= from)
-        return 0;
-    const auto span = [&](const std::vector<double>& v) { return v[to - 1] - (from ? v[from - 1] : 0.0); };
-    const double all = span(estimate_->recordEnd);
-    const double feed = span(estimate_->feedEnd);
-    const double speed = double(std::max(overridePct, 1)) / estimate_->overridePct;  // against the estimate's
-    const std::size_t n = estimate_->feedEnd.size();
-    if (estimate_->feedEndHalf.size() != n || estimate_->feedEndTwice.size() != n)
-        return all - feed + feed / speed;
-    // Feed time at a speed k as a + s / k + c k: ramps that keep their time, cruise that
-    // shrinks, ramps that grow with the speed they reach. Exact at the three estimates.
-    const double half = span(estimate_->feedEndHalf), twice = span(estimate_->feedEndTwice);
-    const double c = (half - 3 * feed + 2 * twice) / 1.5;
-    const double s = half - feed + c / 2;
-    const double a = feed - s - c;
-    return all - feed + Between(a + s / speed + c * speed, speed, half, feed, twice);
-}
-
-double RemainingTime::Rest(std::size_t from, int overridePct) const
-{
-    const std::vector<double>& end = estimate_->recordEnd;
-    const double park = estimate_->total - (end.empty() ? 0.0 : end.back());
-    return Expected(from, end.size(), overridePct) + park;
-}
-
-void RemainingTime::Progress(std::size_t done, double nowSeconds, int overridePct)
-{
-    done = std::clamp(done, done_, estimate_->recordEnd.size());
-    if (overridePct != overridePct_) {
-        // The override acts on the queued motion at once, and on all that is still to send.
-        const std::size_t after = InHandEnd();
-        const double going = std::max(0.0, EstimateLeft(nowSeconds) - Rest(after, overridePct_));
-        const double before = Expected(anchorRecord_, after, overridePct_);
-        const double scale = before > 0 ? Expected(anchorRecord_, after, overridePct) / before : 1.0;
-        anchorLeft_ = going * scale + Rest(after, overridePct);
-        anchorTime_ = nowSeconds;
-        overridePct_ = overridePct;
-        overrideChanged_ = true;
-    }
-    if (done == done_)
-        return;
-    done_ = done;
-    if (!estimate_->atRest[done - 1])
-        return;
-    // The machine stands where the estimate says record done - 1 ends.
-    TakePace(nowSeconds - syncTime_, Expected(anchorRecord_, done, overridePct_));
-    syncTime_ = anchorTime_ = nowSeconds;
-    anchorRecord_ = done;
-    anchorLeft_ = Rest(done, overridePct_);
-    overrideChanged_ = false;
-}
-
-void RemainingTime::TakePace(double took, double expected)
-{
-    // A stretch too short to tell, or one the operator stretched (a tool change, a stop),
-    // says nothing of the machine's pace.
-    constexpr double kMinStretch = 0.05, kMinSample = 5.0;
-    if (overrideChanged_ || expected < kMinStretch || took < 0.5 * expected || took > 2 * expected)
-        return;
-    tookSum_ += took;
-    expectedSum_ += expected;
-    if (expectedSum_ >= kMinSample)
-        pace_ = std::clamp(tookSum_ / expectedSum_, 0.8, 1.25);
-}
-
-double RemainingTime::EstimateLeft(double nowSeconds) const
-{
-    return std::max(anchorLeft_ - (nowSeconds - anchorTime_) / pace_, Rest(InHandEnd(), overridePct_));
-}
-
-std::size_t RemainingTime::InHandEnd() const
-{
-    // The record in hand may be under way: only the records after it are surely still to run.
-    return std::min(done_ + 1, estimate_->recordEnd.size());
-}
-
-double RemainingTime::Left(double nowSeconds) const
-{
-    return pace_ * EstimateLeft(nowSeconds);
-}
-
-// --- Background estimate of the loaded program and of the running cycle ---
-
-namespace {
-
-class EstimateSlot {
-public:
-    explicit EstimateSlot(bool overrides) : overrides_(overrides) {}
-
-    void Start(std::shared_ptr<const TGcodeData> program)
-    {
-        struct Setups {
-            EstimateSetupPtr at;
-            OverrideSetups overrides;
-        };
-        auto setups = std::make_shared<Setups>(
-            Setups{CaptureEstimateSetup(), overrides_ ? CaptureOverrideSetups() : OverrideSetups{}});
-        {
-            std::lock_guard lock(mutex_);
-            program_ = program;
-        }
-        worker_.Start([program = std::move(program), setups](const std::atomic<bool>& cancel) {
-            return EstimateProgram(*program, std::move(setups->at), std::move(setups->overrides), &cancel);
-        });
-    }
-    // Starts an estimate of `program` unless it is the one estimated last.
-    void Ensure(const std::shared_ptr<const TGcodeData>& program)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            if (program_ == program)
-                return;
-        }
-        Start(program);
-    }
-    std::shared_ptr<const ProgramEstimate> Current() { return worker_.Current(); }
-    std::shared_ptr<const ProgramEstimate> Wait() { return worker_.Wait(); }
-
-private:
-    const bool overrides_;
-    std::mutex mutex_;
-    std::shared_ptr<const TGcodeData> program_;
-    EstimateWorker worker_;
-};
-
-EstimateSlot& LoadedSlot()
-{
-    static EstimateSlot slot(false);
-    return slot;
-}
-EstimateSlot& CycleSlot()
-{
-    static EstimateSlot slot(true);
-    return slot;
-}
-
-struct CycleClock {
-    std::mutex mutex;
-    std::function<double()> now;
-    std::unique_ptr<RemainingTime> remaining;
-    std::shared_ptr<const ProgramEstimate> estimate;
-    double start = 0, reported = 0;
-    std::size_t from = 0, done = 0;
-    int startPct = 100, overridePct = 100;
-    bool running = false;
-
-    double Now() const { return now ? now() : NowMs() / 1000; }
-
-    void Report(std::size_t doneNow, double mulPosuv)
-    {
-        done = doneNow;
-        reported = Now();
-        overridePct = RoundHalfEven(mulPosuv * 100);
-        if (RemainingTime* r = Remaining())
-            r->Progress(done, reported, overridePct);
-    }
-
-    // The remaining time once the run's estimate is there, brought up to the last report.
-    RemainingTime* Remaining()
-    {
-        const auto current = CycleSlot().Current();
-        if (!current)
-            return nullptr;
-        if (current != estimate) {
-            estimate = current;
-            remaining = std::make_unique<RemainingTime>(estimate, start, from, startPct);
-            remaining->Progress(done, reported, overridePct);
-        }
-        return remaining.get();
-    }
-};
-CycleClock& Cycle()
-{
-    static CycleClock c;
-    return c;
-}
-
-std::shared_ptr<const TGcodeData> LoadedRecords()
-{
-    std::shared_ptr<const NcProgram> loaded = LoadedProgram();
-    return {loaded, &loaded->GcodeData};
-}
-
-}  // namespace
-
-std::shared_ptr<const ProgramEstimate> LoadedProgramEstimate()
-{
-    LoadedSlot().Ensure(LoadedRecords());
-    return LoadedSlot().Current();
-}
-std::shared_ptr<const ProgramEstimate> WaitForLoadedProgramEstimate()
-{
-    LoadedSlot().Ensure(LoadedRecords());
-    return LoadedSlot().Wait();
-}
-
-void CycleEstimateStart(std::shared_ptr<const TGcodeData> program, std::size_t from)
-{
-    CycleSlot().Start(std::move(program));
-    CycleClock& c = Cycle();
-    std::lock_guard lock(c.mutex);
-    c.remaining.reset();
-    c.estimate.reset();
-    c.start = c.reported = c.Now();
-    c.from = c.done = from;
-    c.startPct = c.overridePct = RoundHalfEven(MulPosuv * 100);
-    c.running = true;
-}
-
-void CycleProgress(std::size_t done, double mulPosuv)
-{
-    CycleClock& c = Cycle();
-    std::lock_guard lock(c.mutex);
-    c.Report(done, mulPosuv);
-}
-
-void CycleOverride(double mulPosuv)
-{
-    CycleClock& c = Cycle();
-    std::lock_guard lock(c.mutex);
-    c.Report(c.done, mulPosuv);
-}
-
-void CycleEstimateEnd()
-{
-    CycleClock& c = Cycle();
-    std::lock_guard lock(c.mutex);
-    c.running = false;
-}
-
-double CycleRemainingSeconds()
-{
-    CycleClock& c = Cycle();
-    std::lock_guard lock(c.mutex);
-    if (!c.running)
-        return -1;
-    const RemainingTime* r = c.Remaining();
-    return r ? r->Left(c.Now()) : -1;
-}
-
-double CycleEstimateSeconds()
-{
-    const auto estimate = CycleSlot().Current();
-    return estimate ? estimate->total : -1;
-}
-
-void SetRunClock(std::function<double()> nowSeconds)
-{
-    CycleClock& c = Cycle();
-    std::lock_guard lock(c.mutex);
-    c.now = std::move(nowSeconds);
 }
 
 }  // namespace mivora
