@@ -16,7 +16,6 @@
 #include "link/commands.h"
 #include "machine/cycle.h"
 #include "machine/measurement.h"
-#include "machine/measuring_position.h"
 #include "machine/motion_layer.h"
 #include "machine/motion_math.h"
 #include "machine/outputs.h"

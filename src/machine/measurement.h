@@ -24,6 +24,13 @@ struct MeasurementMoves {
     int32_t returnRate = 0;    // back up to the start's height
     int settleMs = 100;        // each of the two pauses at the contact
 };
+// Where a measurement starts: the coordinates of the measuring position that are not used
+// are where the machine is.
+inline Osy MergedStart(const RSens& s, const Osy& pos)
+{
+    return {s.UsePos.x ? s.Start.x : pos.x, s.UsePos.y ? s.Start.y : pos.y, s.UsePos.z ? s.Start.z : pos.z};
+}
+
 // `sensor.Start` with the coordinates it does not use already taken from where the machine is.
 MeasurementMoves PlanMeasurement(const MotionLayer& motion, const RSens& sensor, const Osy& limity);
 

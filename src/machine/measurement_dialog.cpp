@@ -10,7 +10,6 @@
 #include "machine/clock.h"
 #include "machine/measurement.h"
 #include "machine/measurement_state.h"
-#include "machine/measuring_position.h"
 
 namespace mivora {
 
