@@ -1,6 +1,7 @@
 #include "nc/dump_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -57,7 +58,11 @@ void ReleaseOldDump(int fd)
     if (fd < 0)
         return;
     try {
-        std::thread([fd] { close(fd); }).detach();
+        std::thread([fd] {
+            // Freeing the blocks is kernel work on this thread: it gives way to the load.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+            close(fd);
+        }).detach();
     } catch (const std::system_error&) {
         close(fd);
     }
@@ -98,6 +103,12 @@ DumpFile::~DumpFile()
 void DumpFile::ReplaceOld()
 {
     const int old = HoldOldDump(path_);
+    // A file renamed over another is written out to the disk at once by the file system (a
+    // guard against empty files after a crash), which holds a large dump up for a tenth of a
+    // second and more: the old name goes first, so the rename only moves the name.
+    struct stat info {};
+    if (lstat(path_.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+        unlink(path_.c_str());
     if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
         TLog::Sys("Err:Dump file not written " + path_);
         unlink(temp_.c_str());

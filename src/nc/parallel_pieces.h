@@ -82,7 +82,12 @@ void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make,
     window = std::max<size_t>(window, 1);
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<Slot> slots(window);  // piece k goes through slots[k % window]
+    // Piece k goes through slots[k % window]. Each slot on cache lines of its own: threads
+    // appending to neighbouring slots would otherwise fight over the line at every append.
+    struct alignas(64) Padded {
+        Slot slot;
+    };
+    std::vector<Padded> slots(window);
     std::vector<bool> ready(count, false);
     size_t used = 0;  // the pieces used so far
     bool stopped = false;
@@ -99,7 +104,7 @@ void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make,
         }
         // The slot is this piece's alone until it has been used.
         try {
-            make(k, &slots[k % window]);
+            make(k, &slots[k % window].slot);
         } catch (const std::bad_alloc&) {
             outOfMemory = true;
         }
@@ -129,7 +134,7 @@ void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make,
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return ready[k]; });
             }
-            if (!use(k, slots[k % window]))
+            if (!use(k, slots[k % window].slot))
                 break;
             {
                 const std::lock_guard lock(mutex);
@@ -158,7 +163,9 @@ void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& ta
         RunParallel(threads, count, [&](size_t k) { task(k, nullptr); });
         return;
     }
-    MakeInOrder<DumpText>(count, threads, static_cast<size_t>(std::max(threads, 1)), task, [&](size_t, DumpText& text) {
+    // Two slots per thread: the formatting keeps ahead of the writer when a piece takes longer.
+    const size_t window = static_cast<size_t>(std::max(threads, 1)) * 2;
+    MakeInOrder<DumpText>(count, threads, window, task, [&](size_t, DumpText& text) {
         dump << text.Text();
         text.Text().clear();
         return dump.On();
