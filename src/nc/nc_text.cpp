@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -105,8 +106,36 @@ NcFileRead FileKind(const struct stat& info, std::string& error)
     return NcFileRead::NotText;
 }
 
+// Reads the first `size` bytes of the file into bytes in pieces side by side: copying a
+// large file and faulting in its buffer are then shared among the cores. 0 when all came,
+// -1 when the file gave fewer bytes (it shrank), otherwise the read error's errno.
+int ReadPieces(int fd, char* bytes, size_t size, int32_t threads)
+{
+    constexpr size_t kPiece = 4 << 20;
+    const size_t count = (size + kPiece - 1) / kPiece;
+    std::atomic<bool> complete{true};
+    std::atomic<int> failure{0};
+    RunParallel(LoadThreads(threads), count, [&](size_t k) {
+        size_t at = k * kPiece;
+        const size_t end = std::min(size, at + kPiece);
+        while (at < end && complete.load(std::memory_order_relaxed)) {
+            const ssize_t n = pread(fd, bytes + at, end - at, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n < 0)
+                    failure = errno;
+                complete = false;
+                return;
+            }
+            at += static_cast<size_t>(n);
+        }
+    });
+    return failure != 0 ? failure.load() : complete ? 0 : -1;
+}
+
 // The file's bytes into bytes, size of them; the buffer is not cleared first.
-NcFileRead ReadAll(int fd, std::unique_ptr<char[]>& bytes, size_t& size, std::string& error)
+NcFileRead ReadAll(int fd, std::unique_ptr<char[]>& bytes, size_t& size, std::string& error, int32_t threads)
 {
     struct stat info {};
     if (fstat(fd, &info) != 0) {
@@ -120,6 +149,21 @@ NcFileRead ReadAll(int fd, std::unique_ptr<char[]>& bytes, size_t& size, std::st
     size_t room = static_cast<size_t>(info.st_size) + 1;
     bytes.reset(new char[room]);
     size = 0;
+    // A large file is read in pieces first; should it have shrunk meanwhile, it is read
+    // again from the start, one piece after the other, like any other file.
+    constexpr size_t kLarge = 8 << 20;
+    if (room - 1 >= kLarge) {
+        const int read = ReadPieces(fd, bytes.get(), room - 1, threads);
+        if (read > 0) {
+            error = std::strerror(read);
+            return NcFileRead::Unreadable;
+        }
+        size = read == 0 ? room - 1 : 0;
+    }
+    if (lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) {
+        error = std::strerror(errno);
+        return NcFileRead::Unreadable;
+    }
     while (true) {
         if (size == room) {  // the file grew while being read
             std::unique_ptr<char[]> larger(new char[room + 65536]);
@@ -196,7 +240,7 @@ NcFileRead ReadNcFile(const std::string& path, NcText& text, std::string& error,
     }
     std::unique_ptr<char[]> buffer;
     size_t size = 0;
-    const NcFileRead read = ReadAll(fd, buffer, size, error);
+    const NcFileRead read = ReadAll(fd, buffer, size, error, threads);
     close(fd);
     if (read != NcFileRead::Ok)
         return read;

@@ -71,7 +71,7 @@ TEST_F(ReadNcFileTest, ReadsUtf8Windows1250AndUtf16)
     EXPECT_EQ(Read(std::string("\xFF\xFEM\0003\0\n\0", 8)), (L{"M3"}));
 }
 
-// A large file is checked in pieces on several threads: a character or a line end cut by
+// A large file is read and checked in pieces on several threads: a character or a line end cut by
 // a piece's end, or a byte far into the file, still counts as in a file read at once.
 TEST_F(ReadNcFileTest, LargeFilesAreCheckedWhole)
 {
