@@ -217,7 +217,10 @@ bool ToolpathView::Step()
 
 void ToolpathView::paintEvent(QPaintEvent*)
 {
-    Step();
+    // A frame under way goes on from its timer; a paint meanwhile (another window uncovering
+    // the view, say) shows the last picture and adds no drawing of its own.
+    if (!continueTimer_.isActive())
+        Step();
     QPainter painter(this);
     painter.drawImage(0, 0, image_);
 }
