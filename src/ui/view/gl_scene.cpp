@@ -92,7 +92,7 @@ constexpr double kSymbolMinPixels = 36;
 constexpr double kMarkerMinPixels = 10;
 
 // Time a frame's drawing may take per call; a larger frame goes on at the next call.
-constexpr double kSliceMs = 6;
+constexpr double kSliceMs = 5;
 // Vertices drawn between two looks at the clock, at least. A software renderer draws a few
 // thousand of a large program's vertices per millisecond, so a group is kept well below that.
 constexpr int64_t kMinGroupVertices = 1024;
