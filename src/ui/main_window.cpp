@@ -119,7 +119,6 @@ void TMain::ConnectLoadDialog()
     // Drawn once off screen now: its styles, fonts and glyphs are then ready, and the first
     // load does not hold the window for them while the loading threads start.
     load->grab();
-    load->winId();
     connect(load, &TLoadDataDialog::limitsChecked, this, [this](const QString& hint) {
         if (!hint.isEmpty())
             SetIndicatorHint(kMinMax, QString(hint).replace("\r\n", "\n"));
