@@ -17,6 +17,7 @@
 #include "machine/measurement.h"
 #include "machine/measurement_dialog.h"
 #include "remaining_trace.h"
+#include "support/tool_change_settings.h"
 
 namespace mivora::test {
 namespace {
@@ -198,16 +199,8 @@ TEST_F(EstimateTest, AToolChangeCountsTheOperatorsTime)
 // moves, with the contact where the last tool met the sensor.
 TEST_F(EstimateTest, AMeasuredToolChangeTakesTheMeasurementsOwnMoves)
 {
-    RSens& s = RGlob.PevnySens;
-    s.Use = s.AutoMea = s.AutoPos = true;
-    s.AskAutoPos = s.Tlac = false;
-    s.Thick = 0;
-    s.Vsens = 10;
-    s.UsePos = {true, true, true};
-    s.Start = {50, 40, 0};
-    RGlob.Vymena.UseTCPos = {true, true, false};
-    RGlob.Vymena.PosTool[1] = {20, 30, 0};
-    RGlob.Vymena.PosTool[2] = {40, 30, 0};
+    UseFixedSensorAndToolPlaces(true);
+    RGlob.PevnySens.Start = {50, 40, 0};
     RGlob.Vymena.ProvedenoPrvniMereni = true;  // a tool as long as the next ones, measured before
     RGlob.Vymena.PrvniMereni = sim::UnitOptions{}.sensorSurfaceZ;
     Vreteno.StartDwell = Vreteno.StopDwell = 0;

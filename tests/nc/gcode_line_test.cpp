@@ -5,17 +5,12 @@
 #include <thread>
 
 #include "nc/gcode_line.h"
+#include "nc_test_util.h"
 
 namespace mivora {
 namespace {
 
-RGcodeLine Record(int32_t ctype, int32_t code)
-{
-    RGcodeLine r;
-    r.CType = ctype;
-    r.Code = code;
-    return r;
-}
+using test::Record;
 
 TEST(GcodeLineToText, EveryKindOfRecord)
 {

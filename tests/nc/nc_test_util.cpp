@@ -40,4 +40,22 @@ std::string Joined(const std::vector<std::string>& lines)
     return all;
 }
 
+RGcodeLine Record(int32_t ctype, int32_t code, Osy xyz)
+{
+    RGcodeLine r;
+    r.CType = ctype;
+    r.Code = code;
+    r.XYZ = xyz;
+    return r;
+}
+
+TGcodeData DataOf(const std::vector<RGcodeLine>& records)
+{
+    TGcodeData data;
+    data.Allocate(records.size());
+    for (const RGcodeLine& r : records)
+        data.Append(r, {});
+    return data;
+}
+
 }  // namespace mivora::test

@@ -23,6 +23,11 @@ struct ParsedProgram {
 
 ParsedProgram ParseProgram(const std::string& text, const ParserSettings& settings = DefaultParserSettings());
 
+// A record made by hand: its kind, code and the coordinates it gives (none by default).
+RGcodeLine Record(int32_t ctype, int32_t code, Osy xyz = {float(kNotGiven), float(kNotGiven), float(kNotGiven)});
+// Program data of exactly these records, without comments.
+TGcodeData DataOf(const std::vector<RGcodeLine>& records);
+
 // Lines joined by "\n" for readable expectations.
 std::string Joined(const std::vector<std::string>& lines);
 

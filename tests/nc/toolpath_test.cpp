@@ -158,21 +158,10 @@ TEST(BuildToolpath, NothingIsDrawnAfterProgramEnd)
 {
     const Built b = Build("T1\nG0 X0 Y0 Z0\nG1 X1\nM30\n");
     // Records after M30 can only come from the same line; build them by hand.
-    TGcodeData data;
-    data.Allocate(5);
-    RGcodeLine tool, rapid, end, feed;
-    tool.CType = kCtTool;
-    tool.Code = 1;
-    rapid.CType = kCtG;
-    rapid.Code = 0;
-    rapid.XYZ = {0, 0, 0};
-    end.CType = kCtM;
-    end.Code = 30;
-    feed.CType = kCtG;
-    feed.Code = 1;
+    RGcodeLine feed = Record(kCtG, 1);
     feed.XYZ.x = 7;
-    for (const RGcodeLine& r : {tool, rapid, end, feed, rapid})
-        data.Append(r, {});
+    const RGcodeLine rapid = Record(kCtG, 0, {0, 0, 0});
+    const TGcodeData data = DataOf({Record(kCtTool, 1), rapid, Record(kCtM, 30), feed, rapid});
     Built after;
     TLoadProgress progress;
     ASSERT_TRUE(BuildToolpath(data, Settings(), after.toolpath, after.fault, progress, {}));
@@ -193,17 +182,10 @@ TEST(BuildToolpath, ToolChangeChecks)
     EXPECT_EQ(feedFirst.Vertices(1, kWorkFeed), Pts({{0, 0, 0}, {1, 0, 0}}));
 
     // A hand-made first rapid without Z (the parser never writes one when it checks).
-    TGcodeData data;
-    data.Allocate(2);
-    RGcodeLine tool, rapid;
-    tool.CType = kCtTool;
-    tool.Code = 7;
-    rapid.CType = kCtG;
-    rapid.Code = 0;
+    RGcodeLine rapid = Record(kCtG, 0);
     rapid.XYZ.x = 1;
     rapid.XYZ.y = 1;
-    data.Append(tool, {});
-    data.Append(rapid, {});
+    const TGcodeData data = DataOf({Record(kCtTool, 7), rapid});
     Built incomplete;
     TLoadProgress progress;
     EXPECT_FALSE(BuildToolpath(data, Settings(), incomplete.toolpath, incomplete.fault, progress, {}));
@@ -215,21 +197,10 @@ TEST(BuildToolpath, ToolChangeChecks)
 // and coordinates of any size (the largest only the general number writer takes).
 TEST(BuildToolpath, ViewDumpNumbersEveryVertexWithinItsSegment)
 {
-    TGcodeData data;
-    data.Allocate(4);
-    RGcodeLine tool, rapid, feed, far;
-    tool.CType = kCtTool;
-    tool.Code = 3;
-    rapid.CType = kCtG;
-    rapid.Code = 0;
-    rapid.XYZ = {0, 0, 0};
-    feed.CType = kCtG;
-    feed.Code = 1;
+    RGcodeLine feed = Record(kCtG, 1);
     feed.XYZ.x = 1.5f;
-    far = feed;
-    far.XYZ = {3e9f, -1e10f, -0.25f};
-    for (const RGcodeLine& r : {tool, rapid, feed, far})
-        data.Append(r, {});
+    const TGcodeData data =
+        DataOf({Record(kCtTool, 3), Record(kCtG, 0, {0, 0, 0}), feed, Record(kCtG, 1, {3e9f, -1e10f, -0.25f})});
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("mivora-viewdump-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -270,9 +241,7 @@ TGcodeData MixedProgramWithEndInTheMiddle()
     text += "T4\nG0 X1 Y1 Z1\nG1 X5\n";
     const ParsedProgram parsed = ParseProgram(text);
     EXPECT_FALSE(parsed.Fault.Failed()) << parsed.Fault.ErrCode << " " << parsed.Fault.ErrTmp;
-    RGcodeLine end;
-    end.CType = kCtM;
-    end.Code = 30;
+    const RGcodeLine end = Record(kCtM, 30);
     const size_t endAt = parsed.Data.size() * 2 / 3;
     TGcodeData data;
     data.Allocate(parsed.Data.size() + 1);
