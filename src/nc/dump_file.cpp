@@ -1,7 +1,6 @@
 #include "nc/dump_file.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "core/event_log.h"
+#include "core/thread_priority.h"
 
 namespace mivora {
 namespace {
@@ -60,7 +60,7 @@ void ReleaseOldDump(int fd)
     try {
         std::thread([fd] {
             // Freeing the blocks is kernel work on this thread: it gives way to the load.
-            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+            LowerThisThreadPriority(19);
             close(fd);
         }).detach();
     } catch (const std::system_error&) {

@@ -1,14 +1,12 @@
 #include "nc/program_dumps.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "core/event_log.h"
+#include "core/thread_priority.h"
 #include "nc/coord_text.h"
 #include "nc/parallel_pieces.h"
 
@@ -30,6 +28,22 @@ char* Put(char* out, const char (&text)[N])
     return out + N - 1;
 }
 
+// The GCL fields after the record's number, kind and code.
+struct GCLValue {
+    char Name[4];
+    double Value;
+};
+std::array<GCLValue, 7> GCLValues(const RGcodeLine& r)
+{
+    return {{{" X=", r.XYZ.x},
+             {" Y=", r.XYZ.y},
+             {" Z=", r.XYZ.z},
+             {" I=", r.IJK.x},
+             {" J=", r.IJK.y},
+             {" K=", r.IJK.z},
+             {" F=", r.F}}};
+}
+
 // The GCL line of a record up to its comment, written at out; nullptr when a value is
 // beyond WriteCoord3's range.
 char* WriteGCLFields(char* out, const RGcodeLine& r, size_t index)
@@ -37,12 +51,7 @@ char* WriteGCLFields(char* out, const RGcodeLine& r, size_t index)
     out = WriteInt(Put(out, "N"), static_cast<int64_t>(index));
     out = WriteInt(Put(out, " CType="), r.CType);
     out = WriteInt(Put(out, " Code="), r.Code);
-    const struct {
-        char Name[4];
-        double Value;
-    } values[] = {{" X=", r.XYZ.x}, {" Y=", r.XYZ.y}, {" Z=", r.XYZ.z}, {" I=", r.IJK.x},
-                  {" J=", r.IJK.y}, {" K=", r.IJK.z}, {" F=", r.F}};
-    for (const auto& v : values) {
+    for (const GCLValue& v : GCLValues(r)) {
         std::memcpy(out, v.Name, 3);
         const size_t length = WriteCoord3(out + 3, v.Value);
         if (length == 0)
@@ -58,31 +67,16 @@ void AppendGCLLine(std::string& text, const RGcodeLine& r, std::string_view comm
     if (const char* end = WriteGCLFields(line, r, index)) {
         text.append(line, static_cast<size_t>(end - line));
     } else {
+        // A value only the general writer takes.
         DumpText slow;
         slow << "N" << static_cast<int64_t>(index) << " CType=" << r.CType << " Code=" << r.Code;
-        slow << " X=";
-        slow.Coord(r.XYZ.x) << " Y=";
-        slow.Coord(r.XYZ.y) << " Z=";
-        slow.Coord(r.XYZ.z) << " I=";
-        slow.Coord(r.IJK.x) << " J=";
-        slow.Coord(r.IJK.y) << " K=";
-        slow.Coord(r.IJK.z) << " F=";
-        slow.Coord(r.F) << " Coment=";
+        for (const GCLValue& v : GCLValues(r))
+            (slow << std::string_view(v.Name, 3)).Coord(v.Value);
         text += slow.Text();
+        text += " Coment=";
     }
     text += comment;
     text += '\n';
-}
-
-// The interpreting thread of the pass is the floor of a load's time: where cores are
-// short, a reader of its pieces gives way to it (and the rest is written after the pass).
-void YieldToThePass()
-{
-    const auto self = static_cast<id_t>(gettid());
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, self);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, self, std::min(nice + 10, 19));
 }
 
 // The lines of a piece copied from a shared record buffer.
@@ -132,7 +126,9 @@ void RecordDump::StartReading(RecordBuffer& records, int32_t readers)
 
 void RecordDump::ReadPieces(RecordBuffer& records, size_t first, size_t step)
 {
-    YieldToThePass();
+    // The interpreting thread of the pass is the floor of a load's time: where cores are
+    // short, a reader of its pieces gives way to it (and the rest is written after the pass).
+    LowerThisThreadPriority(10);
     try {
         std::vector<RGcodeLine> piece;
         const RecordBuffer::PieceComments* comments = nullptr;
