@@ -8,6 +8,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -168,12 +169,13 @@ private:
     size_t headLength_ = 0;
 };
 
-// Writes every vertex into its slot of its tool's list: the walk starts with the counts of
-// the records before it, so pieces of the program can be filled independently.
+// Writes every line into its list: a line that goes on with its list's chain adds its end
+// point, any other begins a chain with both of its points. The walk starts with the lists
+// as the records before it leave them, so pieces of the program can be filled independently.
 class FillingSink {
 public:
-    FillingSink(TToolpath& toolpath, const PointCounts& before, int64_t segmentLength, DumpText* dump)
-        : toolpath_(toolpath), next_(before), segmentLength_(segmentLength), dump_(dump)
+    FillingSink(TToolpath& toolpath, const ListMarks& before, int64_t segmentLength, DumpText* dump)
+        : toolpath_(toolpath), lists_(before), segmentLength_(segmentLength), dump_(dump)
     {
     }
 
@@ -186,26 +188,35 @@ public:
     void Line(FeedKind kind, int32_t tool, const Osy& a, const Osy& b)
     {
         TLineList& list = toolpath_.ToolSegmentTable[tool].Lines[kind];
-        int64_t& next = next_[tool][kind];
-        Vertex(list, kind, tool, next++, a);
-        Vertex(list, kind, tool, next++, b);
+        ListMark& at = lists_[tool][kind];
+        const int64_t line = at.Vertices / 2;
+        const bool continues = ContinuesChain(at, a);
+        const int64_t chains = at.Chains + (continues ? 0 : 1);
+        if (line >= list.LineCount() || chains > static_cast<int64_t>(list.ChainStarts.size()))
+            return;  // cannot happen: both walks step alike
+        if (!continues) {
+            list.ChainStarts[static_cast<size_t>(at.Chains)] = line;
+            Point(list, line + chains - 1, a);
+        }
+        Point(list, line + chains, b);
+        at = {at.Vertices + 2, chains, b};
+        if (dump_) {
+            dumpLines_[tool][kind].Write(*dump_, tool, kind, 2 * line, segmentLength_, a);
+            dumpLines_[tool][kind].Write(*dump_, tool, kind, 2 * line + 1, segmentLength_, b);
+        }
     }
 
 private:
-    void Vertex(TLineList& list, FeedKind kind, int32_t tool, int64_t index, const Osy& p)
+    static void Point(TLineList& list, int64_t index, const Osy& p)
     {
-        if (index >= list.PtCnt)
-            return;  // cannot happen: both walks step alike
-        float* slot = list.Vertices.data() + index * 3;
+        float* slot = list.Points.data() + index * 3;
         slot[0] = p.x;
         slot[1] = p.y;
         slot[2] = p.z;
-        if (dump_)
-            dumpLines_[tool][kind].Write(*dump_, tool, kind, index, segmentLength_, p);
     }
 
     TToolpath& toolpath_;
-    PointCounts next_;  // next vertex per tool and kind
+    ListMarks lists_;
     int64_t segmentLength_;
     DumpText* dump_;
     IndexedArray<std::array<ViewDumpLines, 2>, 1, 64> dumpLines_;
@@ -220,12 +231,20 @@ bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, cons
     if (counts.Marks.empty())
         return true;
     const int32_t threads = LoadThreads(settings.Threads);
-    std::vector<TLineList*> lists;
-    for (TToolSegments& tool : toolpath.ToolSegmentTable)
-        for (TLineList& list : tool.Lines)
-            if (list.PtCnt > 0)
-                lists.push_back(&list);
-    RunParallel(threads, lists.size(), [&](size_t k) { lists[k]->Vertices.resize(lists[k]->PtCnt * 3); });
+    struct Room {
+        TLineList* List;
+        int64_t Chains;
+    };
+    std::vector<Room> rooms;
+    for (int t = 1; t <= 64; ++t)
+        for (const FeedKind kind : {kWorkFeed, kRapidFeed})
+            if (TLineList& list = toolpath.ToolSegmentTable[t].Lines[kind]; list.PtCnt > 0)
+                rooms.push_back({&list, counts.Chains[t][kind]});
+    RunParallel(threads, rooms.size(), [&](size_t k) {
+        TLineList& list = *rooms[k].List;
+        list.Points.resize(static_cast<size_t>(list.LineCount() + rooms[k].Chains) * 3);
+        list.ChainStarts.resize(static_cast<size_t>(rooms[k].Chains));
+    });
 
     DumpFile dump(dumps, "DumpView.txt");
     const int64_t segmentLength = UsableSegmentLength(settings.ViewSegmentLength);
@@ -290,8 +309,39 @@ size_t TToolpath::MemoryBytes() const
     size_t bytes = ToolOrder.capacity();
     for (const TToolSegments& tool : ToolSegmentTable)
         for (const TLineList& list : tool.Lines)
-            bytes += list.Vertices.capacity() * sizeof(float) + list.Segment.capacity() * sizeof(TSegment);
+            bytes += list.Points.capacity() * sizeof(float) + list.ChainStarts.capacity() * sizeof(int64_t) +
+                     list.Segment.capacity() * sizeof(TSegment);
     return bytes;
+}
+
+bool ContinuesChain(const ListMark& mark, const Osy& start)
+{
+    return mark.Vertices > 0 && std::memcmp(&mark.LastEnd, &start, sizeof start) == 0;
+}
+
+Osy TLineList::Vertex(int64_t k) const
+{
+    const int64_t line = k / 2;
+    const auto chain = std::upper_bound(ChainStarts.begin(), ChainStarts.end(), line) - ChainStarts.begin() - 1;
+    const float* p = Points.data() + (line + chain + k % 2) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+void TLineList::CopyVertices(int64_t first, int64_t count, float* out) const
+{
+    int64_t line = first / 2;
+    const int64_t end = (first + count) / 2;
+    // Line j of chain c (from 0) starts at point j + c.
+    auto chain =
+        static_cast<size_t>(std::upper_bound(ChainStarts.begin(), ChainStarts.end(), line) - ChainStarts.begin() - 1);
+    while (line < end) {
+        const int64_t chainEnd = chain + 1 < ChainStarts.size() ? ChainStarts[chain + 1] : LineCount();
+        const int64_t stop = std::min(chainEnd, end);
+        const float* p = Points.data() + (line + static_cast<int64_t>(chain)) * 3;
+        for (; line < stop; ++line, p += 3, out += 6)
+            std::copy_n(p, 6, out);
+        ++chain;
+    }
 }
 
 int64_t ChordCount(double radius, double sweep, double tolerance)

@@ -3,10 +3,14 @@
 // kind of motion (feed or rapid). Rapids are drawn as the machine moves them (vertical
 // and horizontal legs), arcs as chords within the view tolerance.
 //
-// Layout for the view: a tool's lines of one kind are one flat array of floats, x y z per
-// vertex, two vertices per line, in program order (a GL_LINES vertex array; the index
-// buffer would be 0, 1, 2, ... and is therefore not kept). The segments cut that array
-// into buffers of at most ViewSegmentLength vertices each, always at a line boundary.
+// Layout for the view: a tool's lines of one kind, in program order, are vertices two per
+// line (a GL_LINES vertex array; the index buffer would be 0, 1, 2, ... and is therefore
+// not kept). The segments cut that array into buffers of at most ViewSegmentLength
+// vertices each, always at a line boundary.
+//
+// The vertices are held as chains: most lines start where the line before them in their
+// list ended, so a chain stores each shared end once, and a program's display takes about
+// half the memory; the view gets every buffer back two vertices per line (CopyVertices).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -48,15 +52,20 @@ struct TSegment {
     int32_t Count = 0;  // vertices filled (WFCount / RFCount)
 };
 
-// The lines of one tool and kind.
+// The lines of one tool and kind (vpWorkFeed / vpRapidFeed).
 struct TLineList {
-    std::vector<float> Vertices;    // x, y, z per vertex (vpWorkFeed / vpRapidFeed), PtCnt of them once filled
-    std::vector<TSegment> Segment;  // WorkSegment / RapidSegment
-    int64_t PtCnt = 0;              // WorkPtCnt / RapidPtCnt
+    // The lines' points, x y z each, chain after chain: a chain of n lines has n + 1 points.
+    std::vector<float> Points;
+    std::vector<int64_t> ChainStarts;  // the first line of every chain, ascending
+    std::vector<TSegment> Segment;     // WorkSegment / RapidSegment
+    int64_t PtCnt = 0;                 // WorkPtCnt / RapidPtCnt: two vertices per line
 
     int32_t SegCnt() const { return static_cast<int32_t>(Segment.size()); }  // WorkSegCnt / RapidSegCnt
-    // The vertices of segment k, ready to upload.
-    const float* SegmentData(size_t k) const { return Vertices.data() + Segment[k].First * 3; }
+    int64_t LineCount() const { return PtCnt / 2; }
+    // Vertex k, as the GL_LINES array holds it.
+    Osy Vertex(int64_t k) const;
+    // Vertices first .. first + count - 1 (whole lines: both even), x y z each, into out.
+    void CopyVertices(int64_t first, int64_t count, float* out) const;
 };
 
 struct TToolSegments {
@@ -89,18 +98,32 @@ struct ToolpathWalkState {
     friend bool operator==(const ToolpathWalkState&, const ToolpathWalkState&) = default;
 };
 
-// The walk's state and the vertices counted so far before record Index: the display
-// buffers can be filled from there on without walking the records before it.
+// Where one line list stands between two records.
+struct ListMark {
+    int64_t Vertices = 0;  // two per line
+    int64_t Chains = 0;
+    Osy LastEnd;  // where its last line ended, once it has one
+    friend bool operator==(const ListMark&, const ListMark&) = default;
+};
+using ListMarks = IndexedArray<std::array<ListMark, 2>, 1, 64>;
+
+// The walk's state and the lists as they stand before record Index: the display buffers
+// can be filled from there on without walking the records before it.
 struct ToolpathMark {
     size_t Index = 0;
     ToolpathWalkState State;
-    PointCounts Before{};
+    ListMarks Before{};
     friend bool operator==(const ToolpathMark&, const ToolpathMark&) = default;
 };
+
+// Whether a line starting at start goes on with the chain of a list standing at mark: it
+// must start exactly where the list's last line ended (the same bits: -0 is not 0).
+bool ContinuesChain(const ListMark& mark, const Osy& start);
 
 // What counting the display's vertices found.
 struct DisplayCounts {
     PointCounts Points{};
+    PointCounts Chains{};
     std::vector<ToolpathMark> Marks;  // one per piece of records, the first at record 0
     size_t End = 0;                   // the records walked: up to the first M30
     // Tools in the order the program first switches to them, up to its first M30.

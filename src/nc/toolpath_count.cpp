@@ -2,7 +2,8 @@
 // walk's state at a record (each axis of the position, the tool, the plane, whether the
 // first rapid is done) is set by the last record before it that gives it, so each piece
 // is summed up on its own; a pass over the summaries gives every piece its start state,
-// and the pieces are then counted side by side from there.
+// and the pieces are then counted side by side from there. Whether a list's first line in
+// a piece goes on with the list's chain is settled last, in order over the pieces.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -93,27 +94,42 @@ void PlacePieces(const std::vector<PieceSummary>& summaries, size_t pieceRecords
     }
 }
 
-PointCounts CountPiece(const TGcodeData& data, const ToolpathSettings& settings, const ToolpathWalkState& state,
-                       size_t first, size_t end)
+ChainCountingSink CountPiece(const TGcodeData& data, const ToolpathSettings& settings, const ToolpathWalkState& state,
+                             size_t first, size_t end)
 {
-    CountingSink sink;
+    ChainCountingSink sink;
     ToolpathWalker walker(settings, sink, state);
     for (size_t i = first; i < end; ++i)
         walker.Step(data[i]);
-    return sink.Counts;
+    return sink;
 }
 
-// Each mark gets the counts of the pieces before it; the program gets them all.
-int64_t SumUp(const std::vector<PointCounts>& pieces, DisplayCounts& counts)
+// Each mark gets the lists as the pieces before it leave them; the program gets them all.
+// A list's first line in a piece goes on with the list's chain when it starts where the
+// list ended before the piece.
+int64_t SumUp(const std::vector<ChainCountingSink>& pieces, DisplayCounts& counts)
 {
+    ListMarks lists{};
     int64_t total = 0;
     for (size_t k = 0; k < pieces.size(); ++k) {
-        counts.Marks[k].Before = counts.Points;
+        counts.Marks[k].Before = lists;
         for (int t = 1; t <= 64; ++t) {
             for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
-                counts.Points[t][kind] += pieces[k][t][kind];
-                total += pieces[k][t][kind];
+                const ListMark& piece = pieces[k].Lists[t][kind];
+                if (piece.Vertices == 0)
+                    continue;
+                ListMark& list = lists[t][kind];
+                list.Chains += piece.Chains - (ContinuesChain(list, pieces[k].FirstStart[t][kind]) ? 1 : 0);
+                list.Vertices += piece.Vertices;
+                list.LastEnd = piece.LastEnd;
+                total += piece.Vertices;
             }
+        }
+    }
+    for (int t = 1; t <= 64; ++t) {
+        for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
+            counts.Points[t][kind] = lists[t][kind].Vertices;
+            counts.Chains[t][kind] = lists[t][kind].Chains;
         }
     }
     return total;
@@ -136,7 +152,7 @@ bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settin
         return false;
     PlacePieces(summaries, pieceRecords, {settings.RefBodGlob}, counts);
 
-    std::vector<PointCounts> pieces(counts.Marks.size());
+    std::vector<ChainCountingSink> pieces(counts.Marks.size());
     RunParallel(threads, pieces.size(), [&](size_t k) {
         const size_t end = k + 1 < pieces.size() ? counts.Marks[k + 1].Index : counts.End;
         if (!progress.Cancelled())

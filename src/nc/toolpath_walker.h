@@ -13,8 +13,9 @@
 namespace mivora {
 
 // Sink receives every line: Line(kind, tool, a, b), and every switch of the tool:
-// Tool(newTool, oldTool). A sink that only counts also has Lines(kind, tool, count): it
-// gets the chords of an arc as their number, without their points being computed.
+// Tool(newTool, oldTool). A sink that only counts also has Lines(kind, tool, count, a, b):
+// it gets the chords of an arc as their number, from a to b one after another, without
+// their points being computed.
 template <typename Sink>
 class ToolpathWalker {
 public:
@@ -68,7 +69,10 @@ public:
     }
 
 private:
-    static constexpr bool kCountsOnly = requires(Sink & s) { s.Lines(kWorkFeed, int32_t{1}, int64_t{1}); };
+    static constexpr bool kCountsOnly = requires(Sink & s)
+    {
+        s.Lines(kWorkFeed, int32_t{1}, int64_t{1}, Osy{}, Osy{});
+    };
 
     // Moves before the first tool belong to no layer the view draws.
     bool Drawn() const { return tool_ >= 1 && tool_ <= 64; }
@@ -94,7 +98,7 @@ private:
         const int64_t chords = ChordCount(radius, sweep, settings_.ViewOsOut);
         if constexpr (kCountsOnly) {
             if (Drawn())
-                sink_.Lines(kWorkFeed, tool_, chords);
+                sink_.Lines(kWorkFeed, tool_, chords, start, end);
         } else {
             Chords(axes, start, end, centre, radius, sweep, chords);
         }
@@ -163,7 +167,28 @@ private:
 struct CountingSink {
     PointCounts Counts{};
     void Line(FeedKind kind, int32_t tool, const Osy&, const Osy&) { Counts[tool][kind] += 2; }
-    void Lines(FeedKind kind, int32_t tool, int64_t count) { Counts[tool][kind] += 2 * count; }
+    void Lines(FeedKind kind, int32_t tool, int64_t count, const Osy&, const Osy&) { Counts[tool][kind] += 2 * count; }
+    void Tool(int32_t, int32_t) {}
+};
+
+// Counts the vertices and chains per tool and kind, and keeps where each list's first line
+// started: a walk from a piece's start counts that line as beginning a chain, which it may
+// instead go on with once the lists before the piece are known.
+struct ChainCountingSink {
+    ListMarks Lists{};
+    IndexedArray<std::array<Osy, 2>, 1, 64> FirstStart{};
+
+    void Line(FeedKind kind, int32_t tool, const Osy& a, const Osy& b) { Lines(kind, tool, 1, a, b); }
+    void Lines(FeedKind kind, int32_t tool, int64_t count, const Osy& a, const Osy& b)
+    {
+        ListMark& list = Lists[tool][kind];
+        if (list.Vertices == 0)
+            FirstStart[tool][kind] = a;
+        if (!ContinuesChain(list, a))
+            ++list.Chains;
+        list.Vertices += 2 * count;
+        list.LastEnd = b;
+    }
     void Tool(int32_t, int32_t) {}
 };
 

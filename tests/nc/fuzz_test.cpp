@@ -121,9 +121,10 @@ bool LoadAndCheck(const std::string& text, bool firstMoveCheck)
     TToolpath toolpath;
     if (!BuildToolpath(p.Data, view, toolpath, fault, progress, {}))
         return false;
-    for (const TToolSegments& tool : toolpath.ToolSegmentTable) {
-        for (const TLineList& list : tool.Lines) {
-            EXPECT_EQ(list.Vertices.size(), static_cast<size_t>(list.PtCnt) * 3);
+    for (int t = 1; t <= 64; ++t) {
+        for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
+            const TLineList& list = toolpath.ToolSegmentTable[t].Lines[kind];
+            EXPECT_TRUE(SameBits(VerticesOf(list), WalkedVertices(p.Data, view, t, kind)));
             int64_t held = 0;
             for (const TSegment& s : list.Segment) {
                 EXPECT_EQ(s.Count, s.PtsInSegment);

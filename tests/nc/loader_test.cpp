@@ -438,8 +438,10 @@ TEST_F(LoaderTest, ReadersSeeWholeProgramsWhileLoadsRun)
         while (!stop) {
             const auto program = LoadedProgram();
             // A published program is complete: its buffers match its counts.
-            for (const TToolSegments& tool : program->Toolpath.ToolSegmentTable)
-                ASSERT_EQ(tool.Lines[kWorkFeed].Vertices.size(), static_cast<size_t>(tool.Lines[kWorkFeed].PtCnt) * 3);
+            for (const TToolSegments& tool : program->Toolpath.ToolSegmentTable) {
+                const TLineList& list = tool.Lines[kWorkFeed];
+                ASSERT_EQ(list.Points.size(), static_cast<size_t>(list.LineCount() + list.ChainStarts.size()) * 3);
+            }
         }
     });
     for (int i = 0; i < 20; ++i) {
@@ -491,7 +493,7 @@ TEST_F(LoaderTest, AnyNumberOfThreadsGivesTheSameProgramAndDumps)
                     const TLineList& a = program->Toolpath.ToolSegmentTable[t].Lines[kind];
                     const TLineList& b = first->Toolpath.ToolSegmentTable[t].Lines[kind];
                     ASSERT_EQ(a.PtCnt, b.PtCnt) << t;
-                    ASSERT_TRUE(a.Vertices == b.Vertices) << t;
+                    ASSERT_TRUE(a.Points == b.Points && a.ChainStarts == b.ChainStarts) << t;
                     ASSERT_EQ(a.SegCnt(), b.SegCnt()) << t;
                     for (int k = 0; k < a.SegCnt(); ++k) {
                         EXPECT_EQ(a.Segment[k].First, b.Segment[k].First);

@@ -1,6 +1,9 @@
 #include "nc_test_util.h"
 
+#include <cstring>
+
 #include "core/message_texts.h"
+#include "nc/toolpath_walker.h"
 
 namespace mivora::test {
 
@@ -56,6 +59,40 @@ TGcodeData DataOf(const std::vector<RGcodeLine>& records)
     for (const RGcodeLine& r : records)
         data.Append(r, {});
     return data;
+}
+
+std::vector<Osy> VerticesOf(const TLineList& list)
+{
+    std::vector<Osy> vertices(static_cast<size_t>(list.PtCnt));
+    list.CopyVertices(0, list.PtCnt, &vertices.data()->x);
+    return vertices;
+}
+
+std::vector<Osy> WalkedVertices(const TGcodeData& data, const ToolpathSettings& settings, int32_t tool, FeedKind kind)
+{
+    struct Collecting {
+        int32_t Wanted;
+        FeedKind Kind;
+        std::vector<Osy> Vertices;
+        void Line(FeedKind kind, int32_t tool, const Osy& a, const Osy& b)
+        {
+            if (tool == Wanted && kind == Kind)
+                Vertices.insert(Vertices.end(), {a, b});
+        }
+        void Tool(int32_t, int32_t) {}
+    } sink{tool, kind, {}};
+    ToolpathWalker walker(settings, sink);
+    for (const RGcodeLine& r : data) {
+        if (r.Is(kCtM, 30))
+            break;
+        walker.Step(r);
+    }
+    return sink.Vertices;
+}
+
+bool SameBits(const std::vector<Osy>& a, const std::vector<Osy>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Osy)) == 0);
 }
 
 }  // namespace mivora::test

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nc/parser.h"
+#include "nc/toolpath.h"
 
 namespace mivora::test {
 
@@ -27,6 +28,13 @@ ParsedProgram ParseProgram(const std::string& text, const ParserSettings& settin
 RGcodeLine Record(int32_t ctype, int32_t code, Osy xyz = {float(kNotGiven), float(kNotGiven), float(kNotGiven)});
 // Program data of exactly these records, without comments.
 TGcodeData DataOf(const std::vector<RGcodeLine>& records);
+
+// A line list's vertices, two per line, as the view gets them.
+std::vector<Osy> VerticesOf(const TLineList& list);
+// The lines the display walk draws for a tool and kind up to the first M30, two vertices each.
+std::vector<Osy> WalkedVertices(const TGcodeData& data, const ToolpathSettings& settings, int32_t tool, FeedKind kind);
+// The same points, bit for bit (so -0 is not 0).
+bool SameBits(const std::vector<Osy>& a, const std::vector<Osy>& b);
 
 // Lines joined by "\n" for readable expectations.
 std::string Joined(const std::vector<std::string>& lines);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -23,11 +25,7 @@ struct Built {
 
     std::vector<Osy> Vertices(int tool, FeedKind kind) const
     {
-        const TLineList& list = toolpath.ToolSegmentTable[tool].Lines[kind];
-        std::vector<Osy> points;
-        for (size_t i = 0; i + 2 < list.Vertices.size(); i += 3)
-            points.push_back({list.Vertices[i], list.Vertices[i + 1], list.Vertices[i + 2]});
-        return points;
+        return VerticesOf(toolpath.ToolSegmentTable[tool].Lines[kind]);
     }
 };
 
@@ -132,7 +130,7 @@ TEST(BuildToolpath, SegmentsHoldTheSegmentLengthAndTheRest)
     EXPECT_EQ(work.Segment[2].PtsInSegment, 2);
     for (const TSegment& s : work.Segment)
         EXPECT_EQ(s.Count, s.PtsInSegment);
-    EXPECT_EQ(work.SegmentData(2)[0], 4.0f);  // the last line starts at X4
+    EXPECT_EQ(work.Vertex(work.Segment[2].First).x, 4.0f);  // the last line starts at X4
 }
 
 TEST(BuildToolpath, AnOddSegmentLengthNeverSplitsALine)
@@ -152,6 +150,51 @@ TEST(BuildToolpath, ToolsComeBackToTheirBuffers)
     EXPECT_EQ(b.Vertices(1, kWorkFeed), Pts({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}}));
     EXPECT_EQ(b.Vertices(2, kWorkFeed), Pts({{5, 5, 0}, {6, 5, 0}}));
     EXPECT_EQ(b.toolpath.ToolSegmentTable[1].ToolMaterial, 0xFFFF0000u);
+}
+
+// A list keeps each end shared by two lines once; the view still gets two vertices per line,
+// bit for bit those the walk drew.
+TEST(BuildToolpath, ChainsHoldEachSharedEndOnce)
+{
+    struct Case {
+        const char* Program;
+        int32_t Tool;
+        FeedKind Kind;
+        std::vector<int64_t> ChainStarts;
+    };
+    const Case cases[] = {
+        {"T1\nG0 X0 Y0 Z0\nG1 X1\nG1 X2\nG3 X4 Y0 I3 J0\nG1 Y1\n", 1, kWorkFeed, {0}},
+        // A rapid between two feeds: the second feed starts elsewhere; the rapid's legs join.
+        {"T1\nG0 X0 Y0 Z0\nG1 X1\nG0 Z5\nG0 X5\nG1 Z0\nG1 X6\n", 1, kWorkFeed, {0, 1}},
+        {"T1\nG0 X0 Y0 Z0\nG1 X1\nG0 Z5\nG0 X5\nG1 Z0\nG1 X6\n", 1, kRapidFeed, {0}},
+        // Back to a tool: its list goes on only where it stopped.
+        {"T1\nG0 X0 Y0 Z0\nG1 X1\nT2\nG0 X1 Y0 Z0\nG1 X2\nT1\nG0 X2 Y0 Z0\nG1 X3\n", 1, kWorkFeed, {0, 1}},
+        {"T1\nG0 X0 Y0 Z0\nG1 X1\nT2\nG0 X1 Y0 Z0\nG1 X2\nG1 X1\nT1\nG0 X1 Y0 Z0\nG1 X3\n", 1, kWorkFeed, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Program);
+        const Built b = Build(c.Program);
+        ASSERT_TRUE(b.ok);
+        const TLineList& list = b.toolpath.ToolSegmentTable[c.Tool].Lines[c.Kind];
+        EXPECT_EQ(list.ChainStarts, c.ChainStarts);
+        EXPECT_EQ(list.Points.size(), static_cast<size_t>(list.LineCount() + list.ChainStarts.size()) * 3);
+        const std::vector<Osy> walked = WalkedVertices(ParseProgram(c.Program).Data, Settings(), c.Tool, c.Kind);
+        EXPECT_TRUE(SameBits(b.Vertices(c.Tool, c.Kind), walked));
+        for (size_t k = 0; k < walked.size(); ++k)
+            EXPECT_TRUE(SameBits({list.Vertex(static_cast<int64_t>(k))}, {walked[k]})) << k;
+    }
+
+    // A line ending at X-0 and the next starting at X0 (the parser never gives -0, hand-made
+    // records may): not the same start.
+    const TGcodeData data = DataOf({Record(kCtTool, 1), Record(kCtG, 0, {0, 0, 0}), Record(kCtG, 1, {-0.0f, 0, 0}),
+                                    Record(kCtG, 0, {0, 0, 0}), Record(kCtG, 1, {1, 0, 0})});
+    Built b;
+    TLoadProgress progress;
+    ASSERT_TRUE(BuildToolpath(data, Settings(), b.toolpath, b.fault, progress, {}));
+    EXPECT_EQ(b.toolpath.ToolSegmentTable[1].Lines[kWorkFeed].ChainStarts, (std::vector<int64_t>{0, 1}));
+    const std::vector<Osy> walked = WalkedVertices(data, Settings(), 1, kWorkFeed);
+    ASSERT_TRUE(std::signbit(walked[1].x) && !std::signbit(walked[2].x));
+    EXPECT_TRUE(SameBits(b.Vertices(1, kWorkFeed), walked));
 }
 
 TEST(BuildToolpath, NothingIsDrawnAfterProgramEnd)
@@ -257,18 +300,23 @@ TGcodeData MixedProgramWithEndInTheMiddle()
 DisplayCounts WalkedOneAtATime(const TGcodeData& data, const ToolpathSettings& settings)
 {
     DisplayCounts counts;
-    CountingSink sink;
+    ChainCountingSink sink;
     ToolpathWalker walker(settings, sink);
     std::array<bool, 65> seen{};
     for (; counts.End < data.size() && !data[counts.End].Is(kCtM, 30); ++counts.End) {
         const RGcodeLine& r = data[counts.End];
         if (counts.End % settings.PieceRecords == 0)
-            counts.Marks.push_back({counts.End, walker.State(), sink.Counts});
+            counts.Marks.push_back({counts.End, walker.State(), sink.Lists});
         if (r.CType == kCtTool && r.Code >= 1 && r.Code <= 64 && !std::exchange(seen[r.Code], true))
             counts.ToolOrder.push_back(static_cast<uint8_t>(r.Code));
         walker.Step(r);
     }
-    counts.Points = sink.Counts;
+    for (int t = 1; t <= 64; ++t) {
+        for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
+            counts.Points[t][kind] = sink.Lists[t][kind].Vertices;
+            counts.Chains[t][kind] = sink.Lists[t][kind].Chains;
+        }
+    }
     return counts;
 }
 
@@ -293,6 +341,7 @@ TEST(CountDisplayVertices, PiecesCountedSideBySideAgreeWithOneWalk)
             ASSERT_TRUE(CountDisplayVertices(data, settings, counts, fault, progress));
             EXPECT_TRUE(counts == expected);
             EXPECT_EQ(counts.Points, expected.Points);
+            EXPECT_EQ(counts.Chains, expected.Chains);
             EXPECT_EQ(counts.Marks.size(), expected.Marks.size());
         }
     }
@@ -308,6 +357,10 @@ TEST(CountDisplayVertices, PiecesCountedSideBySideAgreeWithOneWalk)
     for (int t = 1; t <= 4; ++t) {
         for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
             EXPECT_EQ(pieces.Vertices(t, kind), whole.Vertices(t, kind)) << t;
+            EXPECT_TRUE(SameBits(pieces.Vertices(t, kind), WalkedVertices(data, settings, t, kind))) << t;
+            EXPECT_EQ(pieces.toolpath.ToolSegmentTable[t].Lines[kind].ChainStarts,
+                      whole.toolpath.ToolSegmentTable[t].Lines[kind].ChainStarts)
+                << t;
             EXPECT_EQ(pieces.toolpath.ToolSegmentTable[t].Lines[kind].PtCnt, points[t][kind]) << t;
         }
     }

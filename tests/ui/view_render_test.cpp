@@ -91,7 +91,7 @@ TEST_F(ViewRender, ANewProgramReplacesTheOldOneAtTheNextFrame)
     size_t vertexBytes = 0;
     for (const int t : {1, 2})
         for (const TLineList& list : LoadedProgram()->Toolpath.ToolSegmentTable[t].Lines)
-            vertexBytes += list.Vertices.size() * sizeof(float);
+            vertexBytes += static_cast<size_t>(list.PtCnt) * 3 * sizeof(float);
     const size_t twoTools = view_->ToolpathGpuBytes();
     EXPECT_EQ(twoTools, vertexBytes);
     ASSERT_TRUE(LoadProgramText("T2\nG0 X20 Y100 Z5\nG1 Z-2 F100\nG1 X120\nM30\n"));

@@ -38,16 +38,15 @@ void ToolpathBuffers::Begin(std::shared_ptr<const NcProgram> program, size_t buf
     for (const uint8_t t : toolpath.ToolOrder)
         for (const FeedKind kind : {kWorkFeed, kRapidFeed}) {
             const TLineList& list = toolpath.ToolSegmentTable[t].Lines[kind];
-            if (list.Vertices.empty())
+            if (list.PtCnt == 0)
                 continue;
             LineBuffer& buffer = tools_[t][kind];
             PlanChunks(buffer, list);
             if (previewIndices_)
-                buffer.PreviewCount =
-                    2 * ((static_cast<int64_t>(list.Vertices.size() / 6) + previewStep_ - 1) / previewStep_);
-            bytes_ += list.Vertices.size() * sizeof(float);
+                buffer.PreviewCount = 2 * ((list.LineCount() + previewStep_ - 1) / previewStep_);
+            bytes_ += static_cast<size_t>(list.PtCnt) * 3 * sizeof(float);
             for (Chunk& chunk : buffer.Chunks)
-                pieces_.push_back({&chunk, list.Vertices.data() + chunk.FirstVertex * 3});
+                pieces_.push_back({&chunk, &list});
         }
 }
 
@@ -89,11 +88,13 @@ bool ToolpathBuffers::Step(size_t bytes)
         if (copied > 0 && copied + size > bytes)
             break;
         ++next_;
+        staging_.resize(static_cast<size_t>(chunk.Vertices) * 3);
+        piece.List->CopyVertices(chunk.FirstVertex, chunk.Vertices, staging_.data());
         glGenVertexArrays(1, &chunk.Vao);
         glBindVertexArray(chunk.Vao);
         glGenBuffers(1, &chunk.Vbo);
         glBindBuffer(GL_ARRAY_BUFFER, chunk.Vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), piece.Data, GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), staging_.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
         if (previewIndices_)
@@ -121,6 +122,7 @@ std::shared_ptr<const NcProgram> ToolpathBuffers::Free()
         glDeleteBuffers(1, &previewIndices_);
     previewIndices_ = 0;
     pieces_.clear();
+    staging_ = {};
     next_ = 0;
     bytes_ = 0;
     previewStep_ = 1;

@@ -52,10 +52,10 @@ public:
     GLuint PreviewIndices() const { return previewIndices_; }
 
 private:
-    // A buffer still to be copied.
+    // A buffer still to be copied, from its line list.
     struct Piece {
         Chunk* Target = nullptr;
-        const float* Data = nullptr;
+        const TLineList* List = nullptr;
     };
 
     void MakePreviewIndices(int64_t longestList);
@@ -64,6 +64,7 @@ private:
     std::shared_ptr<const NcProgram> program_;
     std::vector<std::array<LineBuffer, 2>> tools_;  // by tool number 0..64, [kWorkFeed], [kRapidFeed]
     std::vector<Piece> pieces_;
+    std::vector<float> staging_;  // a buffer's vertices two per line, as the GPU gets them
     size_t next_ = 0;
     int64_t chunkVertices_ = 0;
     GLuint previewIndices_ = 0;
