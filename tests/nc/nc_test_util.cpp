@@ -64,7 +64,8 @@ TGcodeData DataOf(const std::vector<RGcodeLine>& records)
 std::vector<Osy> VerticesOf(const TLineList& list)
 {
     std::vector<Osy> vertices(static_cast<size_t>(list.PtCnt));
-    list.CopyVertices(0, list.PtCnt, &vertices.data()->x);
+    static_assert(sizeof(Osy) == 3 * sizeof(float));
+    list.CopyVertices(0, list.PtCnt, reinterpret_cast<float*>(vertices.data()));
     return vertices;
 }
 
