@@ -2,37 +2,23 @@
 // and that every command works in the program folder the global option chose.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "support/cli_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int exitCode = -1;
-    std::string output;  // standard output and error together
-};
+using mivora::test::CliRun;
 
 // environment: assignments put before the command ("MIVORA_HOME=/x").
 CliRun RunCli(const std::string& arguments, const std::string& environment = "")
 {
-    CliRun run;
-    const std::string command = environment + " " + MIVORA_BIN_DIR + "/mivora-cli " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return mivora::test::RunCli(MIVORA_BIN_DIR, arguments, true, environment);
 }
 
 // A program folder whose parameter file sets COM9, which leads nowhere.
@@ -40,7 +26,7 @@ class CliCommandLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(fs::path(MIVORA_BIN_DIR) / "mivora-cli"))
+        if (!mivora::test::CliBuilt(MIVORA_BIN_DIR))
             GTEST_SKIP() << "mivora-cli is not built";
         std::string pattern = (fs::temp_directory_path() / "mivora-cli-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

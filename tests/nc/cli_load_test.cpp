@@ -2,40 +2,28 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "support/cli_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int exitCode = -1;
-    std::string output;
-};
+using mivora::test::CliRun;
 
 CliRun RunCli(const std::string& arguments)
 {
-    CliRun run;
-    FILE* pipe = popen((std::string(MIVORA_BIN_DIR) + "/mivora-cli " + arguments + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return mivora::test::RunCli(MIVORA_BIN_DIR, arguments, false);
 }
 
 class CliLoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(fs::path(MIVORA_BIN_DIR) / "mivora-cli"))
+        if (!mivora::test::CliBuilt(MIVORA_BIN_DIR))
             GTEST_SKIP() << "mivora-cli is not built";
         dir_ = fs::temp_directory_path() / ("mivora-cli-load-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
