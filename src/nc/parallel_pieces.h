@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,10 +154,64 @@ void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make,
         throw std::bad_alloc();
 }
 
+// More threads copying into one file's mapping fight over its page cache rather than go
+// faster; on fewer cores, where the formatting has none to spare, a write per piece costs
+// the least.
+constexpr int32_t kDumpCopiers = 4;
+
+// The pieces of WriteInPieces copied into the dump side by side: each thread formats a
+// piece, takes its place at the dump's end once the pieces before it have theirs, and
+// copies it there while the next pieces take their places. A piece whose formatting ran
+// out of memory stops the dump there; the allocation failure is rethrown once all have
+// ended.
+template <typename Task>
+void CopyInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& task)
+{
+    std::mutex mutex;
+    std::condition_variable turn;
+    size_t placed = 0;  // the pieces that have had their turn
+    std::atomic<bool> writing{true};
+    std::atomic<bool> outOfMemory{false};
+    std::atomic<size_t> next{0};
+    std::counting_semaphore<kDumpCopiers> copiers(kDumpCopiers);
+    const auto worker = [&](size_t) {
+        DumpText text;  // the thread's pieces one after the other, in the same memory
+        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            text.Text().clear();
+            bool made = writing.load(std::memory_order_relaxed);
+            try {
+                task(k, made ? &text : nullptr);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+                made = false;
+            }
+            std::optional<DumpPlace> place;
+            {
+                std::unique_lock lock(mutex);
+                turn.wait(lock, [&] { return placed == k; });
+                if (made)
+                    place = dump.Place(text.Text().size());
+                if (!place)
+                    writing = false;
+                ++placed;
+            }
+            turn.notify_all();
+            if (place) {
+                copiers.acquire();
+                dump.CopyTo(*place, text.Text());
+                copiers.release();
+            }
+        }
+    };
+    RunParallel(threads, static_cast<size_t>(threads), worker);
+    if (outOfMemory)
+        throw std::bad_alloc();
+}
+
 // Runs task(k, text) for the pieces k = 0 .. count - 1 on threads threads, each piece
-// formatting its part of the dump into text, while the calling thread writes the parts
-// to dump in order. Without the dump (off, or stopped on the way) text is nullptr: the
-// tasks' other work still gets done.
+// formatting its part of the dump into text, and writes the parts to dump in order. Without
+// the dump (off, or stopped on the way) text is nullptr: the tasks' other work still gets
+// done.
 template <typename Task>
 void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& task)
 {
@@ -163,7 +219,12 @@ void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& ta
         RunParallel(threads, count, [&](size_t k) { task(k, nullptr); });
         return;
     }
-    // Two slots per thread: the formatting keeps ahead of the writer when a piece takes longer.
+    if (threads >= kDumpCopiers && count > 1 && dump.CopiesSideBySide()) {
+        CopyInPieces(dump, count, threads, task);
+        return;
+    }
+    // Otherwise the calling thread writes. Two slots per thread: the formatting keeps ahead
+    // of the writer when a piece takes longer.
     const size_t window = static_cast<size_t>(std::max(threads, 1)) * 2;
     MakeInOrder<DumpText>(count, threads, window, task, [&](size_t, DumpText& text) {
         dump << text.Text();
