@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,11 @@ uint64_t PageSize()
 
 GrowingFileMap::GrowingFileMap(int fd) : fd_(fd)
 {
+    // The range counts against a limit on the address space, which the load's own memory
+    // needs: under one, nothing is mapped.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY)
+        return;
     void* range = mmap(nullptr, kReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (range != MAP_FAILED)
         base_ = static_cast<char*>(range);

@@ -189,8 +189,12 @@ void CopyInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& tas
             {
                 std::unique_lock lock(mutex);
                 turn.wait(lock, [&] { return placed == k; });
-                if (made)
-                    place = dump.Place(text.Text().size());
+                try {
+                    if (made)
+                        place = dump.Place(text.Text().size());
+                } catch (const std::bad_alloc&) {
+                    outOfMemory = true;  // the stop's log line: the dump ends there all the same
+                }
                 if (!place)
                     writing = false;
                 ++placed;
