@@ -195,9 +195,10 @@ bool DumpFile::Grow(uint64_t end)
 
 void DumpFile::CopyTo(const DumpPlace& place, std::string_view text)
 {
-    if (place.Mapped)
+    if (place.Mapped) {
         std::memcpy(place.Mapped, text.data(), text.size());
-    else
+        GrowingFileMap::Release(place.Mapped, text.size());
+    } else
         WriteAt(place.Offset, text);
 }
 

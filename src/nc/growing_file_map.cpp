@@ -59,6 +59,15 @@ int GrowingFileMap::Grow(uint64_t size)
     return 0;
 }
 
+void GrowingFileMap::Release(char* at, size_t bytes)
+{
+    const auto page = static_cast<uintptr_t>(PageSize());
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + bytes) / page * page;
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 char* GrowingFileMap::At(uint64_t offset, size_t bytes) const
 {
     return offset + bytes <= mapped_ ? base_ + offset : nullptr;

@@ -26,6 +26,9 @@ public:
     int Grow(uint64_t size);
     // Where bytes at offset are mapped; nullptr when not all of them are.
     char* At(uint64_t offset, size_t bytes) const;
+    // Lets go of the pages wholly within bytes at at, once copied: they stay in the page
+    // cache, to be written out, but no longer count as this process's memory.
+    static void Release(char* at, size_t bytes);
 
 private:
     int fd_;
