@@ -159,51 +159,89 @@ void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make,
 // the least.
 constexpr int32_t kDumpCopiers = 4;
 
-// The pieces of WriteInPieces copied into the dump side by side: each thread formats a
-// piece, takes its place at the dump's end once the pieces before it have theirs, and
-// copies it there while the next pieces take their places. A piece whose formatting ran
-// out of memory stops the dump there; the allocation failure is rethrown once all have
-// ended.
+// The pieces of WriteInPieces copied into the dump side by side. A piece is formatted into
+// a window slot; once the pieces before it are formatted it takes its place at the dump's
+// end, and a thread free for it copies it there. Threads copy before they format further,
+// which frees the slots: no thread waits for another's piece while there is work to do. A
+// piece whose formatting ran out of memory stops the dump there; the allocation failure is
+// rethrown once all have ended.
 template <typename Task>
 void CopyInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& task)
 {
+    struct alignas(64) Padded {  // see MakeInOrder
+        DumpText slot;
+    };
+    const size_t window = static_cast<size_t>(threads) * 2;
+    std::vector<Padded> slots(window);
+    std::vector<std::optional<DumpPlace>> places(count);
+    std::vector<char> formatted(count, false);  // made (or let go) and ready to be placed
+    std::vector<char> copied(count, false);     // out of its slot
+    std::vector<size_t> toCopy;                 // placed pieces, copied from copyFrom on
+    toCopy.reserve(count);
+    size_t copyFrom = 0;
+    size_t next = 0;      // the next piece to format
+    size_t placed = 0;    // the pieces that have had their turn to be placed
+    int32_t copying = 0;  // threads copying
+    bool writing = true;
+    bool outOfMemory = false;
     std::mutex mutex;
-    std::condition_variable turn;
-    size_t placed = 0;  // the pieces that have had their turn
-    std::atomic<bool> writing{true};
-    std::atomic<bool> outOfMemory{false};
-    std::atomic<size_t> next{0};
-    std::counting_semaphore<kDumpCopiers> copiers(kDumpCopiers);
-    const auto worker = [&](size_t) {
-        DumpText text;  // the thread's pieces one after the other, in the same memory
-        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            text.Text().clear();
-            bool made = writing.load(std::memory_order_relaxed);
-            try {
-                task(k, made ? &text : nullptr);
-            } catch (const std::bad_alloc&) {
-                outOfMemory = true;
-                made = false;
-            }
-            std::optional<DumpPlace> place;
-            {
-                std::unique_lock lock(mutex);
-                turn.wait(lock, [&] { return placed == k; });
+    std::condition_variable changed;
+    const auto slot = [&](size_t k) -> DumpText& { return slots[k % window].slot; };
+    // The pieces formatted in order from the last placed on (lock held).
+    const auto placeReady = [&] {
+        for (; placed < count && formatted[placed]; ++placed) {
+            const size_t k = placed;
+            if (writing) {
                 try {
-                    if (made)
-                        place = dump.Place(text.Text().size());
+                    places[k] = dump.Place(slot(k).Text().size());
                 } catch (const std::bad_alloc&) {
                     outOfMemory = true;  // the stop's log line: the dump ends there all the same
                 }
-                if (!place)
-                    writing = false;
-                ++placed;
+                writing = places[k].has_value();
             }
-            turn.notify_all();
-            if (place) {
-                copiers.acquire();
-                dump.CopyTo(*place, text.Text());
-                copiers.release();
+            if (places[k])
+                toCopy.push_back(k);
+            else
+                copied[k] = true;
+        }
+    };
+    const auto worker = [&](size_t) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (copyFrom < toCopy.size() && copying < kDumpCopiers) {
+                const size_t k = toCopy[copyFrom++];
+                ++copying;
+                lock.unlock();
+                dump.CopyTo(*places[k], slot(k).Text());
+                lock.lock();
+                --copying;
+                copied[k] = true;
+                changed.notify_all();
+            } else if (next < count && (!writing || next < window || copied[next - window])) {
+                const size_t k = next++;
+                const bool write = writing;
+                DumpText& text = slot(k);
+                lock.unlock();
+                bool failed = false;
+                try {
+                    if (write)
+                        text.Text().clear();
+                    task(k, write ? &text : nullptr);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+                lock.lock();
+                if (failed) {
+                    outOfMemory = true;
+                    writing = false;
+                }
+                formatted[k] = true;
+                placeReady();
+                changed.notify_all();
+            } else if (next == count && placed == count && copyFrom == toCopy.size()) {
+                return;
+            } else {
+                changed.wait(lock);
             }
         }
     };

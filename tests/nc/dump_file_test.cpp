@@ -205,6 +205,25 @@ TEST_F(DumpFileTest, ADumpStoppedOnTheWayKeepsWholePieces)
     }
 }
 
+TEST_F(DumpFileTest, APieceOutOfMemoryEndsTheDumpCopiedSideBySideBeforeIt)
+{
+    constexpr size_t kFailing = 50;
+    {
+        DumpFile dump({true, dir_.string()}, "Dump.txt");
+        EXPECT_THROW(WritePieces(dump, 200, 8,
+                                 [](size_t k) {
+                                     if (k == kFailing)
+                                         throw std::bad_alloc();
+                                 }),
+                     std::bad_alloc);
+    }
+    size_t pieces = 0;
+    EXPECT_TRUE(WholePieces(Read("Dump.txt"), pieces));
+    EXPECT_GT(pieces, 0u);
+    EXPECT_LE(pieces, kFailing);
+    EXPECT_EQ(Files(), 1u);
+}
+
 TEST_F(DumpFileTest, ADiscardedDumpOfPiecesLeavesTheOldFile)
 {
     std::ofstream(dir_ / "Dump.txt", std::ios::binary) << "old";
