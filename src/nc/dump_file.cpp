@@ -14,26 +14,25 @@
 namespace mivora {
 namespace {
 
-// A new file next to path under a name no other file has; nullptr when none can be made.
-std::FILE* CreateTemporary(const std::string& path, std::string& temp)
+// A new file next to path under a name no other file has; -1 when none can be made.
+int CreateTemporary(const std::string& path, std::string& temp)
 {
     static std::atomic<uint32_t> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = path + "." + std::to_string(getpid()) + "-" + std::to_string(serial.fetch_add(1)) + ".tmp";
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            if (std::FILE* file = fdopen(fd, "wb"))
-                return file;
-            close(fd);
-            unlink(temp.c_str());
-            break;
-        }
+        // For reading too: a mapping of it is written through.
+        const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0)
+            return fd;
         if (errno != EEXIST)
             break;
     }
     temp.clear();
-    return nullptr;
+    return -1;
 }
+
+// The file space a growing dump takes ahead, so that it grows by few calls.
+constexpr uint64_t kGrowStep = uint64_t{32} << 20;
 
 // The dump of the previous load, held open while the new one takes its name: its blocks
 // are then freed on a thread of its own, since freeing a large file whose pages are still
@@ -76,8 +75,8 @@ DumpFile::DumpFile(const DumpTarget& target, const char* name)
     if (!target.On)
         return;
     path_ = target.Dir.empty() ? name_ : target.Dir + "/" + name_;
-    file_ = CreateTemporary(path_, temp_);
-    if (!file_)
+    fd_ = CreateTemporary(path_, temp_);
+    if (fd_ < 0)
         TLog::Sys("Err:Dump file not written " + path_);
     else if (!RoomFor(0))
         Stop("disk nearly full");
@@ -89,11 +88,10 @@ DumpFile::~DumpFile()
 {
     if (temp_.empty())
         return;
-    if (file_) {
+    if (fd_ >= 0) {
         Flush();
-        if (file_ && std::fclose(file_) != 0)
+        if (!Close())
             failed_ = true;
-        file_ = nullptr;
     }
     if (failed_)
         TLog::Sys("Err:Dump file not written " + name_);
@@ -121,9 +119,7 @@ void DumpFile::Discard()
 {
     if (temp_.empty())
         return;
-    if (file_)
-        std::fclose(file_);
-    file_ = nullptr;
+    Close();
     std::string().swap(buffer_.Text());
     unlink(temp_.c_str());
     temp_.clear();
@@ -140,35 +136,114 @@ void DumpFile::Flush()
 
 void DumpFile::Write(std::string_view text)
 {
-    if (!file_)
-        return;
+    if (const std::optional<DumpPlace> place = Place(text.size()))
+        CopyTo(*place, text);
+}
+
+bool DumpFile::CopiesSideBySide()
+{
+    if (map_ || !On())
+        return On();
+    Flush();
+    auto map = std::make_unique<GrowingFileMap>(fd_);
+    // The first room taken ahead also shows that the file system can take it.
+    if (!On() || !map->Reserved() || !RoomFor(kGrowStep) || map->Grow(end_ + kGrowStep) != 0)
+        return false;
+    map_ = std::move(map);
+    return true;
+}
+
+std::optional<DumpPlace> DumpFile::Place(size_t bytes)
+{
+    if (!On())
+        return std::nullopt;
     if (abandon_ && abandon_->load(std::memory_order_relaxed)) {
         Stop("program refused");
-        return;
+        return std::nullopt;
     }
-    if (!RoomFor(text.size())) {
+    if (!Grow(end_ + bytes))
+        return std::nullopt;
+    const DumpPlace place{end_, map_ ? map_->At(end_, bytes) : nullptr};
+    end_ += bytes;
+    return place;
+}
+
+// Makes room up to end: in the file system ahead of the mapping, or on the disk's free space
+// for a file written as it comes.
+bool DumpFile::Grow(uint64_t end)
+{
+    if (!map_) {
+        if (RoomFor(end - end_))
+            return true;
         Stop("disk nearly full");
-        return;
+        return false;
     }
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-        failed_ = true;
+    if (end <= map_->Size())
+        return true;
+    const uint64_t ahead = (end + kGrowStep - 1) / kGrowStep * kGrowStep;
+    for (const uint64_t size : {ahead, end}) {
+        if (!RoomFor(size - map_->Size()))
+            continue;
+        if (const int error = map_->Grow(size); error == 0)
+            return true;
+        else if (error != ENOSPC && error != EDQUOT)
+            failed_ = true;
+    }
+    Stop("disk nearly full");
+    return false;
+}
+
+void DumpFile::CopyTo(const DumpPlace& place, std::string_view text)
+{
+    if (place.Mapped) {
+        std::memcpy(place.Mapped, text.data(), text.size());
+        GrowingFileMap::Release(place.Mapped, text.size());
+    } else
+        WriteAt(place.Offset, text);
+}
+
+void DumpFile::WriteAt(uint64_t offset, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = pwrite(fd_, text.data(), text.size(), static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            failed_ = true;
+            return;
+        }
+        text.remove_prefix(static_cast<size_t>(written));
+        offset += static_cast<uint64_t>(written);
+    }
+}
+
+// The file cut to what was placed in it (it may have taken room ahead); whether all went well.
+bool DumpFile::Close()
+{
+    if (fd_ < 0)
+        return true;
+    map_.reset();
+    bool closed = ftruncate(fd_, static_cast<off_t>(end_)) == 0;
+    closed = close(fd_) == 0 && closed;
+    fd_ = -1;
+    return closed;
 }
 
 // Whether the disk keeps its reserve after bytes more; a disk that cannot tell is written on.
-bool DumpFile::RoomFor(size_t bytes) const
+bool DumpFile::RoomFor(uint64_t bytes) const
 {
     struct statvfs disk {};
-    if (fstatvfs(fileno(file_), &disk) != 0)
+    if (fstatvfs(fd_, &disk) != 0)
         return true;
     const uint64_t free = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
     return free >= keepFree_ && free - keepFree_ >= bytes;
 }
 
-// The file keeps what it has; the rest of the dump is dropped.
+// The file keeps what it has; the rest of the dump is dropped. It stays open for the
+// copies already placed.
 void DumpFile::Stop(const char* why)
 {
-    std::fclose(file_);
-    file_ = nullptr;
+    stopped_ = true;
     std::string().swap(buffer_.Text());
     TLog::Sys(std::string("Err:Dump file stopped, ") + why + " " + path_);
 }

@@ -1,14 +1,17 @@
 // Dump files take the place of the old file only when complete: a dropped dump leaves the
 // old one whole, and no temporary file stays behind either way.
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/event_log.h"
 #include "nc/dump_file.h"
+#include "nc/parallel_pieces.h"
 
 namespace mivora {
 namespace {
@@ -40,8 +43,51 @@ protected:
         return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
 
+    bool Logged(const std::string& text) const
+    {
+        for (const std::string& line : TLog::SysLines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
     fs::path dir_;
 };
+
+// Piece k of a dump written in pieces: its own bytes, of a length that differs from piece to
+// piece (a place that does not start on a page).
+std::string Piece(size_t k)
+{
+    std::string text = "piece " + std::to_string(k) + ":";
+    text.append(100000 + k * 7919 % 300000, static_cast<char>('a' + k % 26));
+    return text + "\n";
+}
+
+// Writes pieces 0 .. count - 1 after a heading as WriteInPieces does, stop(k) called as piece k
+// is formatted; returns the pieces that were formatted without the dump.
+size_t WritePieces(DumpFile& dump, size_t count, int32_t threads, const std::function<void(size_t)>& stop = {})
+{
+    dump << "heading\n";
+    std::atomic<size_t> without{0};
+    WriteInPieces(dump, count, threads, [&](size_t k, DumpText* text) {
+        if (stop)
+            stop(k);
+        if (text)
+            *text << Piece(k);
+        else
+            ++without;
+    });
+    return without;
+}
+
+// Whether text is the heading and then pieces 0, 1, ... whole; their count in pieces.
+bool WholePieces(const std::string& text, size_t& pieces)
+{
+    std::string expected = "heading\n";
+    for (pieces = 0; expected.size() < text.size(); ++pieces)
+        expected += Piece(pieces);
+    return expected == text;
+}
 
 TEST_F(DumpFileTest, ReplacesTheOldFileOnlyWhenComplete)
 {
@@ -88,10 +134,106 @@ TEST_F(DumpFileTest, AStoppedDumpKeepsWhatItHas)
     }
     EXPECT_EQ(Read("Dump.txt"), std::string(100000, 'a'));
     EXPECT_EQ(Files(), 1u);
-    bool logged = false;
-    for (const std::string& line : TLog::SysLines())
-        logged = logged || line.find("Err:Dump file stopped, program refused") != std::string::npos;
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(Logged("Err:Dump file stopped, program refused"));
+}
+
+TEST_F(DumpFileTest, PiecesWrittenSideBySideAreTheDumpInOrder)
+{
+    // Past the room the file takes ahead at a time, on the write path and on the copying one.
+    constexpr size_t kPieces = 160;  // about 40 MB
+    for (const int32_t threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        std::ofstream(dir_ / "Dump.txt", std::ios::binary) << "old";
+        {
+            DumpFile dump({true, dir_.string()}, "Dump.txt");
+            EXPECT_EQ(WritePieces(dump, kPieces, threads), 0u);
+            dump << "end\n";
+        }
+        const std::string text = Read("Dump.txt");
+        size_t pieces = 0;
+        ASSERT_GT(text.size(), 4u);
+        EXPECT_EQ(text.substr(text.size() - 4), "end\n");
+        EXPECT_TRUE(WholePieces(text.substr(0, text.size() - 4), pieces));
+        EXPECT_EQ(pieces, kPieces);
+        EXPECT_EQ(Files(), 1u);
+    }
+}
+
+TEST_F(DumpFileTest, ADumpStoppedOnTheWayKeepsWholePieces)
+{
+    constexpr size_t kPieces = 400;  // about 100 MB
+    struct Case {
+        const char* Why;
+        bool Refused;  // or the disk's reserve reached
+    };
+    for (const Case& c : {Case{"program refused", true}, Case{"disk nearly full", false}}) {
+        SCOPED_TRACE(c.Why);
+        TLog::Reset();
+        std::atomic<bool> refused{false};
+        DumpTarget target{true, dir_.string()};
+        target.Abandon = &refused;
+        if (!c.Refused) {
+            // The reserve leaves room for about half the dump.
+            struct statvfs disk {};
+            ASSERT_EQ(statvfs(dir_.c_str(), &disk), 0);
+            const uint64_t free = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+            ASSERT_GT(free, uint64_t{512} << 20);
+            target.KeepFree = free - (uint64_t{48} << 20);
+        }
+        for (const int32_t threads : {2, 8}) {
+            SCOPED_TRACE(threads);
+            refused = false;
+            size_t without = 0;
+            {
+                DumpFile dump(target, "Dump.txt");
+                without = WritePieces(dump, kPieces, threads, [&](size_t k) {
+                    if (c.Refused && k == kPieces / 3)
+                        refused = true;
+                });
+                EXPECT_FALSE(dump.On());
+            }
+            EXPECT_TRUE(Logged(std::string("Err:Dump file stopped, ") + c.Why));
+            size_t pieces = 0;
+            EXPECT_TRUE(WholePieces(Read("Dump.txt"), pieces));
+            EXPECT_GT(pieces, 0u);
+            EXPECT_LT(pieces, kPieces);
+            // The pieces after the stop are still made, without the dump.
+            EXPECT_GT(without, 0u);
+            EXPECT_LE(without, kPieces - pieces);
+            EXPECT_EQ(Files(), 1u);
+        }
+    }
+}
+
+TEST_F(DumpFileTest, APieceOutOfMemoryEndsTheDumpCopiedSideBySideBeforeIt)
+{
+    constexpr size_t kFailing = 50;
+    {
+        DumpFile dump({true, dir_.string()}, "Dump.txt");
+        EXPECT_THROW(WritePieces(dump, 200, 8,
+                                 [](size_t k) {
+                                     if (k == kFailing)
+                                         throw std::bad_alloc();
+                                 }),
+                     std::bad_alloc);
+    }
+    size_t pieces = 0;
+    EXPECT_TRUE(WholePieces(Read("Dump.txt"), pieces));
+    EXPECT_GT(pieces, 0u);
+    EXPECT_LE(pieces, kFailing);
+    EXPECT_EQ(Files(), 1u);
+}
+
+TEST_F(DumpFileTest, ADiscardedDumpOfPiecesLeavesTheOldFile)
+{
+    std::ofstream(dir_ / "Dump.txt", std::ios::binary) << "old";
+    for (const int32_t threads : {2, 8}) {
+        DumpFile dump({true, dir_.string()}, "Dump.txt");
+        WritePieces(dump, 200, threads);
+        dump.Discard();
+    }
+    EXPECT_EQ(Read("Dump.txt"), "old");
+    EXPECT_EQ(Files(), 1u);
 }
 
 TEST_F(DumpFileTest, AFolderThatCannotTakeTheDumpLeavesNothing)
