@@ -1,11 +1,16 @@
 #include "nc/dump_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <ctime>
+#include <memory>
 #include <thread>
 
 #include "core/event_log.h"
@@ -14,12 +19,35 @@
 namespace mivora {
 namespace {
 
+// The temporary name of a dump at path, by the process pid: "DumpView.txt.1234-0.tmp".
+std::string TemporaryName(const std::string& path, pid_t pid, uint32_t serial)
+{
+    return path + "." + std::to_string(pid) + "-" + std::to_string(serial) + ".tmp";
+}
+
+// The process whose temporary dump name is name, or 0 for any other name.
+pid_t TemporaryDumpOwner(std::string_view name)
+{
+    constexpr std::string_view kHead = "Dump", kTxt = ".txt.", kTail = ".tmp";
+    const size_t txt = name.find(kTxt);
+    if (!name.starts_with(kHead) || txt == std::string_view::npos || !name.ends_with(kTail))
+        return 0;
+    const std::string_view numbers = name.substr(txt + kTxt.size(), name.size() - txt - kTxt.size() - kTail.size());
+    pid_t pid = 0;
+    uint32_t serial = 0;
+    const auto [dash, pidError] = std::from_chars(numbers.data(), numbers.data() + numbers.size(), pid);
+    if (pidError != std::errc() || dash == numbers.data() + numbers.size() || *dash != '-')
+        return 0;
+    const auto [end, serialError] = std::from_chars(dash + 1, numbers.data() + numbers.size(), serial);
+    return serialError == std::errc() && end == numbers.data() + numbers.size() && pid > 0 ? pid : 0;
+}
+
 // A new file next to path under a name no other file has; -1 when none can be made.
 int CreateTemporary(const std::string& path, std::string& temp)
 {
     static std::atomic<uint32_t> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = path + "." + std::to_string(getpid()) + "-" + std::to_string(serial.fetch_add(1)) + ".tmp";
+        temp = TemporaryName(path, getpid(), serial.fetch_add(1));
         // For reading too: a mapping of it is written through.
         const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0)
@@ -68,6 +96,26 @@ void ReleaseOldDump(int fd)
 }
 
 }  // namespace
+
+void RemoveStaleDumps(const std::string& dir)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.empty() ? "." : dir.c_str()), closedir);
+    if (!folder)
+        return;
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(folder.get())) {
+        const pid_t owner = TemporaryDumpOwner(entry->d_name);
+        if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        // A minute untouched: the folder may be shared with a station on another computer.
+        struct stat file {};
+        if (fstatat(dirfd(folder.get()), entry->d_name, &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode) ||
+            now - file.st_mtime < 60)
+            continue;
+        if (unlinkat(dirfd(folder.get()), entry->d_name, 0) == 0)
+            TLog::Sys(std::string("Sys:Stale dump file removed ") + entry->d_name);
+    }
+}
 
 DumpFile::DumpFile(const DumpTarget& target, const char* name)
     : name_(name), keepFree_(target.KeepFree), abandon_(target.Abandon)

@@ -128,6 +128,11 @@ private:
     char* end_ = buffer_;
 };
 
+// Removes the temporary dumps in dir that a station left behind when it ended in the middle
+// of a load: their process is gone (a dump being written keeps its temporary name only
+// while its load runs).
+void RemoveStaleDumps(const std::string& dir);
+
 // Where a piece of a dump goes in the file.
 struct DumpPlace {
     uint64_t Offset = 0;

@@ -138,6 +138,8 @@ void TLoadData::FirstThread()
             ParseContext counting{settings_.Parser, progress_, fault, program->Tools};
             counting.Threads = settings_.Toolpath.Threads;
             records = std::make_shared<RecordBuffer>();
+            if (settings_.Dumps.On)
+                RemoveStaleDumps(settings_.Dumps.Dir);
             dumps = std::make_shared<RecordDumps>(settings_.Dumps);
             if (settings_.Dumps.On) {
                 records->Share();

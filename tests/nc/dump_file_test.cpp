@@ -2,8 +2,10 @@
 // old one whole, and no temporary file stays behind either way.
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -250,6 +252,36 @@ TEST_F(DumpFileTest, AFolderThatCannotTakeTheDumpLeavesNothing)
         EXPECT_FALSE(dump.On());
     }
     EXPECT_EQ(Files(), 1u);
+}
+
+// Temporary dumps of a station that ended in the middle of a load go at the next load;
+// those of a running station, files that only look alike and fresh ones stay.
+TEST_F(DumpFileTest, StaleTemporaryDumpsAreRemoved)
+{
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getppid());
+    const auto make = [&](const std::string& name, bool old) {
+        std::ofstream(dir_ / name) << "x";
+        if (old)
+            fs::last_write_time(dir_ / name, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    };
+    make("DumpView.txt." + dead + "-3.tmp", true);
+    make("DumpNC.txt." + dead + "-0.tmp", true);
+    make("DumpGCL.txt." + dead + "-1.tmp", false);
+    make("DumpCalc.txt." + alive + "-2.tmp", true);
+    make("DumpView.txt." + dead + "-x.tmp", true);
+    make("Part.txt." + dead + "-1.tmp", true);
+    make("DumpView.txt", true);
+
+    RemoveStaleDumps(dir_.string());
+    EXPECT_FALSE(fs::exists(dir_ / ("DumpView.txt." + dead + "-3.tmp")));
+    EXPECT_FALSE(fs::exists(dir_ / ("DumpNC.txt." + dead + "-0.tmp")));
+    EXPECT_EQ(Files(), 5u);
+    EXPECT_TRUE(Logged("Sys:Stale dump file removed DumpView.txt." + dead + "-3.tmp"));
 }
 
 }  // namespace
