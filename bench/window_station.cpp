@@ -58,7 +58,8 @@ double CpuSeconds()
 }
 
 // A program folder whose parameter file connects to COM1 without searching, referencing
-// or asking for updates, and closes the load dialog by itself; the dialect file is there.
+// or asking for updates, and closes the load dialog by itself; the dialect file and the
+// styles are there.
 // Each of these would otherwise open a message that waits for an operator.
 void WriteSettings(const std::filesystem::path& dir)
 {
@@ -72,6 +73,9 @@ void WriteSettings(const std::filesystem::path& dir)
     RGlob.AutoCloseDelay = 0.2;
     MachineParamSave(RGlob.CfgFileName);
     std::ofstream(dir / GcodeConfigFileName, std::ios::binary) << GcodeConfigText(RConfig{});
+    // The looks installed beside the station: without them the window is drawn in the
+    // toolkit's plain style, which the operator never sees.
+    std::filesystem::copy(std::filesystem::path(ExecutableDir()) / "Styles", dir / "Styles");
 }
 
 // A modal message would wait for an operator who is not there: name it and give up.
