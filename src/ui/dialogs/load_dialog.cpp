@@ -119,6 +119,7 @@ bool TLoadDataDialog::Exec(const QString& file)
     pending_ = true;
     started_ = false;
     phase_ = LoadTick::State::Stopped;
+    load_->setText(QString::fromUtf8(load_dialog::kLoad));  // the file's name joins it when the load starts
     complete_->setText(load_dialog::kCompleteAtStart);
     SetInfo(load_dialog::kLoading, load_dialog::kYellow);
     for (QProgressBar* bar : bars_)
