@@ -25,7 +25,7 @@ public:
     TLoadData& Loader() { return data_; }
 
 signals:
-    // The dialog is about to be shown for a load, and it has closed (finished): the main
+    // The dialog is about to be shown for a load (its closing is QDialog::finished): the main
     // window pauses its input polling meanwhile, whose link exchanges would hold the window.
     void opened();
     // The work-space limit check ran after a success (MinMaxStatus set); `hint` is the
