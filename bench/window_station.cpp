@@ -10,9 +10,9 @@
 #include <time.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "config/extra_settings.h"
@@ -58,7 +59,8 @@ double CpuSeconds()
 }
 
 // A program folder whose parameter file connects to COM1 without searching, referencing
-// or asking for updates, and closes the load dialog by itself; the dialect file is there.
+// or asking for updates, and closes the load dialog by itself; the dialect file and the
+// styles are there.
 // Each of these would otherwise open a message that waits for an operator.
 void WriteSettings(const std::filesystem::path& dir)
 {
@@ -72,6 +74,9 @@ void WriteSettings(const std::filesystem::path& dir)
     RGlob.AutoCloseDelay = 0.2;
     MachineParamSave(RGlob.CfgFileName);
     std::ofstream(dir / GcodeConfigFileName, std::ios::binary) << GcodeConfigText(RConfig{});
+    // The looks installed beside the station: without them the window is drawn in the
+    // toolkit's plain style, which the operator never sees.
+    std::filesystem::copy(std::filesystem::path(ExecutableDir()) / "Styles", dir / "Styles");
 }
 
 // A modal message would wait for an operator who is not there: name it and give up.
@@ -89,6 +94,29 @@ void FailOnModalMessage(QTimer& watch)
         std::_Exit(1);
     });
     watch.start();
+}
+
+// Runs the window's event loop until `done` holds or `ms` have passed. The station's own
+// loop never sleeps while events are due; the test library's wait sleeps 10 ms between its
+// rounds, which would count as stalls of the window.
+bool RunUntil(const std::function<bool()>& done, int ms)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void RunFor(int ms)
+{
+    RunUntil([] { return false; }, ms);
 }
 
 long Option(int argc, char** argv, const char* name, long fallback)
@@ -132,7 +160,7 @@ int main(int argc, char** argv)
     std::unique_ptr<ui::TMain> main = ui::CreateStationWindows();
     main->resize(1920, 1080);
     main->show();
-    if (!QTest::qWaitFor([&] { return main->InitDone(); }, 20000) || !LinkReady) {
+    if (!RunUntil([&] { return main->InitDone(); }, 20000) || !LinkReady) {
         std::fprintf(stderr, "the station did not start against kpxsim\n");
         return 1;
     }
@@ -141,7 +169,7 @@ int main(int argc, char** argv)
     // Idle: only the window's timers run (input polling over the link, position, blinking).
     const double cpu0 = CpuSeconds();
     clock.restart();
-    QTest::qWait(static_cast<int>(idleSeconds * 1000));
+    RunFor(static_cast<int>(idleSeconds * 1000));
     const double share = (CpuSeconds() - cpu0) / (clock.nsecsElapsed() / 1e9);
     std::printf("idle station CPU (timers only): %.2f %% of one core\n", share * 100);
 
@@ -154,7 +182,7 @@ int main(int argc, char** argv)
             paint.start();
             QCoreApplication::processEvents();
             worst = std::max(worst, paint.nsecsElapsed() / 1e6);
-            QTest::qWait(50);
+            RunFor(50);
         }
         std::printf("one repaint of the idle view: %.1f ms (worst of 5)\n", worst);
     }
@@ -189,12 +217,12 @@ int main(int argc, char** argv)
     const bool loaded = ui::ExecLoadDialog(main.get(), QString::fromStdString(file));
     const double dialogMs = clock.nsecsElapsed() / 1e6;
     const auto shown = [&] { return !view || (view->Shows(LoadedProgram().get()) && view->Idle()); };
-    if (!loaded || !QTest::qWaitFor(shown, 600000)) {
+    if (!loaded || !RunUntil(shown, 600000)) {
         std::fprintf(stderr, "the program was not loaded and shown\n");
         return 1;
     }
     const double shownMs = clock.nsecsElapsed() / 1e6;
-    QTest::qWait(50);
+    RunFor(50);
     tick.stop();
     std::sort(stalls.rbegin(), stalls.rend());
     stalls.resize(std::min<size_t>(stalls.size(), 5));

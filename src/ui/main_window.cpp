@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "config/apply_cfg.h"
 #include "core/event_log.h"
@@ -126,6 +127,16 @@ void TMain::ConnectLoadDialog()
     });
     connect(load, &TLoadDataDialog::indicatorsChanged, this, &TMain::RefreshIndicators);
     connect(load, &TLoadDataDialog::programShown, this, &TMain::ProgramShown);
+    // No input polling while the dialog is open (the operator can do nothing else then):
+    // under the load each link exchange waits long for the unit, and the window with it.
+    connect(load, &TLoadDataDialog::opened, this, [this] {
+        pollPaused_ = intTimer_->isActive();
+        intTimer_->stop();
+    });
+    connect(load, &QDialog::finished, this, [this] {
+        if (std::exchange(pollPaused_, false))
+            intTimer_->start();
+    });
 }
 
 UiBridge& TMain::Bridge()

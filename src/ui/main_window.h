@@ -175,6 +175,7 @@ private:
 
     QTimer* timerPortupdt_ = nullptr;
     QTimer* intTimer_ = nullptr;
+    bool pollPaused_ = false;  // the load dialog stopped intTimer_ and starts it again
     QTimer* blinkTimer_ = nullptr;
     QTimer* posTimer_ = nullptr;
     QTimer* listoutTimer_ = nullptr;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 
 #include "config/extra_settings.h"
@@ -154,7 +156,8 @@ TEST_F(LoadDialog, CancelWhileLoadingKeepsThePreviousProgram)
     const QString file = Write("velky.NC", big);
     bool wasLoading = false;
     WhenModal<TLoadDataDialog>([&](TLoadDataDialog& d) {
-        wasLoading = d.Loader().Running();
+        // The load begins once the dialog has been drawn.
+        wasLoading = SpinUntil([&] { return d.Loader().Running(); });
         QTest::keyClick(&d, Qt::Key_Escape);
     });
     EXPECT_FALSE(ui::ExecLoadDialog(&window_, file));
@@ -164,6 +167,27 @@ TEST_F(LoadDialog, CancelWhileLoadingKeepsThePreviousProgram)
     EXPECT_EQ(GcodeFileName, (dir_.Path() / "dil.NC").string());
     EXPECT_TRUE(Logged("Usr:Cancel"));
     EXPECT_TRUE(Logged("Sys:GcodeFile Load Cancelled"));
+}
+
+TEST_F(LoadDialog, CancelBeforeTheLoadBeganStartsNothing)
+{
+    RGlob.AutoClose = true;
+    RGlob.AutoCloseDelay = 0;
+    ASSERT_TRUE(ui::ExecLoadDialog(&window_, Write("dil.NC", kProgram)));
+    const auto previous = LoadedProgram();
+    TLog::Reset();
+    // Esc from the show event, before the dialog is drawn.
+    QObject::connect(
+        ui::TheLoadDialog(&window_), &TLoadDataDialog::opened, &window_,
+        [] { QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); }); },
+        Qt::SingleShotConnection);
+    EXPECT_FALSE(ui::ExecLoadDialog(&window_, Write("jiny.NC", kProgram)));
+    ui::TheLoadDialog(&window_)->Loader().Wait();
+    QTest::qWait(50);
+    EXPECT_EQ(LoadedProgram(), previous);
+    EXPECT_EQ(GcodeFileName, (dir_.Path() / "dil.NC").string());
+    EXPECT_TRUE(Logged("Usr:Cancel"));
+    EXPECT_TRUE(LoggedWith("Sys:GcodeFile Load Start").empty());
 }
 
 TEST_F(LoadDialog, OkWhileLoadingLeavesTheLoadToFinishAndReportLater)

@@ -10,9 +10,12 @@
 
 #include "core/machine_state.h"
 #include "core/message_port.h"
+#include "dialog_test_support.h"
 #include "main_window_fixture.h"
 #include "nc/program_store.h"
+#include "ui/dialogs/load_dialog.h"
 #include "ui/main_window.h"
+#include "ui/station_dialogs.h"
 #include "ui/station_start.h"
 #include "ui/status_indicator.h"
 
@@ -211,6 +214,30 @@ TEST_F(MainWindowIdleTest, ChangedProgramFileReloadsAtTheNextInputTick)
     main_->IntTimerTimer();
     main_->IntTimerTimer();
     EXPECT_EQ(LogLines("Sys:File changed, reloading").size(), 1u);
+}
+
+TEST_F(MainWindowIdleTest, InputPollingPausesWhileTheLoadDialogIsOpen)
+{
+    ServeUnit();
+    Start();
+    ASSERT_TRUE(LinkReady);
+    ASSERT_TRUE(Timer("IntTimer")->isActive());
+    const std::string file = WriteProgram("part.nc", "T1\nM6\nG0 X10 Y10 Z-1\nG1 X20 Y20 Z-1 F100\n");
+    bool pollingWhileOpen = true;
+    WhenModal<ui::TLoadDataDialog>([&](ui::TLoadDataDialog& d) {
+        pollingWhileOpen = Timer("IntTimer")->isActive();
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    ui::ExecLoadDialog(main_.get(), QString::fromStdString(file));
+    ui::TheLoadDialog(main_.get())->Loader().Wait();
+    EXPECT_FALSE(pollingWhileOpen);
+    EXPECT_TRUE(Timer("IntTimer")->isActive());
+
+    // A window that was not polling (a machine dialog had stopped it) is not made to.
+    Timer("IntTimer")->stop();
+    WhenModal<ui::TLoadDataDialog>([](ui::TLoadDataDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+    ui::ExecLoadDialog(main_.get(), QString::fromStdString(file));
+    EXPECT_FALSE(Timer("IntTimer")->isActive());
 }
 
 }  // namespace

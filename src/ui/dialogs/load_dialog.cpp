@@ -22,6 +22,9 @@ namespace mivora::ui {
 
 namespace {
 
+// A dialog that is not drawn within this time (its window is never exposed) starts its load anyway.
+constexpr int kStartWithoutPaintMs = 200;
+
 QLabel* BarLabel(const QString& text, const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -99,6 +102,8 @@ TLoadDataDialog::TLoadDataDialog(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &TLoadDataDialog::CancelClick);
     layout->addLayout(ButtonRow(cancel, nullptr, ok));
 
+    startTimer_.setSingleShot(true);
+    connect(&startTimer_, &QTimer::timeout, this, &TLoadDataDialog::StartLoad);
     timer_.setObjectName("LoadDataTimer");
     connect(&timer_, &QTimer::timeout, this, &TLoadDataDialog::Tick);
     estimateTimer_.setObjectName("LoadEstimateTimer");
@@ -110,21 +115,44 @@ bool TLoadDataDialog::Exec(const QString& file)
 {
     timer_.stop();
     estimateTimer_.stop();
-    const bool started = data_.Start(file.toStdString());
-    phase_ = started ? LoadTick::State::Loading : LoadTick::State::Stopped;
-    load_->setText(QString::fromStdString(data_.LoadText()));
+    file_ = file;
+    pending_ = true;
+    started_ = false;
+    phase_ = LoadTick::State::Stopped;
+    load_->setText(QString::fromUtf8(load_dialog::kLoad));  // the file's name joins it when the load starts
     complete_->setText(load_dialog::kCompleteAtStart);
     SetInfo(load_dialog::kLoading, load_dialog::kYellow);
     for (QProgressBar* bar : bars_)
         bar->setValue(0);
+    startTimer_.start(kStartWithoutPaintMs);
+    pulse_->start();
+    emit opened();
+    exec();
+    return started_ && data_.ErrCode() == kLoadOk && RStatus.DataStatus == 2;
+}
+
+void TLoadDataDialog::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // Started after this paint has reached the screen.
+    if (pending_)
+        startTimer_.start(0);
+}
+
+void TLoadDataDialog::StartLoad()
+{
+    if (!pending_)
+        return;
+    pending_ = false;
+    startTimer_.stop();
+    started_ = data_.Start(file_.toStdString());
+    phase_ = started_ ? LoadTick::State::Loading : LoadTick::State::Stopped;
+    load_->setText(QString::fromStdString(data_.LoadText()));
     // A missing file starts nothing: the dialog only shows the texts until it is closed.
-    if (started) {
+    if (started_) {
         timer_.setInterval(std::max(1, RGlob.StatTimInterval));
         timer_.start();
     }
-    pulse_->start();
-    exec();
-    return data_.ErrCode() == kLoadOk && RStatus.DataStatus == 2;
 }
 
 void TLoadDataDialog::Tick()
@@ -211,6 +239,11 @@ void TLoadDataDialog::reject()
 
 void TLoadDataDialog::done(int result)
 {
+    // Ok before the load began leaves it running like any load under way; Cancel drops it.
+    if (result == Accepted)
+        StartLoad();
+    pending_ = false;
+    startTimer_.stop();
     TLog::Sys("Sys:LoadDataDg Close");
     pulse_->stop();
     // A load still running keeps the timer, which reports its result later.

@@ -25,6 +25,9 @@ public:
     TLoadData& Loader() { return data_; }
 
 signals:
+    // The dialog is about to be shown for a load (its closing is QDialog::finished): the main
+    // window pauses its input polling meanwhile, whose link exchanges would hold the window.
+    void opened();
     // The work-space limit check ran after a success (MinMaxStatus set); `hint` is the
     // limits indicator's new hint.
     void limitsChecked(const QString& hint);
@@ -35,11 +38,16 @@ signals:
     void programShown();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
     void done(int result) override;
 
 private:
+    // The loading threads start once the dialog is on the screen: its window is made and
+    // drawn before they take the cores, which would hold the window thread's exchanges with
+    // the display server.
+    void StartLoad();
     void Tick();
     void Draw(const LoadTick& tick);
     void SetInfo(const char* text, uint32_t argb);
@@ -50,6 +58,10 @@ private:
     void CancelClick();
 
     TLoadData data_;
+    QString file_;          // of the load that waits for the dialog's first paint
+    bool pending_ = false;  // that load has not started yet
+    bool started_ = false;  // the last Exec's load started
+    QTimer startTimer_;     // starts it when no paint comes (a window that is never exposed)
     QTimer timer_;
     QTimer estimateTimer_;
     QString infoText_;
