@@ -62,9 +62,10 @@ void RunParallel(int32_t threads, size_t count, const Task& task)
 // calling thread runs use(k, slot) on them in order. Pieces go through window slots, each
 // reused with its capacity, so the memory held stays small however many pieces there are.
 // Once use returns false, the pieces not yet made get make(k, nullptr) (and use no more),
-// so work beside the slot still gets done. An allocation failure of make or use is
-// rethrown here, once all have ended; make's slot is then used as far as it got. A single
-// piece is made and used on the calling thread.
+// so work beside the slot still gets done. A piece whose make runs out of memory is not
+// used, nor is any after it (a dump would have a hole); the allocation failure of make or
+// use is rethrown here, once all have ended. A single piece is made and used on the calling
+// thread.
 template <typename Slot, typename Make, typename Use>
 void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make, const Use& use)
 {
@@ -76,7 +77,8 @@ void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make,
         } catch (const std::bad_alloc&) {
             outOfMemory = true;
         }
-        use(0, slot);
+        if (!outOfMemory)
+            use(0, slot);
         if (outOfMemory)
             throw std::bad_alloc();
         return;
@@ -90,7 +92,8 @@ void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make,
         Slot slot;
     };
     std::vector<Padded> slots(window);
-    std::vector<bool> ready(count, false);
+    enum : char { kWaiting, kMade, kFailed };
+    std::vector<char> made(count, kWaiting);
     size_t used = 0;  // the pieces used so far
     bool stopped = false;
     std::atomic<bool> outOfMemory{false};
@@ -105,14 +108,16 @@ void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make,
             }
         }
         // The slot is this piece's alone until it has been used.
+        bool failed = false;
         try {
             make(k, &slots[k % window].slot);
         } catch (const std::bad_alloc&) {
             outOfMemory = true;
+            failed = true;
         }
         {
             const std::lock_guard lock(mutex);
-            ready[k] = true;
+            made[k] = failed ? kFailed : kMade;
         }
         changed.notify_all();
     };
@@ -134,9 +139,9 @@ void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make,
         for (size_t k = 0; k < count; ++k) {
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return ready[k]; });
+                changed.wait(lock, [&] { return made[k] != kWaiting; });
             }
-            if (!use(k, slots[k % window].slot))
+            if (made[k] == kFailed || !use(k, slots[k % window].slot))
                 break;
             {
                 const std::lock_guard lock(mutex);

@@ -207,23 +207,27 @@ TEST_F(DumpFileTest, ADumpStoppedOnTheWayKeepsWholePieces)
     }
 }
 
-TEST_F(DumpFileTest, APieceOutOfMemoryEndsTheDumpCopiedSideBySideBeforeIt)
+// Copied side by side (8 threads) or written by one thread (2): no hole in the dump.
+TEST_F(DumpFileTest, APieceOutOfMemoryEndsTheDumpBeforeIt)
 {
     constexpr size_t kFailing = 50;
-    {
-        DumpFile dump({true, dir_.string()}, "Dump.txt");
-        EXPECT_THROW(WritePieces(dump, 200, 8,
-                                 [](size_t k) {
-                                     if (k == kFailing)
-                                         throw std::bad_alloc();
-                                 }),
-                     std::bad_alloc);
+    for (const int32_t threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        {
+            DumpFile dump({true, dir_.string()}, "Dump.txt");
+            EXPECT_THROW(WritePieces(dump, 200, threads,
+                                     [](size_t k) {
+                                         if (k == kFailing)
+                                             throw std::bad_alloc();
+                                     }),
+                         std::bad_alloc);
+        }
+        size_t pieces = 0;
+        EXPECT_TRUE(WholePieces(Read("Dump.txt"), pieces));
+        EXPECT_GT(pieces, 0u);
+        EXPECT_LE(pieces, kFailing);
+        EXPECT_EQ(Files(), 1u);
     }
-    size_t pieces = 0;
-    EXPECT_TRUE(WholePieces(Read("Dump.txt"), pieces));
-    EXPECT_GT(pieces, 0u);
-    EXPECT_LE(pieces, kFailing);
-    EXPECT_EQ(Files(), 1u);
 }
 
 TEST_F(DumpFileTest, ADiscardedDumpOfPiecesLeavesTheOldFile)
