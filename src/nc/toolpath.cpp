@@ -251,7 +251,8 @@ bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, cons
     const size_t pieces = counts.Marks.size();
     const double step = std::max(static_cast<double>(data.size()) / 100.0, 0.01);
     std::atomic<size_t> walked{0};
-    WriteInPieces(dump, pieces, threads, [&](size_t k, DumpText* text) {
+    // A load that does not end here leaves the view dump of the load before it.
+    const auto fill = [&](size_t k, DumpText* text) {
         const ToolpathMark& mark = counts.Marks[k];
         const size_t end = k + 1 < pieces ? counts.Marks[k + 1].Index : counts.End;
         FillingSink sink(toolpath, mark.Before, segmentLength, text);
@@ -263,9 +264,17 @@ bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, cons
                 SetProgress(progress.LoadPrgView, static_cast<double>(walked.fetch_add(4096) + 4096), step);
             walker.Step(data[i]);
         }
-    });
-    if (progress.Cancelled())
+    };
+    try {
+        WriteInPieces(dump, pieces, threads, fill);
+    } catch (const std::bad_alloc&) {
+        dump.Discard();
+        throw;
+    }
+    if (progress.Cancelled()) {
+        dump.Discard();
         return false;
+    }
     for (TToolSegments& tool : toolpath.ToolSegmentTable)
         for (TLineList& list : tool.Lines)
             for (TSegment& segment : list.Segment)

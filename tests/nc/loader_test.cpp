@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "../../bench/nc_program_generator.h"
 #include "config/default_config.h"
@@ -412,6 +413,25 @@ TEST_F(LoaderDumpTest, OnlyASucceededPassReplacesTheRecordDumps)
     EXPECT_EQ(loader.ErrCode(), kLoadOk);
     EXPECT_TRUE(Dump("DumpNC.txt").ends_with("N13 M30\n"));
     EXPECT_NE(Dump("DumpGCL.txt"), gcl);
+    ExpectOnlyDumpsAndPrograms();
+}
+
+// Cancelled while its display is being filled, a load leaves the view dump of the load
+// before it: not the part it had written.
+TEST_F(LoaderDumpTest, ACancelledFillingLeavesTheOldViewDump)
+{
+    const std::string path = Write("commented.nc", CommentedProgram(300000));
+    std::ofstream(dir_ / "DumpView.txt", std::ios::binary) << "old\n";
+    TLoadData loader;
+    ASSERT_TRUE(loader.Start(path, settings_));
+    while (loader.Progress().LoadPrgView.load() == 0 && loader.ErrCode() == kLoadRunning)
+        std::this_thread::yield();
+    loader.Cancel();
+    loader.Wait();
+    if (loader.Progress().LoadPrgView.load() == 100)
+        GTEST_SKIP() << "the filling ended before the cancel reached it";
+    const std::string view = Dump("DumpView.txt");
+    EXPECT_TRUE(view == "old\n") << view.size() << " bytes of the cancelled load";
     ExpectOnlyDumpsAndPrograms();
 }
 
