@@ -251,7 +251,6 @@ bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, cons
     const size_t pieces = counts.Marks.size();
     const double step = std::max(static_cast<double>(data.size()) / 100.0, 0.01);
     std::atomic<size_t> walked{0};
-    // A load that does not end here leaves the view dump of the load before it.
     const auto fill = [&](size_t k, DumpText* text) {
         const ToolpathMark& mark = counts.Marks[k];
         const size_t end = k + 1 < pieces ? counts.Marks[k + 1].Index : counts.End;
@@ -265,6 +264,7 @@ bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, cons
             walker.Step(data[i]);
         }
     };
+    // A load that does not end here leaves the view dump of the load before it.
     try {
         WriteInPieces(dump, pieces, threads, fill);
     } catch (const std::bad_alloc&) {
