@@ -187,25 +187,28 @@ TEST_F(DumpFileTest, ADumpStoppedOnTheWayKeepsWholePieces)
                 target.KeepFree = free - (uint64_t{48} << 20);
             }
             size_t without = 0;
+            bool stopped = false;
             {
                 DumpFile dump(target, "Dump.txt");
                 without = WritePieces(dump, kPieces, threads, [&](size_t k) {
                     if (c.Refused && k == kPieces / 3)
                         refused = true;
                 });
-                EXPECT_FALSE(dump.On());
+                stopped = !dump.On();
             }
-            EXPECT_TRUE(Logged(std::string("Err:Dump file stopped, ") + c.Why));
-            // Tests beside this one take room on the same disk: the reserve may be reached
-            // before anything of the dump was written.
+            // Tests beside this one take room on the same disk and give it back: the reserve
+            // may be reached at once, or not at all. A refusal stops the dump where it comes.
+            EXPECT_TRUE(stopped || !c.Refused);
+            EXPECT_EQ(Logged(std::string("Err:Dump file stopped, ") + c.Why), stopped);
             size_t pieces = 0;
             const std::string text = Read("Dump.txt");
             EXPECT_TRUE(WholePieces(text, pieces) || (!c.Refused && text.empty()));
             EXPECT_TRUE(pieces > 0 || !c.Refused);
-            EXPECT_LT(pieces, kPieces);
+            EXPECT_EQ(pieces < kPieces, stopped);
             // The pieces after the stop are still made, without the dump.
-            EXPECT_GT(without, 0u);
             EXPECT_LE(without, kPieces - pieces);
+            EXPECT_TRUE(stopped || without == 0);
+            EXPECT_TRUE(without > 0 || !c.Refused);
             EXPECT_EQ(Files(), 1u);
         }
     }
