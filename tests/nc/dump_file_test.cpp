@@ -170,12 +170,12 @@ TEST_F(DumpFileTest, ADumpStoppedOnTheWayKeepsWholePieces)
     };
     for (const Case& c : {Case{"program refused", true}, Case{"disk nearly full", false}}) {
         SCOPED_TRACE(c.Why);
-        TLog::Reset();
         std::atomic<bool> refused{false};
         DumpTarget target{true, dir_.string()};
         target.Abandon = &refused;
         for (const int32_t threads : {2, 8}) {
             SCOPED_TRACE(threads);
+            TLog::Reset();  // the log line of this run alone
             refused = false;
             fs::remove(dir_ / "Dump.txt");  // the last run's dump would take the room
             if (!c.Refused) {
