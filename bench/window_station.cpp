@@ -5,7 +5,7 @@
 // loads through the load dialog, until the view shows it and is idle, and how much of the
 // longest gap the window thread spent working itself.
 //
-//   bench_window_station [--lines N] [--idle-seconds S]
+//   bench_window_station [--lines N] [--idle-seconds S] [--dumps 0|1]
 #include <sys/resource.h>
 #include <time.h>
 #include <QApplication>
@@ -190,7 +190,9 @@ int main(int argc, char** argv)
     // A large load through the load dialog: the loading threads work while the window's
     // timers keep ticking; the hand-over, the dialog's closing and the view's upload of the
     // new program run on the window thread.
-    DumpFiles = false;  // the dumps only lengthen the loading threads' work
+    // With the dumps on (the station's default), the view dump is written while the window
+    // takes the new program.
+    DumpFiles = Option(argc, argv, "--dumps", 0) != 0;
     const std::string file = (dir / "big.nc").string();
     std::ofstream(file, std::ios::binary) << bench::NcProgramGenerator().Generate(lines);
     ui::ToolpathView* view = main->View();

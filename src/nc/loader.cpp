@@ -10,6 +10,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
+#include "core/thread_priority.h"
 #include "nc/parallel_pieces.h"
 #include "nc/program_dumps.h"
 
@@ -41,8 +42,10 @@ bool TLoadData::Start(const std::string& fileName)
 
 bool TLoadData::Start(const std::string& fileName, const LoaderSettings& settings)
 {
+    dropViewDump_ = true;
     Cancel();
     Wait();
+    dropViewDump_ = false;
     Reset(fileName, settings);
     std::error_code ec;
     if (!std::filesystem::exists(fileName, ec))
@@ -181,20 +184,30 @@ void TLoadData::SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_
                              std::shared_ptr<RecordDumps> dumps)
 {
     LoadFault fault;
+    DisplayCounts counts;
     try {
-        FillAndPrepare(*records, *program, *dumps, fault);
+        FillAndPrepare(*records, *program, *dumps, counts, fault);
     } catch (const std::exception&) {
         TLog::Sys("Err:NC load out of memory");
         fault.Set(kErrOutOfMemory, 0);
     }
     fault.Set(kLoadOk, 0);  // only when nothing failed
     dumps.reset();          // in place, or dropped when the filling pass did not take the records
+    const bool loaded = fault.ErrCode == kLoadOk && !progress_.Cancelled();
+    const std::shared_ptr<const NcProgram> shown = program;
     Finish(fault, std::move(program));
+    // The view dump only documents the display: the operator has the program meanwhile. It
+    // gives way to everything else, the window first, which is drawing the new program now.
+    if (loaded && settings_.Dumps.On) {
+        LowerThisThreadPriority(19);
+        WriteViewDump(shown->GcodeData, settings_.Toolpath, counts, settings_.Dumps, dropViewDump_);
+    }
 }
 
 // Filling pass (the counting pass's records handed over), dumps of the records, analysis and display buffers; stops at
 // the first fault or cancel.
-void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, RecordDumps& dumps, LoadFault& fault)
+void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, RecordDumps& dumps, DisplayCounts& counts,
+                               LoadFault& fault)
 {
     if (!records.MoveInto(program.GcodeData, progress_.LoadPrgFile, progress_.LoadCancel))
         return;
@@ -228,7 +241,6 @@ void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, Record
         analyse(start);
     // A program whose display would not fit in memory is refused before anything else is
     // computed for it.
-    DisplayCounts counts;
     if (!CountDisplayVertices(program.GcodeData, settings_.Toolpath, counts, fault, progress_)) {
         if (fault.ErrCode == kErrOutOfMemory)
             dumps.Refuse();  // its record dumps would only delay the answer

@@ -255,18 +255,24 @@ void CopyInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& tas
         throw std::bad_alloc();
 }
 
+// How the pieces of WriteInPieces reach the file: copied side by side, the fastest on many
+// cores, or written by one thread, which takes the least CPU time and leaves the process's
+// memory map alone (for a dump written while the operator works).
+enum class DumpWriting { Fastest, Quietest };
+
 // Runs task(k, text) for the pieces k = 0 .. count - 1 on threads threads, each piece
 // formatting its part of the dump into text, and writes the parts to dump in order. Without
 // the dump (off, or stopped on the way) text is nullptr: the tasks' other work still gets
 // done.
 template <typename Task>
-void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& task)
+void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& task,
+                   DumpWriting writing = DumpWriting::Fastest)
 {
     if (!dump.On()) {
         RunParallel(threads, count, [&](size_t k) { task(k, nullptr); });
         return;
     }
-    if (threads >= kDumpCopiers && count > 1 && dump.CopiesSideBySide()) {
+    if (writing == DumpWriting::Fastest && threads >= kDumpCopiers && count > 1 && dump.CopiesSideBySide()) {
         CopyInPieces(dump, count, threads, task);
         return;
     }

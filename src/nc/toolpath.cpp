@@ -174,16 +174,9 @@ private:
 // as the records before it leave them, so pieces of the program can be filled independently.
 class FillingSink {
 public:
-    FillingSink(TToolpath& toolpath, const ListMarks& before, int64_t segmentLength, DumpText* dump)
-        : toolpath_(toolpath), lists_(before), segmentLength_(segmentLength), dump_(dump)
-    {
-    }
+    FillingSink(TToolpath& toolpath, const ListMarks& before) : toolpath_(toolpath), lists_(before) {}
 
-    void Tool(int32_t tool, int32_t old)
-    {
-        if (dump_)
-            *dump_ << "NewTool=" << tool << " OldTool=" << old << "\n";
-    }
+    void Tool(int32_t, int32_t) {}
 
     void Line(FeedKind kind, int32_t tool, const Osy& a, const Osy& b)
     {
@@ -200,10 +193,6 @@ public:
         }
         Point(list, line + chains, b);
         at = {at.Vertices + 2, chains, b};
-        if (dump_) {
-            dumpLines_[tool][kind].Write(*dump_, tool, kind, 2 * line, segmentLength_, a);
-            dumpLines_[tool][kind].Write(*dump_, tool, kind, 2 * line + 1, segmentLength_, b);
-        }
     }
 
 private:
@@ -217,15 +206,63 @@ private:
 
     TToolpath& toolpath_;
     ListMarks lists_;
-    int64_t segmentLength_;
-    DumpText* dump_;
-    IndexedArray<std::array<ViewDumpLines, 2>, 1, 64> dumpLines_;
 };
 
-// The pieces between the marks of the counting walk are filled side by side; DumpView.txt
-// gets their lines in program order.
+// Writes both vertices of every line to DumpView.txt, numbered as the display's lists
+// number them, and a line at every tool change. Like the filling, it starts with the lists
+// as the records before it leave them.
+class ViewDumpSink {
+public:
+    ViewDumpSink(const ListMarks& before, int64_t segmentLength, DumpText& text)
+        : segmentLength_(segmentLength), text_(text)
+    {
+        for (int t = 1; t <= 64; ++t)
+            for (const FeedKind kind : {kWorkFeed, kRapidFeed})
+                vertices_[t][kind] = before[t][kind].Vertices;
+    }
+
+    void Tool(int32_t tool, int32_t old) { text_ << "NewTool=" << tool << " OldTool=" << old << "\n"; }
+
+    void Line(FeedKind kind, int32_t tool, const Osy& a, const Osy& b)
+    {
+        int64_t& vertex = vertices_[tool][kind];
+        ViewDumpLines& lines = lines_[tool][kind];
+        lines.Write(text_, tool, kind, vertex, segmentLength_, a);
+        lines.Write(text_, tool, kind, vertex + 1, segmentLength_, b);
+        vertex += 2;
+    }
+
+private:
+    int64_t segmentLength_;
+    DumpText& text_;
+    PointCounts vertices_{};
+    IndexedArray<std::array<ViewDumpLines, 2>, 1, 64> lines_;
+};
+
+// The end of piece k of the counting walk's marks.
+size_t PieceEnd(const DisplayCounts& counts, size_t k)
+{
+    return k + 1 < counts.Marks.size() ? counts.Marks[k + 1].Index : counts.End;
+}
+
+// The records of piece k, walked from its mark.
+template <typename Sink>
+void WalkPiece(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts, size_t k,
+               Sink& sink, const std::atomic<bool>& stop)
+{
+    const ToolpathMark& mark = counts.Marks[k];
+    ToolpathWalker walker(settings, sink, mark.State);
+    const size_t end = PieceEnd(counts, k);
+    for (size_t i = mark.Index; i < end; ++i) {
+        if (stop.load(std::memory_order_relaxed))
+            return;
+        walker.Step(data[i]);
+    }
+}
+
+// The pieces between the marks of the counting walk are filled side by side.
 bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts,
-                  TToolpath& toolpath, TLoadProgress& progress, const DumpTarget& dumps)
+                  TToolpath& toolpath, TLoadProgress& progress)
 {
     toolpath.ToolOrder = counts.ToolOrder;
     if (counts.Marks.empty())
@@ -246,35 +283,16 @@ bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, cons
         list.ChainStarts.resize(static_cast<size_t>(rooms[k].Chains));
     });
 
-    DumpFile dump(dumps, "DumpView.txt");
-    const int64_t segmentLength = UsableSegmentLength(settings.ViewSegmentLength);
-    const size_t pieces = counts.Marks.size();
     const double step = std::max(static_cast<double>(data.size()) / 100.0, 0.01);
     std::atomic<size_t> walked{0};
-    const auto fill = [&](size_t k, DumpText* text) {
-        const ToolpathMark& mark = counts.Marks[k];
-        const size_t end = k + 1 < pieces ? counts.Marks[k + 1].Index : counts.End;
-        FillingSink sink(toolpath, mark.Before, segmentLength, text);
-        ToolpathWalker walker(settings, sink, mark.State);
-        for (size_t i = mark.Index; i < end; ++i) {
-            if (progress.Cancelled())
-                return;
-            if ((i - mark.Index) % 4096 == 4095)
-                SetProgress(progress.LoadPrgView, static_cast<double>(walked.fetch_add(4096) + 4096), step);
-            walker.Step(data[i]);
-        }
-    };
-    // A load that does not end here leaves the view dump of the load before it.
-    try {
-        WriteInPieces(dump, pieces, threads, fill);
-    } catch (const std::bad_alloc&) {
-        dump.Discard();
-        throw;
-    }
-    if (progress.Cancelled()) {
-        dump.Discard();
+    RunParallel(threads, counts.Marks.size(), [&](size_t k) {
+        FillingSink sink(toolpath, counts.Marks[k].Before);
+        WalkPiece(data, settings, counts, k, sink, progress.LoadCancel);
+        const size_t records = PieceEnd(counts, k) - counts.Marks[k].Index;
+        SetProgress(progress.LoadPrgView, static_cast<double>(walked.fetch_add(records) + records), step);
+    });
+    if (progress.Cancelled())
         return false;
-    }
     for (TToolSegments& tool : toolpath.ToolSegmentTable)
         for (TLineList& list : tool.Lines)
             for (TSegment& segment : list.Segment)
@@ -372,15 +390,41 @@ bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, con
         return false;
     WriteDumpCalc(dumps, counts.Points);
     LayOutSegments(dumps, settings, counts.Points, toolpath);
-    return FillVertices(data, settings, counts, toolpath, progress, dumps);
+    return FillVertices(data, settings, counts, toolpath, progress);
 }
 
 bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,
                    TLoadProgress& progress, const DumpTarget& dumps)
 {
     DisplayCounts counts;
-    return CountDisplayVertices(data, settings, counts, fault, progress) &&
-           BuildToolpath(data, settings, counts, toolpath, fault, progress, dumps);
+    if (!CountDisplayVertices(data, settings, counts, fault, progress) ||
+        !BuildToolpath(data, settings, counts, toolpath, fault, progress, dumps))
+        return false;
+    const std::atomic<bool> never{false};
+    WriteViewDump(data, settings, counts, dumps, never);
+    return true;
+}
+
+// The pieces formatted side by side and written in program order.
+void WriteViewDump(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts,
+                   const DumpTarget& dumps, const std::atomic<bool>& stop)
+{
+    DumpFile dump(dumps, "DumpView.txt");
+    const int64_t segmentLength = UsableSegmentLength(settings.ViewSegmentLength);
+    try {
+        WriteInPieces(dump, counts.Marks.size(), LoadThreads(settings.Threads), [&](size_t k, DumpText* text) {
+            if (!text)
+                return;
+            ViewDumpSink sink(counts.Marks[k].Before, segmentLength, *text);
+            WalkPiece(data, settings, counts, k, sink, stop);
+        }, DumpWriting::Quietest);
+    } catch (const std::bad_alloc&) {
+        dump.Discard();
+        TLog::Sys("Err:Dump file not written (out of memory)");
+        return;
+    }
+    if (stop.load())
+        dump.Discard();
 }
 
 struct ToolpathCursor::Walk {

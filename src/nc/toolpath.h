@@ -12,6 +12,7 @@
 // list ended, so a chain stores each shared end once, and a program's display takes about
 // half the memory; the view gets every buffer back two vertices per line (CopyVertices).
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -139,10 +140,15 @@ bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settin
 
 // With the counts known: the tool-change checks (codes 4 and 5), then the segments are
 // laid out and filled. False on a fault (then toolpath holds what was built) or when the
-// load is cancelled. Writes DumpCalc.txt, DumpSegments.txt and DumpView.txt.
+// load is cancelled. Writes DumpCalc.txt and DumpSegments.txt.
 bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts,
                    TToolpath& toolpath, LoadFault& fault, TLoadProgress& progress, const DumpTarget& dumps);
-// Both of the above.
+// Writes DumpView.txt, every vertex of the display with its place in its segment, for a
+// program whose display was built from counts. Once stop is set, it ends soon and leaves
+// the old file.
+void WriteViewDump(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts,
+                   const DumpTarget& dumps, const std::atomic<bool>& stop);
+// The counting, the building and the view dump.
 bool BuildToolpath(const TGcodeData& data, const ToolpathSettings& settings, TToolpath& toolpath, LoadFault& fault,
                    TLoadProgress& progress, const DumpTarget& dumps);
 

@@ -416,22 +416,21 @@ TEST_F(LoaderDumpTest, OnlyASucceededPassReplacesTheRecordDumps)
     ExpectOnlyDumpsAndPrograms();
 }
 
-// Cancelled while its display is being filled, a load leaves the view dump of the load
-// before it: not the part it had written.
-TEST_F(LoaderDumpTest, ACancelledFillingLeavesTheOldViewDump)
+// The view dump is written after the load has published its program: a new load started
+// meanwhile drops it (or finds it complete), and only the new load's view dump stays.
+TEST_F(LoaderDumpTest, ANewLoadTakesOverFromTheViewDumpBeingWritten)
 {
-    const std::string path = Write("commented.nc", CommentedProgram(300000));
-    std::ofstream(dir_ / "DumpView.txt", std::ios::binary) << "old\n";
+    const std::string big = Write("commented.nc", CommentedProgram(300000));
+    const std::string small = Write("part.nc", kProgram);
     TLoadData loader;
-    ASSERT_TRUE(loader.Start(path, settings_));
-    while (loader.Progress().LoadPrgView.load() == 0 && loader.ErrCode() == kLoadRunning)
+    Load(loader, small);
+    const std::string smallView = Dump("DumpView.txt");
+    ASSERT_TRUE(loader.Start(big, settings_));
+    while (loader.ErrCode() == kLoadRunning)
         std::this_thread::yield();
-    loader.Cancel();
-    loader.Wait();
-    if (loader.Progress().LoadPrgView.load() == 100)
-        GTEST_SKIP() << "the filling ended before the cancel reached it";
-    const std::string view = Dump("DumpView.txt");
-    EXPECT_TRUE(view == "old\n") << view.size() << " bytes of the cancelled load";
+    ASSERT_EQ(loader.ErrCode(), kLoadOk);
+    EXPECT_EQ(Load(loader, small).Phase, LoadTick::State::Success);
+    EXPECT_EQ(Dump("DumpView.txt"), smallView);
     ExpectOnlyDumpsAndPrograms();
 }
 

@@ -250,17 +250,30 @@ TEST(BuildToolpath, ViewDumpNumbersEveryVertexWithinItsSegment)
     Built b;
     TLoadProgress progress;
     ASSERT_TRUE(BuildToolpath(data, Settings(3), b.toolpath, b.fault, progress, {true, dir.string()}));
-    std::ifstream in(dir / "DumpView.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::filesystem::remove_all(dir);
-    EXPECT_EQ(text.str(),
+    const auto read = [&] {
+        std::ifstream in(dir / "DumpView.txt", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    EXPECT_EQ(read(),
               "NewTool=3 OldTool=0\n"
               "T=3 WorkSegId=0 WF Id=0 WF=   0.000,   0.000,   0.000\n"
               "T=3 WorkSegId=0 WF Id=1 WF=   1.500,   0.000,   0.000\n"
               "T=3 WorkSegId=1 WF Id=0 WF=   1.500,   0.000,   0.000\n"
               "T=3 WorkSegId=1 WF Id=1 WF=" +
                   FormatCoord3(3e9f) + "," + FormatCoord3(-1e10f) + ",  -0.250\n");
+
+    // Stopped (a new load has begun), it leaves the old file and nothing else.
+    std::ofstream(dir / "DumpView.txt", std::ios::binary) << "old\n";
+    DisplayCounts counts;
+    ASSERT_TRUE(CountDisplayVertices(data, Settings(3), counts, b.fault, progress));
+    const std::atomic<bool> stop{true};
+    WriteViewDump(data, Settings(3), counts, {true, dir.string()}, stop);
+    EXPECT_EQ(read(), "old\n");
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+    std::filesystem::remove_all(dir);
 }
 
 // Arcs (centres given absolute) in all three planes (the plane often left changed across pieces), rapids, feeds and
