@@ -91,4 +91,28 @@ inline size_t WriteCoord3(char* out, double value)
     return length;
 }
 
+// WriteCoord3 that keeps the text of the last value it wrote: a dump writes the same value
+// many times in a row (an axis that did not move, the shared end of two lines), and copying
+// its text costs less than making it again. Trivial to construct, so a thread_local one
+// costs no guard.
+class Coord3Writer {
+public:
+    // As WriteCoord3; out must have kCoord3Room bytes of room.
+    size_t Write(char* out, double value)
+    {
+        const auto bits = std::bit_cast<uint64_t>(value);
+        if (bits != lastBits_ || length_ == 0) {
+            lastBits_ = bits;
+            length_ = WriteCoord3(text_, value);
+        }
+        std::memcpy(out, text_, kCoord3Room);
+        return length_;
+    }
+
+private:
+    uint64_t lastBits_ = 0;
+    size_t length_ = 0;  // 0: nothing kept
+    char text_[kCoord3Room] = {};
+};
+
 }  // namespace mivora

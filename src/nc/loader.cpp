@@ -42,10 +42,10 @@ bool TLoadData::Start(const std::string& fileName)
 
 bool TLoadData::Start(const std::string& fileName, const LoaderSettings& settings)
 {
-    dropViewDump_ = true;
+    dropDumps_ = true;
     Cancel();
     Wait();
-    dropViewDump_ = false;
+    dropDumps_ = false;
     Reset(fileName, settings);
     std::error_code ec;
     if (!std::filesystem::exists(fileName, ec))
@@ -185,42 +185,38 @@ void TLoadData::SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_
 {
     LoadFault fault;
     DisplayCounts counts;
+    bool recordsTaken = false;
     try {
-        FillAndPrepare(*records, *program, *dumps, counts, fault);
+        FillAndPrepare(*records, *program, *dumps, counts, recordsTaken, fault);
     } catch (const std::exception&) {
         TLog::Sys("Err:NC load out of memory");
         fault.Set(kErrOutOfMemory, 0);
     }
     fault.Set(kLoadOk, 0);  // only when nothing failed
-    dumps.reset();          // in place, or dropped when the filling pass did not take the records
     const bool loaded = fault.ErrCode == kLoadOk && !progress_.Cancelled();
-    const std::shared_ptr<const NcProgram> shown = program;
+    const std::shared_ptr<const NcProgram> data = program;
     Finish(fault, std::move(program));
-    // The view dump only documents the display: the operator has the program meanwhile. It
-    // gives way to everything else, the window first, which is drawing the new program now.
-    if (loaded && settings_.Dumps.On) {
-        LowerThisThreadPriority(19);
-        WriteViewDump(shown->GcodeData, settings_.Toolpath, counts, settings_.Dumps, dropViewDump_);
-    }
+    // The dumps only document the load: the operator has its program (or its fault's
+    // message) meanwhile. They give way to everything else, the window first, which is
+    // drawing the new program now. The record dumps replace the old ones once the filling
+    // pass has taken the records (a load that ends before drops them).
+    LowerThisThreadPriority(19);
+    std::jthread recordDumps;
+    if (recordsTaken)
+        recordDumps = std::jthread([&] { dumps->Finish(data->GcodeData, settings_.Toolpath.Threads, dropDumps_); });
+    if (loaded && settings_.Dumps.On)
+        WriteViewDump(data->GcodeData, settings_.Toolpath, counts, settings_.Dumps, dropDumps_);
 }
 
-// Filling pass (the counting pass's records handed over), dumps of the records, analysis and display buffers; stops at
-// the first fault or cancel.
+// Filling pass (the counting pass's records handed over), analysis and display buffers; stops at the first fault or
+// cancel.
 void TLoadData::FillAndPrepare(RecordBuffer& records, NcProgram& program, RecordDumps& dumps, DisplayCounts& counts,
-                               LoadFault& fault)
+                               bool& recordsTaken, LoadFault& fault)
 {
     if (!records.MoveInto(program.GcodeData, progress_.LoadPrgFile, progress_.LoadCancel))
         return;
+    recordsTaken = true;
     TLog::Sys("Sys:GcodeFile Load End (lines=" + std::to_string(program.GcodeData.size()) + ")");
-    // The rest of the record dumps only reads the finished records: it is written beside
-    // the analysis and the display preparation, and is complete before the load ends (the
-    // threads join when this function returns). Each file has a thread of its own:
-    // writing, not formatting, takes longest.
-    const auto finish = [&program, threads = settings_.Toolpath.Threads](RecordDump& dump) {
-        return std::jthread([&dump, &program, threads] { dump.Finish(program.GcodeData, threads); });
-    };
-    const std::jthread dumpNC = finish(dumps.NC());
-    const std::jthread dumpGCL = finish(dumps.GCL());
     if (fault.Failed())
         return;
     progress_.LoadPrgFile = 100;

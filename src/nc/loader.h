@@ -93,8 +93,8 @@ public:
     // load replaces the loaded program, even if it has just completed; GcodeFileName and
     // GcodeFileAge go back to what they were.
     void Cancel();
-    // Waits until both loading threads have ended. The second one writes DumpView.txt after
-    // it has published the program: a load's result comes before its view dump is complete.
+    // Waits until both loading threads have ended. The second one completes the dump files
+    // after it has published the load's result.
     void Wait();
     bool Running() const { return running_.load(std::memory_order_acquire); }
 
@@ -122,7 +122,7 @@ private:
     void SecondThread(std::shared_ptr<RecordBuffer> records, std::shared_ptr<NcProgram> program,
                       std::shared_ptr<RecordDumps> dumps);
     void FillAndPrepare(RecordBuffer& records, NcProgram& program, RecordDumps& dumps, DisplayCounts& counts,
-                        LoadFault& fault);
+                        bool& recordsTaken, LoadFault& fault);
     void Finish(const LoadFault& fault, std::shared_ptr<NcProgram> program);
     void Apply(int32_t code);
     LoadTick ResultTick(int32_t code) const;
@@ -146,9 +146,9 @@ private:
 
     std::thread first_;
     std::thread second_;  // started by the first thread; joined after it
-    // Set by a new start: the view dump of the load before, if still being written, is
-    // dropped (the new load writes its own), so the window thread never waits for it.
-    std::atomic<bool> dropViewDump_{false};
+    // Set by a new start: the dumps of the load before, if still being written, are dropped
+    // (the new load writes its own), so the window thread never waits for them.
+    std::atomic<bool> dropDumps_{false};
 
     // Window thread only.
     bool started_ = false;

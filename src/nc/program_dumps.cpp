@@ -51,9 +51,13 @@ char* WriteGCLFields(char* out, const RGcodeLine& r, size_t index)
     out = WriteInt(Put(out, "N"), static_cast<int64_t>(index));
     out = WriteInt(Put(out, " CType="), r.CType);
     out = WriteInt(Put(out, " Code="), r.Code);
-    for (const GCLValue& v : GCLValues(r)) {
+    // Each field often keeps its value from one record to the next (not given, or the same feed).
+    thread_local std::array<Coord3Writer, 7> writers;
+    const std::array<GCLValue, 7> values = GCLValues(r);
+    for (size_t k = 0; k < values.size(); ++k) {
+        const GCLValue& v = values[k];
         std::memcpy(out, v.Name, 3);
-        const size_t length = WriteCoord3(out + 3, v.Value);
+        const size_t length = writers[k].Write(out + 3, v.Value);
         if (length == 0)
             return nullptr;
         out += 3 + length;
@@ -157,16 +161,17 @@ void RecordDump::StopReading()
     readers_.clear();
 }
 
-void RecordDump::Finish(const TGcodeData& data, int32_t threads)
+void RecordDump::Finish(const TGcodeData& data, int32_t threads, const std::atomic<bool>* drop)
 {
     StopReading();
     if (!file_)
         return;
+    const auto dropped = [drop] { return drop && drop->load(std::memory_order_relaxed); };
     const size_t first = std::min(written_, data.size());
     const size_t pieces = (data.size() - first + kPiece - 1) / kPiece;
     try {
         WriteInPieces(*file_, pieces, LoadThreads(threads), [&](size_t k, DumpText* text) {
-            if (!text)
+            if (!text || dropped())
                 return;
             const size_t end = std::min(data.size(), first + (k + 1) * kPiece);
             for (size_t i = first + k * kPiece; i < end; ++i)
@@ -175,6 +180,8 @@ void RecordDump::Finish(const TGcodeData& data, int32_t threads)
     } catch (const std::bad_alloc&) {
         TLog::Sys("Err:Dump file not written (out of memory)");
     }
+    if (dropped())
+        file_->Discard();
     file_.reset();
 }
 
@@ -195,6 +202,12 @@ DumpTarget RecordDumps::Refusable(DumpTarget target, const std::atomic<bool>* re
 RecordDumps::RecordDumps(const DumpTarget& target)
     : nc_(RecordDump::NC(Refusable(target, &refused_))), gcl_(RecordDump::GCL(Refusable(target, &refused_)))
 {
+}
+
+void RecordDumps::Finish(const TGcodeData& data, int32_t threads, const std::atomic<bool>& drop)
+{
+    const std::jthread nc([&] { nc_.Finish(data, threads, &drop); });
+    gcl_.Finish(data, threads, &drop);
 }
 
 void WriteDumpNC(const DumpTarget& target, const TGcodeData& data, int32_t threads)

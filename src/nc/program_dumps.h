@@ -41,8 +41,9 @@ public:
     // Waits for those threads (the buffer closed first).
     void StopReading();
     // Writes the records not yet written from data (those of the pass that read), and
-    // puts the file in place of the old one.
-    void Finish(const TGcodeData& data, int32_t threads);
+    // puts the file in place of the old one. Once drop is set, it ends soon and leaves the
+    // old file.
+    void Finish(const TGcodeData& data, int32_t threads, const std::atomic<bool>* drop = nullptr);
 
 private:
     void Discard();
@@ -65,6 +66,8 @@ public:
 
     // Once set, the dumps stop at their next write: the program was refused.
     void Refuse() { refused_ = true; }
+    // Both record dumps finished side by side (see RecordDump::Finish).
+    void Finish(const TGcodeData& data, int32_t threads, const std::atomic<bool>& drop);
     RecordDump& NC() { return nc_; }
     RecordDump& GCL() { return gcl_; }
 

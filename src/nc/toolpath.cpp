@@ -128,8 +128,8 @@ public:
         end = std::copy_n(kind == kWorkFeed ? " WF=" : " RF=", 4, end);
         const size_t start = static_cast<size_t>(end - line);
         bool fast = true;
-        for (const float value : {p.x, p.y, p.z}) {
-            const size_t length = WriteCoord3(end, value);
+        for (const int axis : {0, 1, 2}) {
+            const size_t length = coords_[axis].Write(end, axis == 0 ? p.x : axis == 1 ? p.y : p.z);
             fast = fast && length > 0;
             end += length;
             *end++ = ',';
@@ -167,6 +167,7 @@ private:
     int64_t id_ = 0;      // its number within its segment
     char head_[72];
     size_t headLength_ = 0;
+    std::array<Coord3Writer, 3> coords_{};  // x, y, z: a line mostly starts where the last one ended
 };
 
 // Writes every line into its list: a line that goes on with its list's chain adds its end

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -416,21 +417,25 @@ TEST_F(LoaderDumpTest, OnlyASucceededPassReplacesTheRecordDumps)
     ExpectOnlyDumpsAndPrograms();
 }
 
-// The view dump is written after the load has published its program: a new load started
-// meanwhile drops it (or finds it complete), and only the new load's view dump stays.
-TEST_F(LoaderDumpTest, ANewLoadTakesOverFromTheViewDumpBeingWritten)
+// The dumps are completed after the load has published its program: a new load started
+// meanwhile drops them (or finds them complete), and only the new load's dumps stay.
+TEST_F(LoaderDumpTest, ANewLoadTakesOverFromTheDumpsBeingWritten)
 {
     const std::string big = Write("commented.nc", CommentedProgram(300000));
     const std::string small = Write("part.nc", kProgram);
+    const std::array<const char*, 3> names = {"DumpNC.txt", "DumpGCL.txt", "DumpView.txt"};
     TLoadData loader;
     Load(loader, small);
-    const std::string smallView = Dump("DumpView.txt");
+    std::array<std::string, 3> smallDumps;
+    for (size_t k = 0; k < names.size(); ++k)
+        smallDumps[k] = Dump(names[k]);
     ASSERT_TRUE(loader.Start(big, settings_));
     while (loader.ErrCode() == kLoadRunning)
         std::this_thread::yield();
     ASSERT_EQ(loader.ErrCode(), kLoadOk);
     EXPECT_EQ(Load(loader, small).Phase, LoadTick::State::Success);
-    EXPECT_EQ(Dump("DumpView.txt"), smallView);
+    for (size_t k = 0; k < names.size(); ++k)
+        EXPECT_EQ(Dump(names[k]), smallDumps[k]) << names[k];
     ExpectOnlyDumpsAndPrograms();
 }
 
