@@ -48,8 +48,7 @@ int CreateTemporary(const std::string& path, std::string& temp)
     static std::atomic<uint32_t> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = TemporaryName(path, getpid(), serial.fetch_add(1));
-        // For reading too: a mapping of it is written through.
-        const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST)
@@ -58,9 +57,6 @@ int CreateTemporary(const std::string& path, std::string& temp)
     temp.clear();
     return -1;
 }
-
-// The file space a growing dump takes ahead, so that it grows by few calls.
-constexpr uint64_t kGrowStep = uint64_t{32} << 20;
 
 // The dump of the previous load, held open while the new one takes its name: its blocks
 // are then freed on a thread of its own, since freeing a large file whose pages are still
@@ -182,97 +178,40 @@ void DumpFile::Flush()
     buffer.clear();
 }
 
+// At the dump's end; the dump stops (keeping what it has) at a refusal, at the disk's reserve
+// or at an error.
 void DumpFile::Write(std::string_view text)
 {
-    if (const std::optional<DumpPlace> place = Place(text.size()))
-        CopyTo(*place, text);
-}
-
-bool DumpFile::CopiesSideBySide()
-{
-    if (map_ || !On())
-        return On();
-    Flush();
-    auto map = std::make_unique<GrowingFileMap>(fd_);
-    // The first room taken ahead also shows that the file system can take it.
-    if (!On() || !map->Reserved() || !RoomFor(kGrowStep) || map->Grow(end_ + kGrowStep) != 0)
-        return false;
-    map_ = std::move(map);
-    return true;
-}
-
-std::optional<DumpPlace> DumpFile::Place(size_t bytes)
-{
     if (!On())
-        return std::nullopt;
+        return;
     if (abandon_ && abandon_->load(std::memory_order_relaxed)) {
         Stop("program refused");
-        return std::nullopt;
+        return;
     }
-    if (!Grow(end_ + bytes))
-        return std::nullopt;
-    const DumpPlace place{end_, map_ ? map_->At(end_, bytes) : nullptr};
-    end_ += bytes;
-    return place;
-}
-
-// Makes room up to end: in the file system ahead of the mapping, or on the disk's free space
-// for a file written as it comes.
-bool DumpFile::Grow(uint64_t end)
-{
-    if (!map_) {
-        if (RoomFor(end - end_))
-            return true;
+    if (!RoomFor(text.size())) {
         Stop("disk nearly full");
-        return false;
+        return;
     }
-    if (end <= map_->Size())
-        return true;
-    const uint64_t ahead = (end + kGrowStep - 1) / kGrowStep * kGrowStep;
-    for (const uint64_t size : {ahead, end}) {
-        if (!RoomFor(size - map_->Size()))
-            continue;
-        if (const int error = map_->Grow(size); error == 0)
-            return true;
-        else if (error != ENOSPC && error != EDQUOT)
-            failed_ = true;
-    }
-    Stop("disk nearly full");
-    return false;
-}
-
-void DumpFile::CopyTo(const DumpPlace& place, std::string_view text)
-{
-    if (place.Mapped) {
-        std::memcpy(place.Mapped, text.data(), text.size());
-        GrowingFileMap::Release(place.Mapped, text.size());
-    } else
-        WriteAt(place.Offset, text);
-}
-
-void DumpFile::WriteAt(uint64_t offset, std::string_view text)
-{
     while (!text.empty()) {
-        const ssize_t written = pwrite(fd_, text.data(), text.size(), static_cast<off_t>(offset));
+        const ssize_t written = pwrite(fd_, text.data(), text.size(), static_cast<off_t>(end_));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            failed_ = true;
+            failed_ = true;  // said in the log when the dump ends
+            stopped_ = true;
             return;
         }
         text.remove_prefix(static_cast<size_t>(written));
-        offset += static_cast<uint64_t>(written);
+        end_ += static_cast<uint64_t>(written);
     }
 }
 
-// The file cut to what was placed in it (it may have taken room ahead); whether all went well.
+// Whether all went well.
 bool DumpFile::Close()
 {
     if (fd_ < 0)
         return true;
-    map_.reset();
-    bool closed = ftruncate(fd_, static_cast<off_t>(end_)) == 0;
-    closed = close(fd_) == 0 && closed;
+    const bool closed = close(fd_) == 0;
     fd_ = -1;
     return closed;
 }
@@ -287,8 +226,7 @@ bool DumpFile::RoomFor(uint64_t bytes) const
     return free >= keepFree_ && free - keepFree_ >= bytes;
 }
 
-// The file keeps what it has; the rest of the dump is dropped. It stays open for the
-// copies already placed.
+// The file keeps what it has; the rest of the dump is dropped.
 void DumpFile::Stop(const char* why)
 {
     stopped_ = true;

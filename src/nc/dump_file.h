@@ -8,22 +8,15 @@
 // A dump is written under a temporary name in the same folder and takes the file's name
 // when it is complete, so the previous dump stays whole until then, and a dump whose load
 // failed can be dropped without touching it.
-//
-// A large dump formatted in pieces side by side is also copied into the file side by side
-// (see WriteInPieces): each piece takes its place at the end in order, and is then copied
-// there through a mapping of the file while the next pieces take theirs.
 #include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/format.h"
 #include "nc/coord_text.h"
-#include "nc/growing_file_map.h"
 
 namespace mivora {
 
@@ -133,12 +126,6 @@ private:
 // while its load runs).
 void RemoveStaleDumps(const std::string& dir);
 
-// Where a piece of a dump goes in the file.
-struct DumpPlace {
-    uint64_t Offset = 0;
-    char* Mapped = nullptr;  // the mapped bytes at Offset, or nullptr: written there instead
-};
-
 class DumpFile {
 public:
     // Writes Dir/name when the target is on; otherwise every call does nothing. The
@@ -152,16 +139,6 @@ public:
     bool On() const { return fd_ >= 0 && !stopped_; }
     // Drops what has been written: the old file stays as it was.
     void Discard();
-
-    // Whether pieces can be copied into the file side by side (Place, CopyTo): the file
-    // then grows through a mapping. False when the dump is off or the file system has no
-    // room to take ahead or no mapping to give: the dump is then written as it comes.
-    bool CopiesSideBySide();
-    // The place of bytes more at the dump's end, for one thread at a time, in the order of
-    // the text; nothing once the dump is off or stops here (as a write would stop).
-    std::optional<DumpPlace> Place(size_t bytes);
-    // Copies text into a place taken for it; on any thread, beside other copies and Place.
-    void CopyTo(const DumpPlace& place, std::string_view text);
 
     // Inline: the view dump makes several of these calls for each of millions of points.
     DumpFile& operator<<(std::string_view text)
@@ -202,11 +179,9 @@ private:
 
     void Flush();
     void Write(std::string_view text);
-    void WriteAt(uint64_t offset, std::string_view text);
     bool Close();
     void ReplaceOld();
     bool RoomFor(uint64_t bytes) const;
-    bool Grow(uint64_t end);
     void Stop(const char* why);
     void FlushWhenFull()
     {
@@ -215,16 +190,15 @@ private:
     }
 
     int fd_ = -1;
-    bool stopped_ = false;  // the file stays open for the copies under way
+    bool stopped_ = false;
     std::string name_;
     std::string path_;
     std::string temp_;  // while it has not replaced the old file nor been discarded
     uint64_t keepFree_ = 0;
     const std::atomic<bool>* abandon_ = nullptr;
     DumpText buffer_;
-    uint64_t end_ = 0;                     // bytes written or placed
-    std::unique_ptr<GrowingFileMap> map_;  // once the pieces are copied side by side
-    std::atomic<bool> failed_{false};
+    uint64_t end_ = 0;  // bytes written
+    bool failed_ = false;
 };
 
 }  // namespace mivora

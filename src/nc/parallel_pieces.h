@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <optional>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,125 +157,20 @@ void MakeInOrder(size_t count, int32_t threads, size_t window, const Make& make,
         throw std::bad_alloc();
 }
 
-// More threads copying into one file's mapping fight over its page cache rather than go
-// faster; on fewer cores, where the formatting has none to spare, a write per piece costs
-// the least.
-constexpr int32_t kDumpCopiers = 4;
-
-// The pieces of WriteInPieces copied into the dump side by side. A piece is formatted into
-// a window slot; once the pieces before it are formatted it takes its place at the dump's
-// end, and a thread free for it copies it there. Threads copy before they format further,
-// which frees the slots: no thread waits for another's piece while there is work to do. A
-// piece whose formatting ran out of memory stops the dump there; the allocation failure is
-// rethrown once all have ended.
-template <typename Task>
-void CopyInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& task)
-{
-    struct alignas(64) Padded {  // see MakeInOrder
-        DumpText slot;
-    };
-    const size_t window = static_cast<size_t>(threads) * 2;
-    std::vector<Padded> slots(window);
-    std::vector<std::optional<DumpPlace>> places(count);
-    std::vector<char> formatted(count, false);  // made (or let go) and ready to be placed
-    std::vector<char> copied(count, false);     // out of its slot
-    std::vector<size_t> toCopy;                 // placed pieces, copied from copyFrom on
-    toCopy.reserve(count);
-    size_t copyFrom = 0;
-    size_t next = 0;      // the next piece to format
-    size_t placed = 0;    // the pieces that have had their turn to be placed
-    int32_t copying = 0;  // threads copying
-    bool writing = true;
-    bool outOfMemory = false;
-    std::mutex mutex;
-    std::condition_variable changed;
-    const auto slot = [&](size_t k) -> DumpText& { return slots[k % window].slot; };
-    // The pieces formatted in order from the last placed on (lock held).
-    const auto placeReady = [&] {
-        for (; placed < count && formatted[placed]; ++placed) {
-            const size_t k = placed;
-            if (writing) {
-                try {
-                    places[k] = dump.Place(slot(k).Text().size());
-                } catch (const std::bad_alloc&) {
-                    outOfMemory = true;  // the stop's log line: the dump ends there all the same
-                }
-                writing = places[k].has_value();
-            }
-            if (places[k])
-                toCopy.push_back(k);
-            else
-                copied[k] = true;
-        }
-    };
-    const auto worker = [&](size_t) {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            if (copyFrom < toCopy.size() && copying < kDumpCopiers) {
-                const size_t k = toCopy[copyFrom++];
-                ++copying;
-                lock.unlock();
-                dump.CopyTo(*places[k], slot(k).Text());
-                lock.lock();
-                --copying;
-                copied[k] = true;
-                changed.notify_all();
-            } else if (next < count && (!writing || next < window || copied[next - window])) {
-                const size_t k = next++;
-                const bool write = writing;
-                DumpText& text = slot(k);
-                lock.unlock();
-                bool failed = false;
-                try {
-                    if (write)
-                        text.Text().clear();
-                    task(k, write ? &text : nullptr);
-                } catch (const std::bad_alloc&) {
-                    failed = true;
-                }
-                lock.lock();
-                if (failed) {
-                    outOfMemory = true;
-                    writing = false;
-                }
-                formatted[k] = true;
-                placeReady();
-                changed.notify_all();
-            } else if (next == count && placed == count && copyFrom == toCopy.size()) {
-                return;
-            } else {
-                changed.wait(lock);
-            }
-        }
-    };
-    RunParallel(threads, static_cast<size_t>(threads), worker);
-    if (outOfMemory)
-        throw std::bad_alloc();
-}
-
-// How the pieces of WriteInPieces reach the file: copied side by side, the fastest on many
-// cores, or written by one thread, which takes the least CPU time and leaves the process's
-// memory map alone (for a dump written while the operator works).
-enum class DumpWriting { Fastest, Quietest };
-
 // Runs task(k, text) for the pieces k = 0 .. count - 1 on threads threads, each piece
 // formatting its part of the dump into text, and writes the parts to dump in order. Without
 // the dump (off, or stopped on the way) text is nullptr: the tasks' other work still gets
 // done.
 template <typename Task>
-void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& task,
-                   DumpWriting writing = DumpWriting::Fastest)
+void WriteInPieces(DumpFile& dump, size_t count, int32_t threads, const Task& task)
 {
     if (!dump.On()) {
         RunParallel(threads, count, [&](size_t k) { task(k, nullptr); });
         return;
     }
-    if (writing == DumpWriting::Fastest && threads >= kDumpCopiers && count > 1 && dump.CopiesSideBySide()) {
-        CopyInPieces(dump, count, threads, task);
-        return;
-    }
-    // Otherwise the calling thread writes. Two slots per thread: the formatting keeps ahead
-    // of the writer when a piece takes longer.
+    // The calling thread writes: one writer takes the least CPU time of the page cache.
+    // Two slots per thread: the formatting keeps ahead of the writer when a piece takes
+    // longer.
     const size_t window = static_cast<size_t>(std::max(threads, 1)) * 2;
     MakeInOrder<DumpText>(count, threads, window, task, [&](size_t, DumpText& text) {
         dump << text.Text();

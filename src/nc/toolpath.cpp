@@ -418,7 +418,7 @@ void WriteViewDump(const TGcodeData& data, const ToolpathSettings& settings, con
                 return;
             ViewDumpSink sink(counts.Marks[k].Before, segmentLength, *text);
             WalkPiece(data, settings, counts, k, sink, stop);
-        }, DumpWriting::Quietest);
+        });
     } catch (const std::bad_alloc&) {
         dump.Discard();
         TLog::Sys("Err:Dump file not written (out of memory)");

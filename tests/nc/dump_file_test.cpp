@@ -57,7 +57,7 @@ protected:
 };
 
 // Piece k of a dump written in pieces: its own bytes, of a length that differs from piece to
-// piece (a place that does not start on a page).
+// piece.
 std::string Piece(size_t k)
 {
     std::string text = "piece " + std::to_string(k) + ":";
@@ -141,7 +141,7 @@ TEST_F(DumpFileTest, AStoppedDumpKeepsWhatItHas)
 
 TEST_F(DumpFileTest, PiecesWrittenSideBySideAreTheDumpInOrder)
 {
-    // Past the room the file takes ahead at a time, on the write path and on the copying one.
+    // Formatted by a few threads and by more than the pieces in flight at a time.
     constexpr size_t kPieces = 160;  // about 40 MB
     for (const int32_t threads : {2, 8}) {
         SCOPED_TRACE(threads);
@@ -214,7 +214,7 @@ TEST_F(DumpFileTest, ADumpStoppedOnTheWayKeepsWholePieces)
     }
 }
 
-// Copied side by side (8 threads) or written by one thread (2): no hole in the dump.
+// Formatted by a few threads or by many: no hole in the dump.
 TEST_F(DumpFileTest, APieceOutOfMemoryEndsTheDumpBeforeIt)
 {
     constexpr size_t kFailing = 50;
