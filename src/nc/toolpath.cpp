@@ -128,8 +128,9 @@ public:
         end = std::copy_n(kind == kWorkFeed ? " WF=" : " RF=", 4, end);
         const size_t start = static_cast<size_t>(end - line);
         bool fast = true;
-        for (const int axis : {0, 1, 2}) {
-            const size_t length = coords_[axis].Write(end, axis == 0 ? p.x : axis == 1 ? p.y : p.z);
+        const std::array<float, 3> values = {p.x, p.y, p.z};
+        for (size_t axis = 0; axis < values.size(); ++axis) {
+            const size_t length = coords_[axis].Write(end, values[axis]);
             fast = fast && length > 0;
             end += length;
             *end++ = ',';
