@@ -348,14 +348,6 @@ bool ContinuesChain(const ListMark& mark, const Osy& start)
     return mark.Vertices > 0 && std::memcmp(&mark.LastEnd, &start, sizeof start) == 0;
 }
 
-Osy TLineList::Vertex(int64_t k) const
-{
-    const int64_t line = k / 2;
-    const auto chain = std::upper_bound(ChainStarts.begin(), ChainStarts.end(), line) - ChainStarts.begin() - 1;
-    const float* p = Points.data() + (line + chain + k % 2) * 3;
-    return {p[0], p[1], p[2]};
-}
-
 void TLineList::CopyVertices(int64_t first, int64_t count, float* out) const
 {
     int64_t line = first / 2;

@@ -63,8 +63,6 @@ struct TLineList {
 
     int32_t SegCnt() const { return static_cast<int32_t>(Segment.size()); }  // WorkSegCnt / RapidSegCnt
     int64_t LineCount() const { return PtCnt / 2; }
-    // Vertex k, as the GL_LINES array holds it.
-    Osy Vertex(int64_t k) const;
     // Vertices first .. first + count - 1 (whole lines: both even), x y z each, into out.
     void CopyVertices(int64_t first, int64_t count, float* out) const;
 };

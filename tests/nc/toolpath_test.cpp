@@ -130,7 +130,7 @@ TEST(BuildToolpath, SegmentsHoldTheSegmentLengthAndTheRest)
     EXPECT_EQ(work.Segment[2].PtsInSegment, 2);
     for (const TSegment& s : work.Segment)
         EXPECT_EQ(s.Count, s.PtsInSegment);
-    EXPECT_EQ(work.Vertex(work.Segment[2].First).x, 4.0f);  // the last line starts at X4
+    EXPECT_EQ(b.Vertices(1, kWorkFeed)[static_cast<size_t>(work.Segment[2].First)].x, 4.0f);  // the last line: X4
 }
 
 TEST(BuildToolpath, AnOddSegmentLengthNeverSplitsALine)
@@ -180,8 +180,12 @@ TEST(BuildToolpath, ChainsHoldEachSharedEndOnce)
         EXPECT_EQ(list.Points.size(), static_cast<size_t>(list.LineCount() + list.ChainStarts.size()) * 3);
         const std::vector<Osy> walked = WalkedVertices(ParseProgram(c.Program).Data, Settings(), c.Tool, c.Kind);
         EXPECT_TRUE(SameBits(b.Vertices(c.Tool, c.Kind), walked));
-        for (size_t k = 0; k < walked.size(); ++k)
-            EXPECT_TRUE(SameBits({list.Vertex(static_cast<int64_t>(k))}, {walked[k]})) << k;
+        // Any line on its own, as a segment starting there copies it.
+        for (size_t k = 0; k < walked.size(); k += 2) {
+            std::vector<Osy> line(2);
+            list.CopyVertices(static_cast<int64_t>(k), 2, reinterpret_cast<float*>(line.data()));
+            EXPECT_TRUE(SameBits(line, {walked[k], walked[k + 1]})) << k;
+        }
     }
 
     // A line ending at X-0 and the next starting at X0 (the parser never gives -0, hand-made
