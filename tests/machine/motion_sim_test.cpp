@@ -135,9 +135,10 @@ TEST_F(MotionSimTest, PositionReadWaitsUntilTheMachineStands)
     m_->PosliVektor(false);
     ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > 55; }));  // under way
     m_->CtiPolohu();
-    // Only the braking's last creep may still be under way when two reads agree.
+    // Only the braking's last creep may still be under way when two reads agree: two counts
+    // of 0.005 mm, and a float's rounding of the position they give (69.99 is 69.98999...).
     EXPECT_NEAR(m_->TH_CountPos.x, m_->TH_NewAbs.x, 2);
-    EXPECT_NEAR(m_->TH_FyzickaPoloha.x, 70, 0.01);
+    EXPECT_NEAR(m_->TH_FyzickaPoloha.x, 70, 0.01 + 1e-4);
 }
 
 TEST_F(MotionSimTest, TinyArcIsOneChord)
