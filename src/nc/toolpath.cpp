@@ -241,27 +241,6 @@ private:
     IndexedArray<std::array<ViewDumpLines, 2>, 1, 64> lines_;
 };
 
-// The end of piece k of the counting walk's marks.
-size_t PieceEnd(const DisplayCounts& counts, size_t k)
-{
-    return k + 1 < counts.Marks.size() ? counts.Marks[k + 1].Index : counts.End;
-}
-
-// The records of piece k, walked from its mark.
-template <typename Sink>
-void WalkPiece(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts, size_t k,
-               Sink& sink, const std::atomic<bool>& stop)
-{
-    const ToolpathMark& mark = counts.Marks[k];
-    ToolpathWalker walker(settings, sink, mark.State);
-    const size_t end = PieceEnd(counts, k);
-    for (size_t i = mark.Index; i < end; ++i) {
-        if (stop.load(std::memory_order_relaxed))
-            return;
-        walker.Step(data[i]);
-    }
-}
-
 // The pieces between the marks of the counting walk are filled side by side.
 bool FillVertices(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts,
                   TToolpath& toolpath, TLoadProgress& progress)

@@ -94,16 +94,6 @@ void PlacePieces(const std::vector<PieceSummary>& summaries, size_t pieceRecords
     }
 }
 
-ChainCountingSink CountPiece(const TGcodeData& data, const ToolpathSettings& settings, const ToolpathWalkState& state,
-                             size_t first, size_t end)
-{
-    ChainCountingSink sink;
-    ToolpathWalker walker(settings, sink, state);
-    for (size_t i = first; i < end; ++i)
-        walker.Step(data[i]);
-    return sink;
-}
-
 // Each mark gets the lists as the pieces before it leave them; the program gets them all.
 // A list's first line in a piece goes on with the list's chain when it starts where the
 // list ended before the piece.
@@ -154,9 +144,7 @@ bool CountDisplayVertices(const TGcodeData& data, const ToolpathSettings& settin
 
     std::vector<ChainCountingSink> pieces(counts.Marks.size());
     RunParallel(threads, pieces.size(), [&](size_t k) {
-        const size_t end = k + 1 < pieces.size() ? counts.Marks[k + 1].Index : counts.End;
-        if (!progress.Cancelled())
-            pieces[k] = CountPiece(data, settings, counts.Marks[k].State, counts.Marks[k].Index, end);
+        WalkPiece(data, settings, counts, k, pieces[k], progress.LoadCancel);
     });
     if (progress.Cancelled())
         return false;

@@ -1,7 +1,9 @@
 #pragma once
 // The walk over the records that the counting and the filling of the display buffers
 // share, so that the counting reserves exactly what the filling draws.
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/geometry.h"
@@ -191,5 +193,27 @@ struct ChainCountingSink {
     }
     void Tool(int32_t, int32_t) {}
 };
+
+// The end of piece k of the marks of the display count: the next piece's first record, or
+// the end of the walk.
+inline size_t PieceEnd(const DisplayCounts& counts, size_t k)
+{
+    return k + 1 < counts.Marks.size() ? counts.Marks[k + 1].Index : counts.End;
+}
+
+// The records of piece k, walked from its mark's state into sink; ends early once stop is set.
+template <typename Sink>
+void WalkPiece(const TGcodeData& data, const ToolpathSettings& settings, const DisplayCounts& counts, size_t k,
+               Sink& sink, const std::atomic<bool>& stop)
+{
+    const ToolpathMark& mark = counts.Marks[k];
+    ToolpathWalker walker(settings, sink, mark.State);
+    const size_t end = PieceEnd(counts, k);
+    for (size_t i = mark.Index; i < end; ++i) {
+        if (stop.load(std::memory_order_relaxed))
+            return;
+        walker.Step(data[i]);
+    }
+}
 
 }  // namespace mivora
