@@ -142,7 +142,7 @@ uint8_t RunMessages::ShowMsg(const MsgRequest& r)
     Say("[" + std::string(MsgTypeName(r.Type)) + "] " + Plain(r.Text));
     if (m0End_ && r.Text.starts_with("Program stop")) {
         bridge_.RequestEnd();
-        StopRequest = true;
+        PostStop();
     }
     return IsQuestion(r.Type) ? questionAnswer_ : kMsgOk;
 }

@@ -108,8 +108,6 @@ void InitDefaultCfg()
 
     // Run-time start condition.
     Port0 = 255;
-    for (int i = 0; i <= 4; ++i)
-        ThreadRun[i] = false;
     RunResets(DefaultsStep::RunTimeStart);
 
     // Panels.

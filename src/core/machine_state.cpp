@@ -70,14 +70,6 @@ double MulOtacky;
 bool RychloposuvAktivni;
 std::atomic<uint8_t> Port0;
 
-IndexedArray<std::atomic<bool>, 0, 7> ThreadRun;
-std::atomic<bool> CycleRunning;
-std::atomic<bool> MotionActive;
-std::atomic<bool> StopRequest;
-std::atomic<bool> FeedOverrideUp;
-std::atomic<bool> FeedOverrideDown;
-std::atomic<bool> SpindleOverrideUp;
-std::atomic<bool> SpindleOverrideDown;
 std::atomic<int32_t> IntrLevel;
 
 Snapshot<std::string> LastReply;
@@ -90,7 +82,6 @@ std::atomic<uint8_t> IntrDecision;
 std::atomic<bool> IntrSoftware;
 std::atomic<uint16_t> IntrInputs;
 
-std::atomic<int32_t> ActivePanel;
 
 RStatusRecord RStatus;
 
@@ -98,11 +89,7 @@ Snapshot<Osy> LiveFyzickaPoloha;
 
 void ClearOperatorRequests()
 {
-    StopRequest = false;
-    FeedOverrideUp = false;
-    FeedOverrideDown = false;
-    SpindleOverrideUp = false;
-    SpindleOverrideDown = false;
+    Requests().Clear();
 }
 
 void UpdateDerivedMotion()
@@ -137,10 +124,10 @@ void ResetMachineState()
     Refill(IntrEnable, IntrPolarita, IntrName);
     Refill(NewAbs, LastAbs, OldAbs, NextAbs, CountPos, LastLoc, FyzickaPoloha, LastV, LastB, BrzdnaRychlost, Posuv,
            OrigPosuv, OrigOtacky, MulPosuv, MulOtacky, RychloposuvAktivni, Port0);
-    Refill(ThreadRun, CycleRunning, MotionActive, StopRequest, FeedOverrideUp, FeedOverrideDown, SpindleOverrideUp,
-           SpindleOverrideDown, IntrLevel);
+    Requests().Clear();
+    Refill(IntrLevel);
     Refill(LastReply, ReplyFlag, CommFailure, LinkReady, ExchangeBusy);
-    Refill(IntrDecision, IntrSoftware, IntrInputs, ActivePanel, RStatus, LiveFyzickaPoloha);
+    Refill(IntrDecision, IntrSoftware, IntrInputs, RStatus, LiveFyzickaPoloha);
 }
 
 }  // namespace mivora

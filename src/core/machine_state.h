@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/indexed_array.h"
+#include "core/operator_requests.h"
 #include "core/machine_types.h"
 #include "core/snapshot.h"
 
@@ -219,15 +220,6 @@ extern bool RychloposuvAktivni;
 extern std::atomic<uint8_t> Port0;
 
 // --- Shared run-time flags ---
-// Entry 0 referencing, 3 jog, 4 cycle, 5 tool measurement.
-extern IndexedArray<std::atomic<bool>, 0, 7> ThreadRun;
-extern std::atomic<bool> CycleRunning;
-extern std::atomic<bool> MotionActive;
-extern std::atomic<bool> StopRequest;
-extern std::atomic<bool> FeedOverrideUp;
-extern std::atomic<bool> FeedOverrideDown;
-extern std::atomic<bool> SpindleOverrideUp;
-extern std::atomic<bool> SpindleOverrideDown;
 extern std::atomic<int32_t> IntrLevel;
 
 // The transport's shared state: the reply of the last exchange (status first, no
@@ -245,9 +237,6 @@ extern std::atomic<uint8_t> IntrDecision;
 extern std::atomic<bool> IntrSoftware;
 extern std::atomic<uint16_t> IntrInputs;
 
-// Which window also shows the live position: 2 jog, 17 referencing, 19 interruption,
-// 26 sensor, 27 tool change.
-extern std::atomic<int32_t> ActivePanel;
 
 extern RStatusRecord RStatus;
 

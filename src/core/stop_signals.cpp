@@ -53,7 +53,7 @@ void Watch()
         int expected = 0;
         if (firstSignal.compare_exchange_strong(expected, signo)) {
             TLog::Sys("Usr:Signal " + SignalName(signo) + " - stop");
-            StopRequest = true;
+            PostStop();
             continue;
         }
         if (signo != SIGINT)

@@ -3,7 +3,7 @@
 
 // The signals that would end the process (SIGINT, SIGTERM, SIGHUP, SIGPIPE) become the
 // operator's stop, so that no front end leaves the machine running: the first one sets
-// StopRequest (the running machine work stops the unit with "H" and ends as after the
+// a stop request (the running machine work stops the unit with "H" and ends as after the
 // Stop button) and is remembered for the front end, which then ends its work the normal
 // way, saves the event log and exits non-zero. A second SIGINT sends "H" at once through
 // `emergencyStop`, saves the event log and exits. SIGKILL cannot be caught: the unit then

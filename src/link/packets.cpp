@@ -137,7 +137,7 @@ Repair RepairPacket(const LinkConfig& c, const LastExecuted& last, int tries, ui
 // the "H" failed.
 bool ServeStop(const LinkConfig& c)
 {
-    if (!StopRequest.exchange(false))
+    if (!TakeStop())
         return true;
     return SendCmdHeld(c, std::string(1, c.ipAdr) + "H") <= kCmdBusy;
 }
@@ -243,7 +243,7 @@ uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
             SleepMs(c.timing.packetRetryPause);
             // Unless a stop waits, the record shows whether the "busy" was the packet's
             // or the first of its frames taken on their own.
-            if (!StopRequest) {
+            if (!StopPending()) {
                 const bool flag = ReplyFlag;
                 int checks = 0;  // a refusal is no failed attempt
                 const LastExecuted last = AskAfterPacket(c, end, checks, replies, false);

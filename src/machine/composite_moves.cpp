@@ -1,4 +1,5 @@
 #include "core/event_log.h"
+#include "machine/machine_supervisor.h"
 #include "core/ui_bridge.h"
 #include "link/transport.h"
 #include "machine/clock.h"
@@ -81,12 +82,12 @@ void MotionLayer::Oblouk(uint8_t plane, const Osy& start, const Osy& centre, con
 bool MotionLayer::PojezdRozkladem(const Osy& target)
 {
     CommFailure = false;
-    MotionActive = true;
-    StopRequest = false;
+    Supervisor().SetMoving(true);
+    WithdrawStop();
     TH_RychloposuvAktivni = true;
     TLog::Sys("Com:=== Pojezd rozkladem ===");
     auto fail = [] {
-        MotionActive = false;
+        Supervisor().SetMoving(false);
         return false;
     };
     CtiPolohu();
@@ -105,7 +106,7 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
     if (!result) {
         CtiPricinuPreruseni();
         SleepMs(10);
-        StopRequest = false;
+        WithdrawStop();
         Ip("D");
         CtiPolohu();
         if (CommFailure)
@@ -116,7 +117,7 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
         return fail();
     CtiPolohu();
     TLog::Sys("Com:=== Konec pojezdu rozkladem ===");
-    MotionActive = false;
+    Supervisor().SetMoving(false);
     return result;
 }
 

@@ -30,7 +30,6 @@ TCycleTh::TCycleTh(UiBridge& bridge, std::shared_ptr<const TGcodeData> program)
     TH_Tool = RGlob.Tool;
     TH_PevnySens = RGlob.PevnySens;
     TH_Config = Config;
-    ThreadRun[4] = true;
     GcodeListout.Store(TH_GcodeListout);
     IntrDecisionEvent.Reset();
     MeasureEvent.Reset();
@@ -303,7 +302,7 @@ bool TCycleTh::KodM()
         case 1:
             if (!CekejNaStani())
                 return false;
-            StopRequest = true;  // the next vector stops the unit with "H"
+            PostStop();  // the next vector stops the unit with "H"
             return true;
         case 3:
             return Prepni([this] { return VretenoSpeed(3, true); });

@@ -24,7 +24,7 @@ bool NextCutPoint(const TGcodeData& program, std::size_t from, const Osy& curren
 // parameter into the TH_ fields; Execute then runs on the cycle's own thread.
 class TCycleTh : public MotionLayer {
 public:
-    // Copies the parameters, marks the cycle thread as existing (ThreadRun[4]), clears
+    // Copies the parameters, clears
     // the listing and the two events of the interruption and tool-change decisions.
     TCycleTh(UiBridge& bridge, std::shared_ptr<const TGcodeData> program);
 

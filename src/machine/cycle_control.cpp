@@ -1,4 +1,5 @@
 #include "machine/cycle_control.h"
+#include "machine/machine_supervisor.h"
 
 #include <chrono>
 #include <memory>
@@ -41,14 +42,6 @@ bool Check(bool passes, const char* log, const char* text, TMsgType type, int he
         return true;
     TLog::Sys(log);
     ShowMsgDialog(text, type, help);
-    return false;
-}
-
-bool MachineThreadRuns()
-{
-    for (int i = ThreadRun.kFirst; i <= ThreadRun.kLast; ++i)
-        if (ThreadRun[i])
-            return true;
     return false;
 }
 
@@ -125,8 +118,9 @@ void ReportStop(const TCycleTh& c)
         ShowMsgDialog("Obrábění bylo ukončeno obsluhou.\r\n" + report, TMsgType::mtInfo, 0);
 }
 
-void RunCycle(UiBridge& bridge, std::unique_ptr<TCycleTh> cycle, std::chrono::steady_clock::time_point start,
-              std::unique_ptr<JobJournal> journal, std::size_t resumeFrom, ResumeModal modal)
+void RunCycle(UiBridge& bridge, MachineLease lease, std::unique_ptr<TCycleTh> cycle,
+              std::chrono::steady_clock::time_point start, std::unique_ptr<JobJournal> journal, std::size_t resumeFrom,
+              ResumeModal modal)
 {
     cycle->TH_Journal = journal.get();
     if (resumeFrom == kNoResume)
@@ -153,6 +147,7 @@ void RunCycle(UiBridge& bridge, std::unique_ptr<TCycleTh> cycle, std::chrono::st
         std::lock_guard lock(Slot().mutex);
         Slot().summary = summary;
     }
+    lease.Release();
     DoneCycle(bridge);
     if (summary.konec == CycleSummary::Konec::ChybaKomunikace)
         ReportCommFailure(record);
@@ -216,12 +211,20 @@ bool Start(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const st
            std::size_t resumeFrom)
 {
     TLog::Sys("Usr:Menu cycle start");
-    if (MachineThreadRuns())
-        return false;  // the start button is hidden then; an input's start press is ignored
+    // The start button is disabled while another job holds the machine; an input's start
+    // press is refused the same way.
+    std::string busy;
+    if (!Supervisor().MayAcquire(MachineJob::Cycle, &busy)) {
+        ShowMsgDialog(busy, TMsgType::mtWarning, 0);
+        return false;
+    }
     if (!MachineLock()) {
         DoneCycle(bridge);
         return false;
     }
+    MachineLease lease = Supervisor().Acquire(MachineJob::Cycle);
+    if (!lease)
+        return false;
     WaitCycleEnd();  // the previous cycle's thread, long finished, is joined here
     PrepareSharedState();
     ResumeModal modal;
@@ -237,14 +240,13 @@ bool Start(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const st
     }
     CycleEstimateStart(program, resumeFrom == kNoResume ? 0 : resumeFrom);
     bridge.CycleStart(RGlob.ListoutTimInterval);
-    CycleRunning = true;
-    MotionActive = true;
+    Supervisor().SetMoving(true);
     auto journal = BeginJournal(file, job);
     auto cycle = std::make_unique<TCycleTh>(bridge, program);
     cycle->TH_Job = job;
     std::lock_guard lock(Slot().mutex);
-    Slot().thread = std::thread(RunCycle, std::ref(bridge), std::move(cycle), std::chrono::steady_clock::now(),
-                                std::move(journal), resumeFrom, modal);
+    Slot().thread = std::thread(RunCycle, std::ref(bridge), std::move(lease), std::move(cycle),
+                                std::chrono::steady_clock::now(), std::move(journal), resumeFrom, modal);
     return true;
 }
 
@@ -264,16 +266,14 @@ bool StartResume(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, co
 void DoneCycle(UiBridge& bridge)
 {
     TLog::Sys("Dbg:Threads.Cycle destruct");
-    ThreadRun[4] = false;
     SetPacketMode(false);
     bridge.CycleEnd();
-    CycleRunning = false;
-    MotionActive = false;
+    Supervisor().SetMoving(false);
 }
 
 bool CycleThreadRunning()
 {
-    return ThreadRun[4];
+    return Supervisor().CycleActive();
 }
 
 CycleSummary WaitCycleEnd()
@@ -291,23 +291,23 @@ CycleSummary WaitCycleEnd()
 
 void SbtnCycleStopClick()
 {
-    StopRequest = true;
+    PostStop();
 }
 void SbtnFeedOvrPlusClick()
 {
-    FeedOverrideUp = true;
+    Requests().Post(OperatorRequest::FeedUp);
 }
 void SbtnFeedovrMinusClick()
 {
-    FeedOverrideDown = true;
+    Requests().Post(OperatorRequest::FeedDown);
 }
 void SbtnSpinOvrPlusClick()
 {
-    SpindleOverrideUp = true;
+    Requests().Post(OperatorRequest::SpindleUp);
 }
 void SbtnSpinovrMinusClick()
 {
-    SpindleOverrideDown = true;
+    Requests().Post(OperatorRequest::SpindleDown);
 }
 
 CycleIndicatorChanges CycleStateTimerTimer(CycleIndicatorView& view)

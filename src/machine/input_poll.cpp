@@ -1,4 +1,5 @@
 #include "machine/input_poll.h"
+#include "machine/machine_supervisor.h"
 
 #include "core/event_log.h"
 #include "core/machine_state.h"
@@ -43,7 +44,8 @@ InputPollStep TInputPoll::Tick()
         step.reloadFile = true;
         return step;
     }
-    if (ThreadRun[0] || ThreadRun[3] || ThreadRun[4])
+    // The job that holds the machine holds the link too.
+    if (Supervisor().Busy())
         return step;
 
     const uint16_t inputs = ReadInputWord(CntAdr);

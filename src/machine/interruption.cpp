@@ -1,4 +1,5 @@
 #include "machine/interruption.h"
+#include "machine/machine_supervisor.h"
 
 #include <algorithm>
 #include <bit>
@@ -199,10 +200,10 @@ void MotionLayer::UkonciAZaparkuj()
 bool MotionLayer::Rozhodnuti(const Zapnute& was)
 {
     for (;;) {
-        MotionActive = false;
+        Supervisor().SetMoving(false);
         if (!VypniVystupy())
             return false;
-        StopRequest = false;
+        WithdrawStop();
         TH_Bridge.PreruseniStart(kPreruseniCause,
                                  PreruseniInfo(IntrSoftware, IntrInputs, TH_InputStop, TH_InStopNum, TH_IntrName));
         IntrDecisionEvent.Wait();
@@ -235,15 +236,16 @@ void MotionLayer::Preruseni()
     IntrDecisionEvent.Reset();
     RStatus.IntrActive = true;
     const int32_t level = ++IntrLevel;
-    const int32_t panel = ActivePanel.exchange(19);
-    StopRequest = false;
+    const CycleStage stage(MachineState::Held, "interruption");
+    const int32_t panel = Supervisor().ShowLiveOn(19);
+    WithdrawStop();
     IntrDecision = 0;
     TLog::Sys("Sys:Interupt Start (Lvl=" + std::to_string(level) + ")");
     PreruseniKroky(level);
-    ActivePanel = panel;
+    Supervisor().ShowLiveOn(panel);
     TLog::Sys("Sys:Interupt End");
     RStatus.IntrActive = false;
-    MotionActive = true;
+    Supervisor().SetMoving(true);
     --IntrLevel;
 }
 

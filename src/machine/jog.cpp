@@ -7,10 +7,6 @@
 
 namespace mivora {
 
-namespace {
-constexpr int kJogThread = 3;
-}
-
 TJogTh::TJogTh(UiBridge& bridge, double speed, const Osy& target) : MotionLayer(bridge)
 {
     TLog::Sys("Dbg:Threads.Jog create");
@@ -18,7 +14,7 @@ TJogTh::TJogTh(UiBridge& bridge, double speed, const Osy& target) : MotionLayer(
     TH_Speed = speed;
     TH_Poloha = target;
     TH_LastTimePos = 0;
-    ThreadRun[kJogThread] = true;
+    runner_.Claim(MachineJob::Jog);
 }
 
 TJogTh::~TJogTh()
@@ -31,7 +27,6 @@ void TJogTh::Start()
     runner_.Run([this] {
         Execute();
         TLog::Sys("Dbg:Threads.Jog destruct");
-        ThreadRun[kJogThread] = false;
     });
 }
 
@@ -40,8 +35,8 @@ void TJogTh::Execute()
     const bool vk = TH_VKorekceJednotka;
     TH_VKorekceJednotka = false;
     CommFailure = false;
-    MotionActive = true;
-    // StopRequest is left as the dialog set it: a button released before this thread got
+    Supervisor().SetMoving(true);
+    // The stop request is left as the dialog set it: a button released before this thread got
     // going must still stop a continuous jog.
     TH_RychloposuvAktivni = true;
     TLog::Sys("Com:=== Jog pojezd ===");
@@ -54,7 +49,7 @@ void TJogTh::Execute()
     TH_VKorekceJednotka = vk;
     TH_OldAbs = TH_LastAbs;
     HandBack();
-    MotionActive = false;
+    Supervisor().SetMoving(false);
     if (!ok)
         TLog::Sys("dbg:PojezdJogem End err;");
 }
@@ -85,7 +80,7 @@ bool TJogTh::Move()
         return false;
     if (ReplyFlag) {
         CtiPricinuPreruseni();
-        StopRequest = false;
+        WithdrawStop();
         Ip("D");
         CtiPolohu();
         if (CommFailure)

@@ -1,4 +1,5 @@
 #include "machine/jog_dialog.h"
+#include "machine/machine_supervisor.h"
 
 #include <cmath>
 
@@ -46,11 +47,11 @@ bool TJogDialog::Jogging() const
     return thread_ != nullptr;
 }
 
-// A jog's thread sets MotionActive only once it runs: a stop between the press and then
+// A jog's thread marks the motion only once it runs: a stop between the press and then
 // must still reach it.
 bool TJogDialog::Moving() const
 {
-    return MotionActive || (thread_ && !thread_->Finished());
+    return Supervisor().Moving() || (thread_ && !thread_->Finished());
 }
 
 void TJogDialog::FormShow()
@@ -91,7 +92,7 @@ void TJogDialog::JogStep(int button)
         view_.PressedStep = 4;
         TLog::Sys("Sys:Step 1");
     }
-    StopRequest = true;  // a running jog stops
+    PostStop();  // a running jog stops
 }
 
 void TJogDialog::SbtnJogMouseDown(JogDir dir)
@@ -105,11 +106,11 @@ void TJogDialog::SbtnJogMouseDown(JogDir dir)
 void TJogDialog::JogMove(JogDir dir)
 {
     ReapThread();
-    if (MotionActive || Jogging())
+    if (Supervisor().Moving() || Jogging())
         return;
     TLog::Sys(JogDirectionInfo(dir).log);
     jogTarget_ = JogTarget(dir, FyzickaPoloha, step_, KrNaMm, Limity);
-    StopRequest = false;
+    WithdrawStop();
     StartJog();
 }
 
@@ -124,7 +125,7 @@ void TJogDialog::SbtnJogMouseUp()
 {
     if (step_ == kJogContinuous && Moving()) {
         TLog::Sys("Usr:JOG Stop");
-        StopRequest = true;
+        PostStop();
     }
 }
 
@@ -132,7 +133,7 @@ void TJogDialog::SbtnStopMouseDown()
 {
     if (Moving()) {
         TLog::Sys("Usr:JOG Stop");
-        StopRequest = true;
+        PostStop();
     }
 }
 
@@ -187,7 +188,7 @@ void TJogDialog::JogSetRefBod(int axis)
     if (axis < 0 || axis > 2)
         return;
     if (Moving())
-        StopRequest = true;
+        PostStop();
     view_.FeedBarEnabled = true;
     const Osy pos = LiveFyzickaPoloha.Load();
     AxisOf(RGlob.TmpRefBod, axis) = AxisOf(pos, axis);
@@ -264,7 +265,7 @@ void TJogDialog::SensorDialogClosed()
 void TJogDialog::StopRunningJog()
 {
     if (Moving())
-        StopRequest = true;
+        PostStop();
 }
 
 void TJogDialog::SbtnOkClick()

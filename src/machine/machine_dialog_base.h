@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/event_log.h"
+#include "machine/machine_supervisor.h"
 #include "core/machine_state.h"
 #include "machine/setup_dialog.h"
 
@@ -27,7 +28,7 @@ public:
     // Esc cancels, Enter confirms and any other key is the dialog's own.
     void KeyDown(DialogKey key)
     {
-        if (MotionActive) {
+        if (Supervisor().Moving()) {
             if (IsStopKey(key))
                 StopKey();
             return;
@@ -43,12 +44,12 @@ public:
     const ViewT& View() const { return view_; }
 
 protected:
-    virtual void StopKey() { StopRequest = true; }
+    virtual void StopKey() { PostStop(); }
     virtual void OwnKey(DialogKey) {}
 
     void OpenPanel(int32_t panel)
     {
-        savedPanel_ = ActivePanel.exchange(panel);
+        savedPanel_ = Supervisor().ShowLiveOn(panel);
         view_.Open = true;
     }
 
@@ -56,7 +57,7 @@ protected:
     {
         view_.TimerOn = false;
         view_.Open = false;
-        ActivePanel = savedPanel_;
+        Supervisor().ShowLiveOn(savedPanel_);
         TLog::Sys(logLine);
     }
 

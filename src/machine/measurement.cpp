@@ -1,4 +1,5 @@
 #include "machine/measurement.h"
+#include "machine/machine_supervisor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,6 @@ namespace mivora {
 
 namespace {
 
-constexpr int kMeaThread = 5;
 constexpr uint8_t kButtonBit = 0x40;   // input 14 in the high byte
 constexpr uint8_t kContactBit = 0x80;  // input 15 in the high byte
 constexpr uint16_t kButtonInput = 1u << 14;
@@ -66,7 +66,7 @@ TsenzorTH::TsenzorTH(UiBridge& bridge, int type, const RSens& senzor, bool moveT
     moves_ = PlanMeasurement(*this, senzor, TH_Limity);
     TH_StartMer = moves_.start;
     TH_LastTimePos = 0;
-    ThreadRun[kMeaThread] = true;
+    runner_.Claim(MachineJob::Measurement);
     TLog::Sys("Dbg:Threads.Senzor create");
 }
 
@@ -77,13 +77,20 @@ TsenzorTH::~TsenzorTH()
 
 void TsenzorTH::Start()
 {
+    // A tool change of the cycle waits for its measurement to end, whatever became of it.
+    const auto ended = [] {
+        if (Supervisor().CycleActive())
+            MeasureEvent.Set();
+    };
+    if (!runner_.Claimed()) {
+        Fail(kMeaBusy);
+        ended();
+        return;
+    }
     runner_.Run([this] {
         Execute();
         TLog::Sys("Dbg:Threads.Senz destruct");
-        ThreadRun[kMeaThread] = false;
-        if (CycleRunning)
-            MeasureEvent.Set();
-    });
+    }, ended);
 }
 
 std::string TsenzorTH::Name() const
@@ -102,7 +109,7 @@ void TsenzorTH::Execute()
     TLog::Sys("dbg:Thread.Mea Start");
     NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
     if (TH_MoveToStart && !fMoveToStart()) {
-        MotionActive = false;
+        Supervisor().SetMoving(false);
         const bool comm = CommFailure;
         if (!comm) {
             CtiPricinuPreruseni();
@@ -119,7 +126,7 @@ void TsenzorTH::Execute()
         TLog::Sys(ok ? "Sys:Mea" + Name() + " OK" : "Err:Mea" + Name() + " FAILED");
         Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100)));  // the feed override again
         CtiPolohu();
-        MotionActive = false;
+        Supervisor().SetMoving(false);
     }
     TH_OldAbs = TH_LastAbs;
     HandBack();
@@ -135,13 +142,13 @@ bool TsenzorTH::fMoveToStart()
     MeaState = kMeaToStart;
     const OsyInt target = MmNaKroky(TH_StartMer);
     TH_NewAbs = target;
-    MotionActive = true;
+    Supervisor().SetMoving(true);
     // Waited for to its end, so that a stop key or the Stop button during the drive is
     // served, and the tool goes down only where the sensor is.
     RychloposuvZCekej();
     if (CommFailure || ReplyFlag || !(TH_CountPos == target))
         return false;
-    MotionActive = false;
+    Supervisor().SetMoving(false);
     return true;
 }
 
@@ -200,7 +207,7 @@ bool TsenzorTH::MoveZ(float z, int32_t speed)
     TH_LastV = speed;
     Ip("B" + std::to_string(TH_MaxPulsu));
     TH_LastB = TH_MaxPulsu;
-    MotionActive = true;
+    Supervisor().SetMoving(true);
     TH_NewAbs = TH_LastAbs;
     TH_NewAbs.z = RoundHalfEven(z * TH_KrNaMm.z);
     PosliVektor(false);

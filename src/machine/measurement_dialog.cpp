@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t kSensorDialogPanel = 26;
 constexpr int kAskHelpIndex = 13;
-constexpr int kMeasurementThread = 5;  // its entry in ThreadRun
 
 std::string Trimmed3(double v)
 {
@@ -54,10 +53,10 @@ void TSenzorDialog::StartMereni()
 {
     // One measurement at a time. A thread that has signalled its end (a waiting tool change
     // may already ask for the next measurement) is only returning: it is joined.
-    if (thread_ && ThreadRun[kMeasurementThread])
+    if (thread_ && !thread_->Finished())
         return;
     thread_.reset();
-    StopRequest = false;
+    WithdrawStop();
     CommFailure = false;
     RychloposuvAktivni = true;
     MeaState = kMeaInit;
@@ -180,7 +179,7 @@ void TSenzorDialog::SbtnCancelClick()
 {
     if (Running()) {
         SenzQuit = true;
-        StopRequest = true;
+        PostStop();
         TLog::Sys("Usr:Halt (btn)");
         if (MeaState == kMeaWaitButton)
             ClosePanel("Sys:SenzDg Close");
@@ -201,7 +200,7 @@ void TSenzorDialog::SbtnRepeatClick()
 void TSenzorDialog::StopKey()
 {
     MeaUserStop = true;
-    StopRequest = true;
+    PostStop();
 }
 
 void TSenzorDialog::OwnKey(DialogKey key)

@@ -57,6 +57,8 @@ ColouredText FailureText(int32_t error, const StopCause& cause)
             return StopText(cause);
         case kMeaComm:
             return {"- Chyba:komunikace -", kArgbRed};
+        case kMeaBusy:
+            return {"- Stroj je obsazen jinou činností -", kArgbRed};
         default:
             return {{}, kArgbRed};
     }

@@ -36,6 +36,7 @@ enum MeaErrorCode : int32_t {
     kMeaUserStop = 6,         // the operator stopped
     kMeaComm = 7,             // the link failed
     kMeaMoveStopped = 8,      // the move to the measuring position was stopped
+    kMeaBusy = 9,             // another job holds the machine
 };
 
 extern std::atomic<int32_t> MeaState;

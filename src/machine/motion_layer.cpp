@@ -193,14 +193,14 @@ void MotionLayer::CtiPolohuJednou()
 void MotionLayer::ServeOverrides()
 {
     struct Request {
-        std::atomic<bool>& flag;
+        OperatorRequest request;
         void (MotionLayer::*apply)();
-    } requests[] = {{SpindleOverrideUp, &MotionLayer::OtackyPlus},
-                    {SpindleOverrideDown, &MotionLayer::OtackyMinus},
-                    {FeedOverrideUp, &MotionLayer::PosuvPlus},
-                    {FeedOverrideDown, &MotionLayer::PosuvMinus}};
+    } requests[] = {{OperatorRequest::SpindleUp, &MotionLayer::OtackyPlus},
+                    {OperatorRequest::SpindleDown, &MotionLayer::OtackyMinus},
+                    {OperatorRequest::FeedUp, &MotionLayer::PosuvPlus},
+                    {OperatorRequest::FeedDown, &MotionLayer::PosuvMinus}};
     for (auto& r : requests) {
-        if (r.flag.exchange(false))
+        if (Requests().Take(r.request))
             (this->*r.apply)();
         if (CommFailure)
             return;
@@ -223,7 +223,7 @@ void MotionLayer::PosliVektor(bool navazny)
             if (CommFailure)
                 return;
         }
-        if (StopRequest.exchange(false)) {
+        if (TakeStop()) {
             uint8_t r = Ip("H");
             if (CommFailure || r > kCmdBusy)
                 return;

@@ -97,7 +97,7 @@ bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
     bool interrupted = false;
     for (;;) {
         if (inputs) {
-            interrupted = AktivniVstup(CtiVstupy(), TH_IntrEnable, TH_IntrPolarita) || StopRequest;
+            interrupted = AktivniVstup(CtiVstupy(), TH_IntrEnable, TH_IntrPolarita) || StopPending();
         }
         double now = NowMs();
         if (now > TH_LastDwellTime + 100) {
@@ -111,7 +111,7 @@ bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
         // with hundreds of reads a second.
         SleepMs(static_cast<int>(std::min(left + 1, 10.0)));
     }
-    bool result = !(StopRequest || interrupted);
+    bool result = !(StopPending() || interrupted);
     if (result)
         RStatus.DwellActive = false;  // an interrupted dwell stays marked for the cause read
     TH_Bridge.HideDwell();

@@ -1,4 +1,5 @@
 #include "machine/referencing.h"
+#include "machine/machine_supervisor.h"
 
 #include <cmath>
 
@@ -19,7 +20,6 @@ namespace mivora {
 
 namespace {
 
-constexpr int kRefThread = 0;
 constexpr int kPollMs = 5;
 
 std::string Axis(int axis)
@@ -44,7 +44,7 @@ TRefMachTh::TRefMachTh(UiBridge& bridge) : MotionLayer(bridge)
     TH_IpIdKpx = RGlob.IpIdKpx;
     TH_BrzdnaRychlost = 100;
     TH_LastTimePos = 0;
-    ThreadRun[kRefThread] = true;
+    runner_.Claim(MachineJob::Referencing);
     TLog::Sys("Dbg:Threads.RefMach create");
 }
 
@@ -55,12 +55,14 @@ TRefMachTh::~TRefMachTh()
 
 void TRefMachTh::Start()
 {
+    if (!runner_.Claimed()) {
+        RefIdle = true;
+        return;
+    }
     runner_.Run([this] {
         Execute();
         TLog::Sys("Dbg:Threads.RefMach destruct");
-        ThreadRun[kRefThread] = false;
-        RefIdle = true;
-    });
+    }, [] { RefIdle = true; });
 }
 
 void TRefMachTh::Execute()
@@ -85,7 +87,7 @@ void TRefMachTh::Execute()
     }
     TH_OldAbs = TH_LastAbs;
     HandBack();
-    MotionActive = false;
+    Supervisor().SetMoving(false);
 }
 
 bool TRefMachTh::ArmAll()
@@ -111,7 +113,7 @@ TRefMachTh::Result TRefMachTh::Begin()
     TLog::Sys("Sys:Machine ref. Start");
     if (!ArmAll())
         return Result::CommError;
-    StopRequest = false;
+    WithdrawStop();
     for (int a = 0; a < 3; ++a) {
         RefAxisStatus[a] = AxisOf(TH_UseRefer, a) ? kRefWaiting : kRefNotUsed;
         RefDistance[a] = 8888.0f;
@@ -150,7 +152,7 @@ TRefMachTh::Wait TRefMachTh::WaitForSwitch()
             return (sr6 & kSr6SoftwareStop) ? Wait::Stopped : Wait::Switch;
         }
         SleepMs(kPollMs);
-        if (StopRequest)
+        if (StopPending())
             return Wait::Stopped;
         uint8_t sr6 = 0;
         if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6))
@@ -192,7 +194,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
         return Result::CommError;
     AxisOf(TH_NewAbs, a) = 0;
     RefAxisStatus[a] = kRefSearching;
-    if (StopRequest)
+    if (StopPending())
         return Stopped(a, "Err:RefMove search HALTED", true);
     if (!SendMove(Steps(a, AxisOf(TH_VRef, a))))
         return Result::CommError;
@@ -213,7 +215,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     CtiPolohu();
     if (CommFailure)
         return Result::CommError;
-    if (StopRequest)
+    if (StopPending())
         return Stopped(a, "Err:RefMove HALTED", false);
 
     // Back off at 1 mm/s: the inverted polarity makes the input fire when it releases.
@@ -253,7 +255,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     CtiPolohu();
     if (CommFailure)
         return Result::CommError;
-    if (StopRequest)
+    if (StopPending())
         return Stopped(a, "Err:RefMove homing HALTED", false);
     TH_LastAbs = OsyInt{};
     if (!WriteInterruptEnable(TH_CntAdr, 0))
@@ -272,7 +274,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     CtiPolohu();
     if (CommFailure)
         return Result::CommError;
-    if (StopRequest)
+    if (StopPending())
         return Stopped(a, "Err:Ref.retract HALTED", false);
 
     TLog::Sys("Sys:Ref." + Axis(a) + " OK");
@@ -287,7 +289,7 @@ bool TRefMachTh::WaitWhileMoving(int axis, Result& result)
 {
     for (;;) {
         SleepMs(kPollMs);
-        if (StopRequest) {
+        if (StopPending()) {
             result = Stopped(axis, "Err:Ref.retract HALTED", true);
             return false;
         }
@@ -375,7 +377,7 @@ void TRefMachTh::ErrorEnd(Result result)
     // never resume it.
     if (result != Result::CommError)
         Ip("D");
-    MotionActive = false;
+    Supervisor().SetMoving(false);
     ArmAll();
     TLog::Sys("Err:RefMove FAILED");
     RStatus.RefStatus = 0;

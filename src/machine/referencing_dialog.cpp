@@ -1,4 +1,5 @@
 #include "machine/referencing_dialog.h"
+#include "machine/machine_supervisor.h"
 
 #include "core/conversions.h"
 #include "core/event_log.h"
@@ -32,7 +33,7 @@ TRefMachDialog::~TRefMachDialog() = default;
 
 bool TRefMachDialog::Running() const
 {
-    return ThreadRun[0];
+    return Supervisor().Holds(MachineJob::Referencing);
 }
 
 void TRefMachDialog::FormShow()
@@ -57,7 +58,7 @@ void TRefMachDialog::StartRefMach()
 
 void TRefMachDialog::Prepare()
 {
-    MotionActive = true;
+    Supervisor().SetMoving(true);
     view_.State = "- probíhají reference stroje -";
     view_.StateColour = kArgbYellow;
     RStatus.RefStatus = 1;
@@ -166,7 +167,7 @@ void TRefMachDialog::SbtnCancelClick()
 {
     if (Running()) {
         TLog::Sys("Usr:Halt (btn)");
-        StopRequest = true;
+        PostStop();
         return;
     }
     TLog::Sys("Usr:Cancel (btn)");

@@ -1,6 +1,8 @@
 #include "machine/spindle_thread.h"
+#include "machine/machine_supervisor.h"
 
 #include "core/event_log.h"
+#include "core/operator_requests.h"
 
 namespace mivora {
 
@@ -23,10 +25,21 @@ void TVretenoTH::Execute()
 void SpindleRunner::Start(UiBridge& bridge, uint8_t dir, bool dwell)
 {
     Join();
+    MachineLease lease = Supervisor().Acquire(MachineJob::Spindle);
+    if (!lease) {
+        // Switching off is never refused: the job that holds the machine is stopped, and
+        // its stop switches the spindle off once the machine stands.
+        if (dir == 5) {
+            TLog::Sys("Usr:Spindle off while the machine is held - stop");
+            PostStop();
+        }
+        return;
+    }
     auto spindle = std::make_unique<TVretenoTH>(bridge, dir, dwell);
     running_ = true;
-    thread_ = std::thread([this, spindle = std::move(spindle)] {
+    thread_ = std::thread([this, spindle = std::move(spindle), lease = std::move(lease)]() mutable {
         spindle->Execute();
+        lease.Release();
         running_ = false;
     });
 }

@@ -1,4 +1,5 @@
 #include "machine/tool_change.h"
+#include "machine/machine_supervisor.h"
 
 #include "core/event.h"
 #include "core/event_log.h"
@@ -143,7 +144,7 @@ void Change(TCycleTh& c)
         return;
     ProgramFromHere(c);
     IntrDecision = 0;
-    MotionActive = false;
+    Supervisor().SetMoving(false);
 
     const bool sensor = c.TH_PevnySens.Use;
     bool automatic = false;
@@ -198,14 +199,15 @@ void RucniVymena(TCycleTh& c)
     MeasureEvent.Reset();
     RStatus.IntrStatus = 1;
     TLog::Sys("Sys:Rucni vymena Start");
-    const int32_t panel = ActivePanel.exchange(kToolChangePanel);
+    const CycleStage stage(MachineState::ToolChange, "tool change");
+    const int32_t panel = Supervisor().ShowLiveOn(kToolChangePanel);
     c.TH_Bridge.VymenaStart();
     Change(c);
     c.TH_VymenaAktivni = false;
-    MotionActive = true;
+    Supervisor().SetMoving(true);
     c.TH_Vymena.PrvniNastroj = false;
     TLog::Sys("Sys:Rucni vymena End");
-    ActivePanel = panel;
+    Supervisor().ShowLiveOn(panel);
     c.TH_Bridge.VymenaEnd();
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "core/event_log.h"
+#include "machine/machine_supervisor.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "machine/cycle_control.h"
@@ -32,10 +33,7 @@ namespace {
 
 bool AnyMachineThread()
 {
-    for (int i = ThreadRun.kFirst; i <= ThreadRun.kLast; ++i)
-        if (ThreadRun[i])
-            return true;
-    return false;
+    return Supervisor().Busy();
 }
 
 }  // namespace
@@ -200,18 +198,18 @@ void TMain::keyPressEvent(QKeyEvent* event)
     static const struct {
         Qt::Key key;
         const char* log;
-        std::atomic<bool>* request;
-    } overrides[] = {{Qt::Key_Left, "Usr:Feed dn (key)", &FeedOverrideDown},
-                     {Qt::Key_Right, "Usr:Feed up (key)", &FeedOverrideUp},
-                     {Qt::Key_Up, "Usr:Spindle up (key)", &SpindleOverrideUp},
-                     {Qt::Key_Down, "Usr:Spindle dn (key)", &SpindleOverrideDown}};
+        OperatorRequest request;
+    } overrides[] = {{Qt::Key_Left, "Usr:Feed dn (key)", OperatorRequest::FeedDown},
+                     {Qt::Key_Right, "Usr:Feed up (key)", OperatorRequest::FeedUp},
+                     {Qt::Key_Up, "Usr:Spindle up (key)", OperatorRequest::SpindleUp},
+                     {Qt::Key_Down, "Usr:Spindle dn (key)", OperatorRequest::SpindleDown}};
     // Space is taken by the event filter.
-    if (MotionActive) {
+    if (Supervisor().Moving()) {
         if (event->modifiers() & Qt::ShiftModifier)
             for (const auto& o : overrides)
                 if (event->key() == o.key) {
                     TLog::Sys(o.log);
-                    *o.request = true;
+                    Requests().Post(o.request);
                     return;
                 }
     }
@@ -221,15 +219,15 @@ void TMain::keyPressEvent(QKeyEvent* event)
 bool TMain::eventFilter(QObject* watched, QEvent* event)
 {
     const auto* widget = qobject_cast<QWidget*>(watched);
-    if (!MotionActive || !widget)
+    if (!Supervisor().Moving() || !widget)
         return QMainWindow::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-        StopRequest = true;
+        PostStop();
         return true;
     }
     // The Stop button acts when it is pressed, not when the finger leaves it.
     if (event->type() == QEvent::MouseButtonPress && widget->objectName() == "SbtnCycleStop")
-        StopRequest = true;
+        PostStop();
     return QMainWindow::eventFilter(watched, event);
 }
 

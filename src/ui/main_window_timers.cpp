@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "core/geometry.h"
+#include "machine/machine_supervisor.h"
 #include "core/machine_state.h"
 #include "machine/interruption.h"
 #include "nc/gcode_line.h"
@@ -28,7 +29,7 @@ void TMain::IntTimerTimer()
         // The cycle's end restarts the timer.
         intTimer_->stop();
         SbtnRunClick();
-        if (!CycleRunning)
+        if (!Supervisor().CycleActive())
             intTimer_->start();
     }
 }

@@ -49,16 +49,11 @@ TEST_F(DefaultConfig, StartsAMachineThatCanBeConnected)
 TEST_F(DefaultConfig, PutsTheRunTimeStateIntoItsStartCondition)
 {
     ResetMachineState();
-    for (int i = 0; i <= 7; ++i)
-        ThreadRun[i] = true;
     LinkReady = true;
     MsgCloseMain = true;
     RStatus.DataStatus = 2;
     InitDefaultCfg();
     EXPECT_EQ(Port0, 255);
-    for (int i = 0; i <= 4; ++i)
-        EXPECT_FALSE(ThreadRun[i]) << i;
-    EXPECT_TRUE(ThreadRun[5]);  // only entries 0 to 4 belong to the start condition
     EXPECT_FALSE(LinkReady);
     EXPECT_FALSE(MsgCloseMain);
     EXPECT_EQ(RStatus.KpxStatus, 0);

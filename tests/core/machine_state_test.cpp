@@ -86,15 +86,15 @@ TEST_F(MachineStateTest, ResetReturnsEveryKindOfFieldToTheZeroFill)
          [] { return LastAbs == OsyInt{}; }},
         {"MulPosuv", [] { MulPosuv = 1.0; }, [] { return MulPosuv == 0.0; }},
         {"Port0", [] { Port0 = 255; }, [] { return Port0 == 0; }},
-        {"ThreadRun[7]", [] { ThreadRun[7] = true; }, [] { return !ThreadRun[7]; }},
-        {"StopRequest", [] { StopRequest = true; }, [] { return !StopRequest; }},
-        {"SpindleOverrideDown", [] { SpindleOverrideDown = true; }, [] { return !SpindleOverrideDown; }},
+        {"stop request", [] { PostStop(); }, [] { return !StopPending(); }},
+        {"spindle override down",
+         [] { Requests().Post(OperatorRequest::SpindleDown); },
+         [] { return !Requests().Pending(OperatorRequest::SpindleDown); }},
         {"IntrLevel", [] { IntrLevel = 2; }, [] { return IntrLevel == 0; }},
         {"LastReply", [] { LastReply.Store("0P4=1,2,3,"); }, [] { return LastReply.Load().empty(); }},
         {"ExchangeBusy", [] { ExchangeBusy = true; }, [] { return !ExchangeBusy; }},
         {"IntrDecision", [] { IntrDecision = 4; }, [] { return IntrDecision == 0; }},
         {"IntrInputs", [] { IntrInputs = 0x8001; }, [] { return IntrInputs == 0; }},
-        {"ActivePanel", [] { ActivePanel = 27; }, [] { return ActivePanel == 0; }},
         {"RStatus",
          [] {
              RStatus.IntrStatusShown = 3;
@@ -120,7 +120,6 @@ TEST_F(MachineStateTest, ArraysKeepTheMachineNumbering)
 {
     static_assert(decltype(RGlob.TabLayer)::size() == 65);
     static_assert(decltype(RGlob.Tool)::size() == 64);
-    static_assert(decltype(ThreadRun)::size() == 8);
     EXPECT_EQ(&RGlob.Tool[1], &*RGlob.Tool.begin());
     EXPECT_EQ(&RGlob.TabLayer[0], &*RGlob.TabLayer.begin());
     EXPECT_EQ(&RGlob.TabLayer[64] + 1, &*RGlob.TabLayer.end());

@@ -232,11 +232,11 @@ TEST_F(LinkTest, StopRequestOvertakesAPacketTheUnitRefusesAsBusy)
         for (int i = 0; i < 23; ++i)
             ASSERT_EQ(SendQueued(Step(i)), kCmdDone);  // the first packet of 12 is taken
     }));
-    StopRequest = true;
+    PostStop();
     uint8_t r = kCmdNoReply;
     ASSERT_TRUE(EndsInTime(unit, [&r] { r = SendQueued(Step(23)); }));
     EXPECT_EQ(r, kCmdDone);  // queued: it goes after the interruption handling
-    EXPECT_FALSE(StopRequest);
+    EXPECT_FALSE(StopPending());
     EXPECT_TRUE(ReplyFlag);
     EXPECT_TRUE(PacketResumePending());
     const std::vector<sim::LogEntry> log = unit.Log();

@@ -117,9 +117,9 @@ TEST_F(CycleSafetyTest, ContinueWithoutLiftKeepsTheFeedOverride)
     ASSERT_TRUE(Start(Program({G0(0, 0, 0), F(5), G1(80, 0, 0)})));
     ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > 25; }));
     SbtnFeedovrMinusClick();
-    ASSERT_TRUE(TickUntil({}, [] { return !FeedOverrideDown; }));
+    ASSERT_TRUE(TickUntil({}, [] { return !Requests().Pending(OperatorRequest::FeedDown); }));
     SbtnFeedovrMinusClick();
-    ASSERT_TRUE(TickUntil({}, [] { return !FeedOverrideDown; }));
+    ASSERT_TRUE(TickUntil({}, [] { return !Requests().Pending(OperatorRequest::FeedDown); }));
     ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > 40; }));
     SbtnCycleStopClick();
     WaitEnd();

@@ -106,7 +106,7 @@ void CycleSimTest::TearDown()
 {
     // A test that failed while the cycle runs or waits for the operator: stop it and end.
     while (CycleThreadRunning()) {
-        StopRequest = true;
+        PostStop();
         IntrDecision = 2;
         IntrDecisionEvent.Set();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/event_log.h"
+#include "machine/machine_supervisor.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "cycle_sim.h"
@@ -60,8 +61,8 @@ TEST_F(CycleTest, ProgramEndsAtItsEndPoint)
     Connect();
     Run(Shapes());
     ExpectAt(Machine({40, 30, 5}));
-    EXPECT_FALSE(CycleRunning);
-    EXPECT_FALSE(MotionActive);
+    EXPECT_FALSE(Supervisor().CycleActive());
+    EXPECT_FALSE(Supervisor().Moving());
     EXPECT_EQ(WaitCycleEnd().konec, CycleSummary::Konec::Dokonceno);
     EXPECT_EQ(WaitCycleEnd().zpracovano, program_->size());
     EXPECT_FALSE(PacketModeOn());
@@ -187,11 +188,11 @@ TEST_F(CycleTest, FeedAndSpindleOverridesApplyDuringACut)
     ASSERT_TRUE(Start(Program({G0(0, 0, 0), S(10000), M(3), F(10), G1(80, 0, 0), M(5)})));
     ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > kOrigin.x + 10; }));
     SbtnFeedOvrPlusClick();
-    ASSERT_TRUE(TickUntil({}, [] { return !FeedOverrideUp; }));
+    ASSERT_TRUE(TickUntil({}, [] { return !Requests().Pending(OperatorRequest::FeedUp); }));
     SbtnFeedOvrPlusClick();
-    ASSERT_TRUE(TickUntil({}, [] { return !FeedOverrideUp; }));
+    ASSERT_TRUE(TickUntil({}, [] { return !Requests().Pending(OperatorRequest::FeedUp); }));
     SbtnSpinOvrPlusClick();
-    ASSERT_TRUE(TickUntil({}, [] { return !SpindleOverrideUp; }));
+    ASSERT_TRUE(TickUntil({}, [] { return !Requests().Pending(OperatorRequest::SpindleUp); }));
     WaitEnd();
     EXPECT_EQ(ExecutedStartingWith("0XM110").size(), 1u);
     EXPECT_EQ(ExecutedStartingWith("0XM120").size(), 1u);
@@ -314,7 +315,7 @@ TEST_F(CycleTest, CommunicationFailureEndsTheRunAndTellsTheOperator)
     EXPECT_EQ(WaitCycleEnd().konec, CycleSummary::Konec::ChybaKomunikace);
     EXPECT_EQ(LogLines("Err:Cycle ended by communication failure").size(), 1u);
     EXPECT_EQ(LogLines("Sys:MsgDialog Open").size(), 1u);
-    EXPECT_FALSE(CycleRunning);
+    EXPECT_FALSE(Supervisor().CycleActive());
 }
 
 TEST_F(CycleTest, StartChecksRefuseInOrder)
@@ -341,7 +342,7 @@ TEST_F(CycleTest, StartChecksRefuseInOrder)
         EXPECT_EQ(LogLines("Err:").size(), 1u);
         EXPECT_EQ(LogLines(c.log).size(), 1u) << c.log;
         EXPECT_FALSE(Start(Program({G0(0, 0, 0)})));
-        EXPECT_FALSE(CycleRunning);
+        EXPECT_FALSE(Supervisor().CycleActive());
     }
     RStatus.MinMaxStatus = 2;
     RStatus.RefStatus = 0;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/machine_state.h"
+#include "machine/machine_supervisor.h"
 #include "machine/jog_dialog.h"
 #include "machine/jog_moves.h"
 #include "setup_sim.h"
@@ -69,7 +70,7 @@ protected:
     {
         if (dialog_->View().Open)
             dialog_->SbtnCancelClick();
-        TickUntil([&] { dialog_->JogStatusTimerTimer(); }, [&] { return !ThreadRun[3]; });
+        TickUntil([&] { dialog_->JogStatusTimerTimer(); }, [&] { return !Supervisor().Holds(MachineJob::Jog); });
         dialog_.reset();
         SetupSimTest::TearDown();
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/conversions.h"
+#include "machine/machine_supervisor.h"
 #include "core/format.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
@@ -116,7 +117,7 @@ TEST_F(MeasurementTest, OkTakesTheResultOnlyAfterSuccess)
     dialog.SenzorSelect(1);
     dialog.FormShow();
     ASSERT_TRUE(TickUntil([&] { dialog.TimerTick(); }, [] { return MeaState == kMeaMeasuring; }));
-    MotionActive = true;
+    Supervisor().SetMoving(true);
     dialog.KeyDown(DialogKey::Esc);
     ASSERT_TRUE(TickUntil([&] { dialog.TimerTick(); }, [&] { return !dialog.Running(); }));
     dialog.TimerTick();
@@ -245,7 +246,7 @@ TEST_F(MeasurementTest, StopBeforeTheReturnStopsIt)
     dialog.FormShow();
     auto tick = [&] { dialog.TimerTick(); };
     ASSERT_TRUE(TickUntil(tick, [] { return !LogLines("Sys:Mea1 OK (").empty(); }));
-    StopRequest = true;
+    PostStop();
     ASSERT_TRUE(TickUntil(tick, [&] { return !dialog.Running(); }));
     EXPECT_EQ(unit_->ExecutedCount("0H"), 1u);
     EXPECT_LT(unit_->Position()[2], -40.0);  // stayed at the sensor

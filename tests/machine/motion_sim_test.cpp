@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "machine/machine_supervisor.h"
 #include "cycle_sim.h"
 #include "link/transport.h"
 #include "machine/motion_layer.h"
@@ -121,7 +122,7 @@ TEST_F(MotionSimTest, DwellOfZeroReturnsAtOnce)
     EXPECT_EQ(LogLines("Sys:Dwell (0.030)").size(), 1u);
     EXPECT_EQ(bridge_.Count("HideDwell"), 1u);
     EXPECT_FALSE(RStatus.DwellActive);
-    StopRequest = true;  // without inputs only the stop request at its end counts
+    PostStop();  // without inputs only the stop request at its end counts
     EXPECT_FALSE(m_->CekejProdlevu(30, false));
     EXPECT_TRUE(RStatus.DwellActive);
 }
@@ -160,7 +161,7 @@ TEST_F(MotionSimTest, DecomposedMoveOpensAndClosesItsSequence)
     ASSERT_GE(sent.size(), 4u);
     EXPECT_EQ(sent[0], "0P4");
     EXPECT_EQ(sent.back(), "0P4");
-    EXPECT_FALSE(MotionActive);
+    EXPECT_FALSE(Supervisor().Moving());
     EXPECT_EQ(LogLines("Com:=== Konec pojezdu rozkladem ===").size(), 1u);
 }
 
@@ -179,7 +180,7 @@ TEST_F(MotionSimTest, InterruptedDecomposedMoveStillClosesWithMD)
     ASSERT_NE(md, sent.end());
     EXPECT_EQ(sent.back(), "0P4");  // a final position read after "MD"
     EXPECT_LT(unit_->Position()[0], 150);
-    EXPECT_FALSE(MotionActive);
+    EXPECT_FALSE(Supervisor().Moving());
 }
 
 TEST_F(MotionSimTest, ParkingWithNoAxisStillRunsTheMove)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "machine/machine_supervisor.h"
 #include "machine/referencing_dialog.h"
 #include "machine/referencing_state.h"
 #include "setup_sim.h"
@@ -108,14 +109,14 @@ TEST_F(ReferencingTest, DialogAnnouncesTheEndAndClosesByItself)
 TEST_F(ReferencingTest, KeysStopWhileMovingAndCloseOtherwise)
 {
     TRefMachDialog dialog(bridge_);
-    MotionActive = true;
+    Supervisor().SetMoving(true);
     dialog.KeyDown(DialogKey::Esc);
-    EXPECT_TRUE(StopRequest);
+    EXPECT_TRUE(StopPending());
     EXPECT_TRUE(LogLines("Usr:Cancel").empty());
-    MotionActive = false;
-    StopRequest = false;
+    Supervisor().SetMoving(false);
+    WithdrawStop();
     dialog.KeyDown(DialogKey::Esc);
-    EXPECT_FALSE(StopRequest);
+    EXPECT_FALSE(StopPending());
     EXPECT_EQ(LogLines("Usr:Cancel (btn)").size(), 1u);
     EXPECT_EQ(LogLines("Sys:RefDg Close").size(), 1u);
 }
@@ -161,7 +162,7 @@ TEST_P(ReferencingEnds, CountersMatchTheTruePosition)
     EXPECT_EQ(dialog.View().State, "- reference dokončeny -");
     EXPECT_TRUE(dialog.View().OkEnabled);
     EXPECT_EQ(LogLines("Sys:Machine ref. End").size(), 1u);
-    EXPECT_FALSE(MotionActive);
+    EXPECT_FALSE(Supervisor().Moving());
     EXPECT_EQ(FyzickaPoloha.x, LiveFyzickaPoloha.Load().x);
 }
 

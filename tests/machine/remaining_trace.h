@@ -2,6 +2,8 @@
 // The time left that the station shows during a run on the simulated unit, against the time
 // the run then still took: sampled on the unit's clock while the operator changes the feed
 // override. Used by the machine tests and by the estimate benchmark.
+#include <optional>
+#include "core/operator_requests.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -60,16 +62,16 @@ inline RemainingTrace TraceRemainingTime(sim::Unit& unit, double estimate, std::
         return trace;
     }
     std::size_t next = 0;
-    std::atomic<bool>* pressed = nullptr;  // the key the cycle has not served yet
+    std::optional<OperatorRequest> pressed;  // the key the cycle has not served yet
     while (CycleThreadRunning()) {
         const double at = unit.NowMs() / 1000 - t0;
         if (const double shown = CycleRemainingSeconds(); shown >= 0)
             trace.samples.push_back({at, shown});
-        if (pressed && !*pressed)
-            pressed = nullptr;  // served: the next key may come
+        if (pressed && !Requests().Pending(*pressed))
+            pressed.reset();  // served: the next key may come
         if (!pressed && next < keys.size() && at >= keys[next].atPart * estimate) {
-            pressed = keys[next++].up ? &FeedOverrideUp : &FeedOverrideDown;
-            *pressed = true;
+            pressed = keys[next++].up ? OperatorRequest::FeedUp : OperatorRequest::FeedDown;
+            Requests().Post(*pressed);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -1,4 +1,5 @@
 #include "setup_sim.h"
+#include "machine/machine_supervisor.h"
 
 #include <thread>
 
@@ -23,6 +24,7 @@ void SetupSimTest::SetUp()
     SimPortTest::SetUp();
     ResetReferencingState();
     ResetMeasurementState();
+    Supervisor().Reset();
     InitDefaultCfg();
     SetProgramDir(dir_.string());
     SetIpIdKpx("00000000");

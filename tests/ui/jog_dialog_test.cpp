@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/machine_state.h"
+#include "machine/machine_supervisor.h"
 #include "gui_test_util.h"
 #include "machine_dialog_fixture.h"
 #include "ui/machine/jog_dialog.h"
@@ -35,7 +36,7 @@ protected:
         });
     }
 
-    bool Idle(ui::JogDialog& dialog) { return !dialog.Model().Jogging() && !MotionActive; }
+    bool Idle(ui::JogDialog& dialog) { return !dialog.Model().Jogging() && !Supervisor().Moving(); }
 
     // The true X comes to rest (two reads some simulated time apart agree) soon after the
     // stop, whatever the load of the test machine: the axis brakes, it does not run on.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/event.h"
+#include "machine/machine_supervisor.h"
 #include "core/machine_state.h"
 #include "core/ui_bridge.h"
 #include "machine/cycle_control.h"
@@ -64,10 +65,10 @@ TEST_F(MainWindowCycleTest, StartInputStartsOnceOnReleaseAndTheOperatorAnswersTh
     unit_->Press(kStartInput);
     QTest::qWait(150);  // several input ticks with the button held
     EXPECT_TRUE(LogLines("Usr:Menu cycle start").empty());
-    EXPECT_FALSE(CycleRunning);
+    EXPECT_FALSE(Supervisor().CycleActive());
 
     unit_->Release(kStartInput);
-    ASSERT_TRUE(QTest::qWaitFor([] { return CycleRunning.load(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Supervisor().CycleActive(); }, 2000));
     EXPECT_FALSE(Shown("PanelMenu"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Shown("LbGcodeListout1"); }, 2000));
 

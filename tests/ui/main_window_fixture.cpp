@@ -37,7 +37,7 @@ void MainWindowTest::TearDown()
     if (main_) {
         // A test that failed while a cycle runs or waits for the operator: end it.
         while (CycleThreadRunning()) {
-            StopRequest = true;
+            PostStop();
             IntrDecision = 2;
             IntrDecisionEvent.Set();
             QTest::qWait(5);

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "core/machine_state.h"
+#include "machine/machine_supervisor.h"
 #include "main_window_fixture.h"
 #include "ui/main_window.h"
 
@@ -19,12 +20,12 @@ class MainWindowSafetyTest : public MainWindowTest {
 protected:
     void TearDown() override
     {
-        MotionActive = false;
-        StopRequest = false;
-        for (int i = ThreadRun.kFirst; i <= ThreadRun.kLast; ++i)
-            ThreadRun[i] = false;
+        Supervisor().SetMoving(false);
+        WithdrawStop();
+        held_.Release();
         MainWindowTest::TearDown();
     }
+    MachineLease held_;
 };
 
 TEST_F(MainWindowSafetyTest, SpaceInAnyStationWindowAndTheStopButtonsPressRequestTheStop)
@@ -35,29 +36,29 @@ TEST_F(MainWindowSafetyTest, SpaceInAnyStationWindowAndTheStopButtonsPressReques
     auto* edit = new QLineEdit(&dialog);
     dialog.show();
     edit->setFocus();
-    MotionActive = true;
-    StopRequest = false;
+    Supervisor().SetMoving(true);
+    WithdrawStop();
     QTest::keyClick(edit, Qt::Key_Space);
-    EXPECT_TRUE(StopRequest);
+    EXPECT_TRUE(StopPending());
     EXPECT_TRUE(edit->text().isEmpty()) << "the key went to the stop, not into the field";
 
     // Without a motion Space is an ordinary key.
-    MotionActive = false;
-    StopRequest = false;
+    Supervisor().SetMoving(false);
+    WithdrawStop();
     QTest::keyClick(edit, Qt::Key_Space);
-    EXPECT_FALSE(StopRequest);
+    EXPECT_FALSE(StopPending());
     EXPECT_EQ(edit->text(), " ");
     dialog.hide();
 
     // The cycle panel's Stop acts on the press, before the finger leaves it.
     main_->CycleStart(100);
     auto* stop = Button("SbtnCycleStop");
-    MotionActive = true;
-    StopRequest = false;
+    Supervisor().SetMoving(true);
+    WithdrawStop();
     QTest::mousePress(stop, Qt::LeftButton);
-    EXPECT_TRUE(StopRequest);
+    EXPECT_TRUE(StopPending());
     QTest::mouseRelease(stop, Qt::LeftButton);
-    MotionActive = false;
+    Supervisor().SetMoving(false);
     main_->CycleEnd();
 }
 
@@ -66,7 +67,7 @@ TEST_F(MainWindowSafetyTest, NoMachineDialogWhileAnotherMachineThreadRuns)
     ServeUnit();
     Start();
     ASSERT_TRUE(LinkReady);
-    ThreadRun[0] = true;  // a referencing left running in the background
+    held_ = Supervisor().Acquire(MachineJob::Referencing);  // a referencing left running in the background
     for (const char* button : {"SbtnMachRef", "SbtnRefPoint"}) {
         SCOPED_TRACE(button);
         bool opened = false;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/machine_state.h"
+#include "machine/machine_supervisor.h"
 #include "core/message_port.h"
 #include "dialog_test_support.h"
 #include "main_window_fixture.h"
@@ -121,7 +122,7 @@ struct KeyCase {
     const char* name;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    std::atomic<bool>* request;
+    OperatorRequest request;
     const char* log;
 };
 
@@ -132,26 +133,26 @@ TEST_P(MainWindowKeyTest, RaiseTheirRequestOnlyWhileTheMachineMoves)
     Start([] { AutoConnect = false; });
     const KeyCase& c = GetParam();
     for (const bool moving : {false, true}) {
-        MotionActive = moving;
-        *c.request = false;
+        Supervisor().SetMoving(moving);
+        Requests().Withdraw(c.request);
         QTest::keyClick(main_.get(), c.key, c.modifiers);
-        EXPECT_EQ(c.request->load(), moving) << (moving ? "moving" : "standing");
+        EXPECT_EQ(Requests().Pending(c.request), moving) << (moving ? "moving" : "standing");
         if (*c.log) {
             EXPECT_EQ(LogLines(c.log).size(), moving ? 1u : 0u);
         }
     }
-    MotionActive = false;
+    Supervisor().SetMoving(false);
     ClearOperatorRequests();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MainWindowKeyTest,
-    ::testing::Values(KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, &StopRequest, ""},
-                      KeyCase{"ShiftUp", Qt::Key_Up, Qt::ShiftModifier, &SpindleOverrideUp, "Usr:Spindle up (key)"},
-                      KeyCase{"ShiftDown", Qt::Key_Down, Qt::ShiftModifier, &SpindleOverrideDown,
+    ::testing::Values(KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, OperatorRequest::Stop, ""},
+                      KeyCase{"ShiftUp", Qt::Key_Up, Qt::ShiftModifier, OperatorRequest::SpindleUp, "Usr:Spindle up (key)"},
+                      KeyCase{"ShiftDown", Qt::Key_Down, Qt::ShiftModifier, OperatorRequest::SpindleDown,
                               "Usr:Spindle dn (key)"},
-                      KeyCase{"ShiftLeft", Qt::Key_Left, Qt::ShiftModifier, &FeedOverrideDown, "Usr:Feed dn (key)"},
-                      KeyCase{"ShiftRight", Qt::Key_Right, Qt::ShiftModifier, &FeedOverrideUp, "Usr:Feed up (key)"}),
+                      KeyCase{"ShiftLeft", Qt::Key_Left, Qt::ShiftModifier, OperatorRequest::FeedDown, "Usr:Feed dn (key)"},
+                      KeyCase{"ShiftRight", Qt::Key_Right, Qt::ShiftModifier, OperatorRequest::FeedUp, "Usr:Feed up (key)"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(MainWindowIdleTest, OriginNeedsAConnectedUnit)
@@ -167,10 +168,10 @@ TEST_F(MainWindowIdleTest, OriginNeedsAConnectedUnit)
 TEST_F(MainWindowIdleTest, ArrowsWithoutShiftChangeNothing)
 {
     Start([] { AutoConnect = false; });
-    MotionActive = true;
+    Supervisor().SetMoving(true);
     QTest::keyClick(main_.get(), Qt::Key_Up);
-    MotionActive = false;
-    EXPECT_FALSE(SpindleOverrideUp);
+    Supervisor().SetMoving(false);
+    EXPECT_FALSE(Requests().Pending(OperatorRequest::SpindleUp));
     EXPECT_TRUE(LogLines("Usr:Spindle").empty());
 }
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "core/machine_state.h"
+#include "machine/machine_supervisor.h"
 #include "dialog_test_support.h"
 #include "gui_test_util.h"
 #include "machine/cycle_control.h"
@@ -114,7 +115,7 @@ protected:
             Screenshot(shot);
         unit_->SetToolLength(length);
         QTest::mouseClick(Button("SbtnPevSenz"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return ThreadRun[5].load(); }, 20000)) << "the measurement starts";
+        ASSERT_TRUE(QTest::qWaitFor([] { return Supervisor().State() == MachineState::Measuring; }, 20000)) << "the measurement starts";
         auto* sensor = main_->findChild<ui::SensorDialog*>();
         ASSERT_NE(sensor, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sensor->Model().Running(); }, 20000));
@@ -195,7 +196,7 @@ TEST_F(OperatorRunThrough, ReferenceJogOriginLoadRunStopContinueChangeToolAndEnd
     // "Počátek": a held move that stops on release, 10 mm steps, then the origin here.
     Osy origin{};
     OpenModal<ui::JogDialog>(Button("SbtnRefPoint"), [&](ui::JogDialog& dialog) {
-        const auto idle = [&] { return !dialog.Model().Jogging() && !MotionActive; };
+        const auto idle = [&] { return !dialog.Model().Jogging() && !Supervisor().Moving(); };
         QTest::mouseClick(FindButton(&dialog, "Plynule"), Qt::LeftButton);
         QSlider* feed = dialog.findChildren<QSlider*>().front();
         feed->setValue(feed->maximum() / 2);  // a release under a slow build still comes well before the end
@@ -240,7 +241,7 @@ TEST_F(OperatorRunThrough, ReferenceJogOriginLoadRunStopContinueChangeToolAndEnd
 
     // Run: the first tool is put in and measured on the fixed sensor.
     QTest::mouseClick(Button("SbtnRun"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return CycleRunning.load(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return Supervisor().CycleActive(); }, 5000))
         << ::testing::PrintToString(LogLines("Err")) << ::testing::PrintToString(LogLines("Usr"));
     ChangeToolMeasured(0.0, "runthrough_tool_change");
 

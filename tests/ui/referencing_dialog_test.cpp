@@ -19,7 +19,7 @@ protected:
     void RunDialog(ui::ReferencingDialog& dialog, const std::function<void()>& whileOpen)
     {
         MachineDialogUiTest::RunDialog(dialog, whileOpen, [&] {
-            StopRequest = true;
+            PostStop();
             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.Model().Running() && RefIdle; }, 20000))
                 << "the referencing stops";
         });

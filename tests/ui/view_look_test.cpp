@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/machine_state.h"
+#include "machine/machine_supervisor.h"
 #include "nc/gcode_line.h"
 #include "nc/program_store.h"
 #include "ui/station_dialogs.h"
@@ -94,11 +95,11 @@ TEST(ViewLook, SampleProgramFromEverySide)
     view->ZoomToLimits();
     const TGcodeData& data = LoadedProgram()->GcodeData;
     const int64_t middle = static_cast<int64_t>(data.size() / 2);
-    CycleRunning = true;
+    MachineLease cycle = Supervisor().Acquire(MachineJob::Cycle);
     GcodeListout.Store({ListoutLine(data, middle - 1), ListoutLine(data, middle), ListoutLine(data, middle + 1)});
     view->Poll();
     Render(*view, "view_sample_running");
-    CycleRunning = false;
+    cycle.Release();
 
     // A light scheme from the settings.
     RGlob.OutLimColor = 0xE8E8E8;

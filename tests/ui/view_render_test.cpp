@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/machine_state.h"
+#include "machine/machine_supervisor.h"
 #include "nc/gcode_line.h"
 #include "nc/program_store.h"
 #include "ui/station_dialogs.h"
@@ -53,7 +54,10 @@ protected:
         view_->ZoomToLimits();
     }
 
-    void TearDown() override { CycleRunning = false; }
+    void TearDown() override { cycle_.Release(); }
+    // A cycle that holds the machine, as far as the view can tell.
+    void CycleHolds() { cycle_ = Supervisor().Acquire(MachineJob::Cycle); }
+    MachineLease cycle_;
 
     QPointF At(float x, float y, float z) const { return view_->ScreenPoint({x, y, z}); }
 
@@ -136,13 +140,13 @@ TEST_F(ViewRender, MarkerAndPositionLinesFollowTViewPos)
     const QImage frame = Render(*view_, "view_marker");
     EXPECT_TRUE(IsCyan(frame.pixelColor(At(12.3456f, 150, -10).toPoint())));
 
-    ActivePanel = 2;
+    Supervisor().ShowLiveOn(2);
     viewPos.Draw({12.3456f, 150, -10});
     EXPECT_EQ(jx.text(), "  10.346");  // relative to the origin being set
-    ActivePanel = 26;
+    Supervisor().ShowLiveOn(26);
     viewPos.Draw({0, 0, -4.5f});
     EXPECT_EQ(sensor.text(), "  -4.500");
-    ActivePanel = 0;
+    Supervisor().ShowLiveOn(0);
 }
 
 // The listing the cycle shows while it processes record `index`.
@@ -170,7 +174,7 @@ TEST_F(ViewRender, MachinedPartIsShadedWhileTheCycleRuns)
     // Tool 2 is plunging: tool 1's work is done.
     const int64_t plunge2 = IndexOf(data, "G1 Z-1", size_t(IndexOf(data, "T2")));
     ASSERT_GT(plunge2, 0);
-    CycleRunning = true;
+    CycleHolds();
     GcodeListout.Store(ListingAt(data, plunge2));
     view_->Poll();
     const QImage running = Render(*view_, "view_machined");
@@ -178,7 +182,7 @@ TEST_F(ViewRender, MachinedPartIsShadedWhileTheCycleRuns)
     EXPECT_TRUE(AnyPixelNear(running, At(105, 40, -1), 2, IsDimRed));
     EXPECT_TRUE(AnyPixelNear(running, At(105, 140, -1), 2, IsYellow));
 
-    CycleRunning = false;
+    cycle_.Release();
     view_->Poll();
     EXPECT_TRUE(AnyPixelNear(Render(*view_), At(105, 40, -1), 2, IsRed));
 }
@@ -212,7 +216,7 @@ TEST_F(ViewRender, LargeProgramTurnsAsAPreviewAndRestsInFull)
 
     // Half of tool 1 machined, the view turning.
     const TGcodeData& data = LoadedProgram()->GcodeData;
-    CycleRunning = true;
+    CycleHolds();
     GcodeListout.Store(ListingAt(data, 20003));
     view_->Poll();
     view_->SetMarker({100, 60, -1});

@@ -1,4 +1,5 @@
 #include "ui/view/toolpath_view.h"
+#include "machine/machine_supervisor.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -324,7 +325,7 @@ void ToolpathView::Poll()
     const std::shared_ptr<const NcProgram> program = LoadedProgram();
     if (scene_.Ready() && program.get() != scene_.Uploaded())
         Repaint();
-    if (!CycleRunning.load()) {
+    if (!Supervisor().CycleActive()) {
         if (machined_.Active()) {
             machined_.Clear();
             Repaint();

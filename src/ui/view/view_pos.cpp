@@ -1,4 +1,5 @@
 #include "ui/view/view_pos.h"
+#include "machine/machine_supervisor.h"
 
 #include <QLabel>
 #include <QThread>
@@ -105,7 +106,7 @@ void TViewPos::DrawHere(const Osy& pos)
     SetTexts(wcs_, texts.Wcs);
     if (view_)
         view_->SetMarker(pos);
-    const int32_t panel = ActivePanel.load();
+    const int32_t panel = Supervisor().LivePanel();
     if (panel == 2)
         SetTexts(jog_, texts.Jog);
     else if (panel == 26 && sensor_)

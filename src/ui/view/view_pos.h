@@ -1,7 +1,7 @@
 #pragma once
 // TViewPos: the one call that shows a new machine position on every window that shows
 // it: the MCS and WCS lines under the view, the marker in the view, and the jog or
-// sensor dialog's position labels when one of them is open (ActivePanel).
+// sensor dialog's position labels when one of them is open (the supervisor's live panel).
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -17,8 +17,8 @@ namespace mivora {
 struct PositionTexts {
     std::array<std::string, 3> Mcs;  // "X  12.346"
     std::array<std::string, 3> Wcs;  // "X   2.346" (pos - origin)
-    std::array<std::string, 3> Jog;  // ActivePanel 2: pos, or pos - TmpRefBod; no axis letter
-    std::string SensorZ;             // ActivePanel 26
+    std::array<std::string, 3> Jog;  // live panel 2: pos, or pos - TmpRefBod; no axis letter
+    std::string SensorZ;             // live panel 26
 };
 PositionTexts MakePositionTexts(const Osy& pos, const Osy& origin, const Osy& tmpRefBod, bool jogMcs);
 
