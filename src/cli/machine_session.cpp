@@ -10,6 +10,7 @@
 #include "core/machine_state.h"
 #include "link/connection.h"
 #include "link/transport.h"
+#include "machine/station_session.h"
 #include "machine/measurement_dialog.h"
 #include "machine/referencing_dialog.h"
 #include "machine/referencing_state.h"
@@ -36,14 +37,11 @@ bool ConnectMachine()
         std::fprintf(stderr, "KPX jednotka nepřipojena (COM%d)\n", ComPort);
         return false;
     }
-    OsyInt counts;
-    if (!ReadMachinePosition(counts)) {
+    // The unit is stopped if it still runs a queue, its outputs switched off, its position read.
+    if (!ReadStartPosition()) {
         std::fprintf(stderr, "Chyba komunikace: poloha stroje nepřečtena\n");
         return false;
     }
-    CountPos = counts;
-    LastAbs = NewAbs = OldAbs = counts;
-    FyzickaPoloha = LiveFyzickaPoloha.Load();
     return true;
 }
 

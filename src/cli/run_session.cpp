@@ -43,6 +43,8 @@ const char* KonecText(CycleSummary::Konec k)
             return "dokončeno";
         case CycleSummary::Konec::Obsluhou:
             return "ukončeno obsluhou";
+        case CycleSummary::Konec::MimoProstor:
+            return "dráha mimo prostor stroje";
         default:
             return "chyba komunikace";
     }
@@ -54,26 +56,15 @@ std::string PositionText(const Osy& p)
            " Z=" + TrimBlanks(FormatCoord3(p.z));
 }
 
-// After a communication failure the cycle's own position is not the machine's: the unit
-// may still have run its queue. Read again until two reads agree (the machine stands),
-// else say that it is unknown.
+// A run that failed or was ended read the machine again at its end: the position is the
+// machine's only when that read showed it standing.
 std::string FinalPosition(const CycleSummary& s)
 {
-    if (s.konec != CycleSummary::Konec::ChybaKomunikace)
-        return PositionText(s.poloha);
-    OsyInt previous{};
-    bool havePrevious = false;
-    for (int read = 0; read < 50; ++read) {
-        OsyInt counts;
-        if (!ReadMachinePosition(counts))
-            break;
-        if (havePrevious && counts == previous)
-            return PositionText(LiveFyzickaPoloha.Load()) + " (přečteno znovu)";
-        previous = counts;
-        havePrevious = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "neznámá (naposledy přečteno: " + PositionText(LiveFyzickaPoloha.Load()) + ")";
+    if (!s.stoji)
+        return "neznámá (naposledy přečteno: " + PositionText(LiveFyzickaPoloha.Load()) + ")";
+    if (s.konec == CycleSummary::Konec::ChybaKomunikace)
+        return PositionText(s.poloha) + " (přečteno znovu)";
+    return PositionText(s.poloha);
 }
 
 }  // namespace

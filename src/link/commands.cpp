@@ -197,6 +197,11 @@ bool ReadInterruptCause(const KpxAddresses& adr, bool dwellActive, const Indexed
     return true;
 }
 
+bool ReadMotionRegister(char ipAdr, uint8_t& sr6)
+{
+    return QueryHexByte(ipAdr, "SR6", sr6) && !CommFailure;
+}
+
 int32_t AccelerationValue(double acceleration, double minKrNaMm)
 {
     const double n = std::nearbyint(acceleration * minKrNaMm / 1000.0);

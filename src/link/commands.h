@@ -55,6 +55,9 @@ bool SetupInterrupts(char cntAdr, uint16_t enable, uint16_t polarity);
 bool WriteInterruptEnable(char cntAdr, uint16_t enable);
 bool WriteInterruptPolarity(char cntAdr, uint16_t polarity);
 
+// The interpolator's "SR6" (bit 6: a motion is in progress); false when it could not be read.
+bool ReadMotionRegister(char ipAdr, uint8_t& sr6);
+
 // Reads why the motion stopped: the cause inputs into IntrInputs, the software-stop
 // bit into IntrSoftware (also true while a dwell runs), and logs "Sys:Intr cause SW" or
 // "Sys:intr cause:" + the name of the highest cause input. False at the first failure.

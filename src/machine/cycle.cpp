@@ -12,6 +12,7 @@
 #include "machine/estimate.h"
 #include "machine/measurement_state.h"
 #include "machine/record_kinds.h"
+#include "machine/safe_stop.h"
 #include "machine/tool_change.h"
 #include "nc/comment_display.h"
 
@@ -71,9 +72,16 @@ void TCycleTh::Vypis(std::size_t i)
     GcodeListout.Store(TH_GcodeListout);
 }
 
+void TCycleTh::SecureStart()
+{
+    // A station that was killed may have left the unit running its queue with the spindle on.
+    if (MakeSafe(*this, "cycle start") != SafeEnd::Standing)
+        TH_Konec = Konec::ChybaKomunikace;
+}
+
 void TCycleTh::Execute()
 {
-    CtiPolohu();
+    SecureStart();
     if (!CommFailure)
         NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
     ZpracujOd(0);
@@ -94,11 +102,14 @@ void TCycleTh::ZpracujOd(std::size_t from)
 
 void TCycleTh::Dokonci()
 {
-    if (CommFailure)
-        TH_Konec = IntrDecision == 2 ? Konec::Obsluhou : Konec::ChybaKomunikace;
-    else
+    if (CommFailure) {
+        if (TH_Konec == Konec::Dokonceno)
+            TH_Konec = IntrDecision == 2 ? Konec::Obsluhou : Konec::ChybaKomunikace;
+        SecureEnd();
+    } else {
         CekejNaStani();  // the last moves may still sit in a packet or run
-    if (TH_Vymena.ParkAfterCyyle) {
+    }
+    if (TH_Vymena.ParkAfterCyyle && TH_Konec != Konec::ChybaKomunikace && TH_Konec != Konec::MimoProstor) {
         // The park keeps the axes it does not use where the machine stands now.
         const bool failed = CommFailure;
         CommFailure = false;
@@ -107,7 +118,9 @@ void TCycleTh::Dokonci()
             Zaparkuj();
         CommFailure = CommFailure || failed;
     }
-    CtiPolohu();
+    // A machine that could not be shown standing has no position to read on a dead line.
+    if (TH_Stoji)
+        CtiPolohu();
     HandBack();
     // The run-time state of the outputs goes back too, so the shadow of the output byte
     // and the spindle's last direction stay true to the unit for the next thread.
@@ -123,6 +136,17 @@ void TCycleTh::Dokonci()
     OrigOtacky = TH_OrigOtacky;
     RychloposuvAktivni = TH_RychloposuvAktivni;
     CycleEstimateEnd();
+}
+
+void TCycleTh::SecureEnd()
+{
+    SafeStopOptions options;
+    options.stop = true;
+    options.spindleDwell = true;
+    // A dead line: the stop is repeated until the unit answers, for a while.
+    if (TH_Konec == Konec::ChybaKomunikace)
+        options.linkRetryMs = LinkStopRetryMs();
+    TH_Stoji = MakeSafe(*this, "cycle ended", options) == SafeEnd::Standing;
 }
 
 void TCycleTh::Zpracujradek(std::size_t i)

@@ -37,8 +37,10 @@ public:
     void Zpracujradek(std::size_t i);
 
     // How the run ended, for the operator's report.
-    enum class Konec { Dokonceno, Obsluhou, ChybaKomunikace };
+    enum class Konec { Dokonceno, Obsluhou, ChybaKomunikace, MimoProstor };
     Konec TH_Konec = Konec::Dokonceno;
+    // The machine was read standing, with its outputs off, when a failed run ended.
+    bool TH_Stoji = true;
     std::size_t TH_Zpracovano = 0;     // records processed
     std::size_t TH_PosledniRadek = 0;  // index of the record being processed when it ended
 
@@ -67,6 +69,11 @@ public:
     std::string Koment;
 
 private:
+    // The hand-over at the start: the unit stopped if it still moves, its queue dropped,
+    // the outputs off, the position read; a machine not shown standing ends the run.
+    void SecureStart();
+    // The same at the end of a run that failed or was ended.
+    void SecureEnd();
     void Vypis(std::size_t i);
     void ZpracujOd(std::size_t from);
     // The journal after record i: at most every few hundred ms, and at every tool change.

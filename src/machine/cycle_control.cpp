@@ -16,6 +16,7 @@
 #include "machine/cycle.h"
 #include "machine/estimate.h"
 #include "machine/resume_plan.h"
+#include "machine/safe_stop.h"
 #include "nc/gcode_config.h"
 #include "nc/program_store.h"
 
@@ -74,6 +75,8 @@ CycleSummary::Konec ToSummary(TCycleTh::Konec k)
             return CycleSummary::Konec::Obsluhou;
         case TCycleTh::Konec::ChybaKomunikace:
             return CycleSummary::Konec::ChybaKomunikace;
+        case TCycleTh::Konec::MimoProstor:
+            return CycleSummary::Konec::MimoProstor;
         default:
             return CycleSummary::Konec::Dokonceno;
     }
@@ -81,19 +84,29 @@ CycleSummary::Konec ToSummary(TCycleTh::Konec k)
 
 // A link that failed under a running program stops the machine where it is; the
 // operator must hear of it, whatever the communication-error setting says.
-void ReportCommFailure(std::size_t record)
+// It says the machine stands only when it was read standing after the failure.
+void ReportCommFailure(std::size_t record, bool standing)
 {
     TLog::Sys("Err:Cycle ended by communication failure (record " + std::to_string(record + 1) + ")");
-    ShowMsgDialog(
-        "Obrábění bylo ukončeno: selhala komunikace s jednotkou KPX.\r\n"
-        "Stroj stojí na řádku " +
-            std::to_string(record + 1) + " programu. Zkontrolujte připojení a polohu stroje.",
-        TMsgType::mtError, 0);
+    const std::string line = std::to_string(record + 1);
+    ShowMsgDialog(standing ? "Obrábění bylo ukončeno: selhala komunikace s jednotkou KPX.\r\n"
+                             "Stroj stojí na řádku " +
+                                 line + " programu. Zkontrolujte připojení a polohu stroje."
+                           : "Obrábění bylo ukončeno na řádku " + line +
+                                 " programu: selhala komunikace s jednotkou KPX.\r\n" + kMayStillMoveText,
+                  TMsgType::mtError, 0);
 }
 
 const char* KonecText(TCycleTh::Konec k)
 {
-    return k == TCycleTh::Konec::Obsluhou ? "ukončeno obsluhou" : "selhala komunikace";
+    switch (k) {
+        case TCycleTh::Konec::Obsluhou:
+            return "ukončeno obsluhou";
+        case TCycleTh::Konec::MimoProstor:
+            return "dráha mimo prostor stroje";
+        default:
+            return "selhala komunikace";
+    }
 }
 
 // Where a run that did not reach its end stopped, for the operator and the log: the record
@@ -115,7 +128,8 @@ void ReportStop(const TCycleTh& c)
     TLog::Sys("Sys:Cycle stopped at record " + std::to_string(record + 1) + " (" + KonecText(c.TH_Konec) + ")");
     TLog::Sys("Sys:  " + text + " MCS " + coord(mcs) + " WCS " + coord(wcs) + " T" + std::to_string(c.TH_Job.Tool));
     if (c.TH_Konec == TCycleTh::Konec::Obsluhou)
-        ShowMsgDialog("Obrábění bylo ukončeno obsluhou.\r\n" + report, TMsgType::mtInfo, 0);
+        ShowMsgDialog("Obrábění bylo ukončeno obsluhou.\r\n" + report + (c.TH_Stoji ? "" : std::string("\r\n") + kMayStillMoveText),
+                      c.TH_Stoji ? TMsgType::mtInfo : TMsgType::mtError, 0);
 }
 
 void RunCycle(UiBridge& bridge, MachineLease lease, std::unique_ptr<TCycleTh> cycle,
@@ -141,6 +155,7 @@ void RunCycle(UiBridge& bridge, MachineLease lease, std::unique_ptr<TCycleTh> cy
     summary.radku = cycle->TH_Program->size();
     summary.sekund = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     summary.poloha = cycle->TH_FyzickaPoloha;
+    summary.stoji = cycle->TH_Stoji;
     const std::size_t record = cycle->TH_PosledniRadek;
     cycle.reset();
     {
@@ -150,7 +165,7 @@ void RunCycle(UiBridge& bridge, MachineLease lease, std::unique_ptr<TCycleTh> cy
     lease.Release();
     DoneCycle(bridge);
     if (summary.konec == CycleSummary::Konec::ChybaKomunikace)
-        ReportCommFailure(record);
+        ReportCommFailure(record, summary.stoji);
 }
 
 }  // namespace

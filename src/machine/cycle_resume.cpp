@@ -20,7 +20,7 @@ RGcodeLine Motion(int32_t code, const Osy& to)
 
 void TCycleTh::ExecuteFrom(std::size_t from, const ResumeModal& modal)
 {
-    CtiPolohu();
+    SecureStart();
     if (!CommFailure)
         NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
     if (!CommFailure && Navazani(from, modal))

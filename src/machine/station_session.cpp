@@ -5,17 +5,33 @@
 #include "core/format.h"
 #include "core/machine_state.h"
 #include "link/transport.h"
+#include "core/message_port.h"
+#include "core/ui_bridge.h"
+#include "machine/machine_supervisor.h"
+#include "machine/motion_layer.h"
+#include "machine/safe_stop.h"
 
 namespace mivora {
 
 bool ReadStartPosition()
 {
-    OsyInt counts;
-    if (!ReadMachinePosition(counts))
+    MotionLayer machine(HeadlessUiBridge());
+    machine.CopyFromGlobals();
+    const SafeEnd end = MakeSafe(machine, "connect");
+    if (end == SafeEnd::NoLink)
         return false;
-    CountPos = counts;
-    LastAbs = NewAbs = OldAbs = counts;
-    FyzickaPoloha = LiveFyzickaPoloha.Load();
+    machine.HandBack();
+    Port0 = machine.TH_Port0;
+    Vreteno.LastDir = machine.TH_Vreteno.LastDir;
+    Vreteno.OnTime = 0;
+    if (end != SafeEnd::Standing) {
+        ShowMsgDialog(kMayStillMoveText, TMsgType::mtError, 0);
+        return true;  // the position was read, but the machine is in alarm
+    }
+    // A connection the operator made, with the machine read standing, acknowledges an
+    // alarm of a link that failed before.
+    if (Supervisor().State() == MachineState::Alarm && Supervisor().AcknowledgeAlarm(true))
+        TLog::Sys("Sys:Alarm cleared at connect, the machine stands");
     return true;
 }
 

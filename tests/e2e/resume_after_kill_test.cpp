@@ -58,10 +58,15 @@ TEST_F(ResumeAfterKillTest, KilledRunIsResumedToItsEnd)
 
     std::atomic<bool> watching{true};
     std::atomic<int> cutsWithSpindleStopped{0};
+    // The connection stops the spindle the killed run left on; the tool leaves its cut
+    // straight up, and everything below the top after that is cut with the spindle on.
     std::thread watcher([&] {
+        bool lifted = false;
         while (watching) {
             const sim::UnitState s = unit_->State();
-            if (s.queued > 0 && unit_->Position()[2] < -0.05 && s.converterPermille == 0)
+            const double z = unit_->Position()[2];
+            lifted = lifted || z > -0.05;
+            if (lifted && s.queued > 0 && z < -0.05 && s.converterPermille == 0)
                 ++cutsWithSpindleStopped;
             std::this_thread::sleep_for(300us);
         }

@@ -86,12 +86,24 @@ TEST_F(CycleTest, OutputsFollowTheMCodes)
         return unit_->State().outputs;
     };
     EXPECT_EQ(outputsAfter({S(10000), M(3), M(8), M(7)}), 0xF2);  // spindle, coolant, air blow
-    EXPECT_EQ(outputsAfter({M(9)}), 0xFE);                        // coolant and air blow off
-    EXPECT_EQ(outputsAfter({M(7), M(9)}), 0xF6);                  // coolant was off: the air blow stays on
-    EXPECT_EQ(outputsAfter({M(14), M(70)}), 0xFC);                // dialect codes: air blow off, laser on
-    EXPECT_EQ(outputsAfter({G0(1, 1, 0)}), 0xFE);                 // a rapid switches the laser off
-    EXPECT_EQ(outputsAfter({M(5)}), 0xFF);
-    EXPECT_EQ(ExecutedStartingWith("7V").size(), 2u);  // spindle speed, then 0 to stop
+    EXPECT_EQ(outputsAfter({S(10000), M(3), M(8), M(7), M(9)}), 0xFE);  // coolant and air blow off
+    EXPECT_EQ(outputsAfter({M(7), M(9)}), 0xF7);                  // coolant was off: the air blow stays on
+    EXPECT_EQ(outputsAfter({M(7), M(14), M(70)}), 0xFD);          // dialect codes: air blow off, laser on
+    EXPECT_EQ(outputsAfter({M(70), G0(1, 1, 0)}), 0xFF);          // a rapid switches the laser off
+    EXPECT_EQ(outputsAfter({S(10000), M(3), M(5)}), 0xFF);
+    EXPECT_EQ(ExecutedStartingWith("7V").back(), "7V0") << "the converter ends at 0";
+}
+
+// What a run left on does not stay on for the next one: every start switches the outputs
+// off and the converter to 0, whatever the station recorded.
+TEST_F(CycleTest, EveryStartSwitchesOffWhatTheLastRunLeftOn)
+{
+    Connect();
+    Run(Program({S(10000), M(3), M(8)}));
+    ASSERT_EQ(unit_->State().outputs, 0xFA);
+    Run(Program({G0(1, 1, 0)}));
+    EXPECT_EQ(unit_->State().outputs, 0xFF);
+    EXPECT_EQ(ExecutedStartingWith("7V").back(), "7V0");
 }
 
 TEST_F(CycleTest, WithoutPacketsTheSameVectorsReachTheUnit)

@@ -13,6 +13,7 @@
 #include "cycle_sim.h"
 #include "link/connection.h"
 #include "link/serial_port.h"
+#include "machine/station_session.h"
 #include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "machine/job_journal.h"
@@ -68,10 +69,7 @@ protected:
         server_ = std::make_unique<sim::PtyServer>(*unit_, sim::PtyServerOptions{ComLinkPath(dir_.string(), 1), 0});
         ASSERT_TRUE(server_->Ok());
         ASSERT_TRUE(KpxConnect(false));
-        OsyInt counts;
-        ASSERT_TRUE(ReadMachinePosition(counts));
-        CountPos = counts;
-        LastAbs = NewAbs = OldAbs = counts;
+        ASSERT_TRUE(ReadStartPosition());
     }
 
     std::string file_;
@@ -94,13 +92,17 @@ TEST_F(ResumeTest, JobResumedAfterTheLineWentDeadMakesEveryCutWithTheSpindleOn)
     Reconnect();
     ASSERT_TRUE(ResumeRefusals(journal, true).empty());
     const std::size_t from = ResumeRecord(*program_, journal.RecordDone, 2);
-    // Whatever moves below the part's top does so with the spindle on.
+    // Whatever moves below the part's top does so with the spindle on, once the tool was lifted
+    // out of it: the connection stopped the spindle, and the tool leaves its cut straight up.
     std::atomic<bool> watching{true};
     std::atomic<int> cutsWithSpindleOff{0};
     std::thread watcher([&] {
+        bool lifted = false;
         while (watching) {
             const sim::UnitState s = unit_->State();
-            if (s.queued > 0 && unit_->Position()[2] < -10.0 - 0.05 && (s.outputs & 1) != 0)
+            const double z = unit_->Position()[2];
+            lifted = lifted || z > -10.0;
+            if (lifted && s.queued > 0 && z < -10.0 - 0.05 && (s.outputs & 1) != 0)
                 ++cutsWithSpindleOff;
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }

@@ -1,0 +1,151 @@
+#include "machine/safe_stop.h"
+
+#include <string>
+
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "link/commands.h"
+#include "link/transport.h"
+#include "machine/clock.h"
+#include "machine/machine_supervisor.h"
+#include "machine/motion_layer.h"
+
+namespace mivora {
+namespace {
+
+constexpr uint8_t kMotionBit = 0x40;  // "SR6": a motion is in progress
+constexpr uint8_t kOutputBits = 0x0F;  // spindle, laser, coolant, air blow; a set bit is off
+constexpr int kPollMs = 10;
+
+enum class Motion { Moving, Still, Unknown };
+
+Motion ReadMotion(char ipAdr)
+{
+    CommFailure = false;
+    uint8_t sr6 = 0;
+    if (!ReadMotionRegister(ipAdr, sr6))
+        return Motion::Unknown;
+    return (sr6 & kMotionBit) ? Motion::Moving : Motion::Still;
+}
+
+bool SendStop(char ipAdr)
+{
+    CommFailure = false;
+    return SendCmd(std::string(1, ipAdr) + "H") == kCmdDone;
+}
+
+// "H" until the unit takes it, for at most `ms`.
+bool StopUntilAnswered(char ipAdr, int ms)
+{
+    const double until = NowMs() + ms;
+    for (;;) {
+        if (SendStop(ipAdr))
+            return true;
+        if (NowMs() >= until)
+            return false;
+        SleepMs(kPollMs);
+    }
+}
+
+// After "H" the unit holds the rest of its path (its "SR6" still reports the motion until
+// "D" drops it): the axes stand once two position reads agree.
+bool AwaitStop(MotionLayer& m, double until)
+{
+    OsyInt previous{};
+    bool first = true;
+    for (;;) {
+        CommFailure = false;
+        OsyInt counts;
+        if (ReadCounter(m.TH_CntAdr, counts) == PositionRead::kRead) {
+            if (!first && counts == previous)
+                return true;
+            previous = counts;
+            first = false;
+        }
+        if (NowMs() >= until)
+            return false;
+        SleepMs(kPollMs);
+    }
+}
+
+// With the path dropped, "SR6" must show no motion.
+bool AwaitStandstill(char ipAdr, double until)
+{
+    for (;;) {
+        if (ReadMotion(ipAdr) == Motion::Still)
+            return true;
+        if (NowMs() >= until)
+            return false;
+        SleepMs(kPollMs);
+    }
+}
+
+void SwitchOutputsOff(MotionLayer& m, bool dwell)
+{
+    const bool spindleWasOn = RStatus.SpindleActive || m.TH_Vreteno.LastDir != 5;
+    m.TH_Port0 = uint8_t(m.TH_Port0 | kOutputBits);
+    WriteOutputs(m.TH_IpAdr, m.TH_Port0);
+    if (m.TH_FrekvAdr != 'N')
+        SendSpindleSpeed(m.TH_FrekvAdr, 0, m.TH_Vreteno.MaxOtacky);
+    for (std::atomic<bool>* active : {&RStatus.SpindleActive, &RStatus.LaserActive, &RStatus.CoolantActive,
+                                      &RStatus.AirBlowActive})
+        *active = false;
+    m.TH_Vreteno.LastDir = 5;
+    m.TH_Vreteno.OnTime = 0;
+    m.TH_Chlazeni.OnTime = m.TH_Ofuk.OnTime = m.TH_Laser.OnTime = 0;
+    TLog::Sys("Sys:Outputs off, converter 0");
+    if (dwell && spindleWasOn && m.TH_Vreteno.StopDwell > 0)
+        SleepMs(int(m.TH_Vreteno.StopDwell * 1000));
+}
+
+SafeEnd Alarm(MotionLayer& m, std::string_view why, SafeEnd end)
+{
+    SendStop(m.TH_IpAdr);
+    CommFailure = true;
+    TLog::Sys(std::string("Err:Standstill not confirmed (") + std::string(why) + ")");
+    Supervisor().RaiseAlarm(end == SafeEnd::NoLink ? "jednotka KPX neodpovídá" : "stroj se nepodařilo zastavit");
+    return end;
+}
+
+}  // namespace
+
+int LinkStopRetryMs()
+{
+    return 5 * (RGlob.ErrAtempts + 1) * RGlob.TimeLimitCmd;
+}
+
+SafeEnd MakeSafe(MotionLayer& m, std::string_view why, const SafeStopOptions& options)
+{
+    const bool failedBefore = CommFailure;
+    TLog::Sys(std::string("Sys:Make safe (") + std::string(why) + ")");
+    SetPacketMode(false);  // nothing of ours may still wait to go out
+    Motion motion = ReadMotion(m.TH_IpAdr);
+    if (motion == Motion::Unknown && options.linkRetryMs > 0) {
+        // A dead line: the stop is repeated until the unit answers.
+        if (StopUntilAnswered(m.TH_IpAdr, options.linkRetryMs))
+            motion = Motion::Moving;  // stopped, standstill still to be read
+    }
+    if (motion == Motion::Unknown)
+        return Alarm(m, why, SafeEnd::NoLink);
+    const double until = NowMs() + options.standstillMs;
+    if (motion == Motion::Moving || options.stop) {
+        if (!SendStop(m.TH_IpAdr))
+            return Alarm(m, why, SafeEnd::NoLink);
+        if (!AwaitStop(m, until))
+            return Alarm(m, why, SafeEnd::StillMoving);
+    }
+    CommFailure = false;
+    if (m.Ip("D") != kCmdDone)
+        return Alarm(m, why, SafeEnd::NoLink);
+    if (!AwaitStandstill(m.TH_IpAdr, until))
+        return Alarm(m, why, SafeEnd::StillMoving);
+    SwitchOutputsOff(m, options.spindleDwell);
+    m.CtiPolohu();
+    if (CommFailure)
+        return Alarm(m, why, SafeEnd::NoLink);
+    m.TH_LastAbs = m.TH_NewAbs = m.TH_OldAbs = m.TH_CountPos;
+    CommFailure = failedBefore;
+    return SafeEnd::Standing;
+}
+
+}  // namespace mivora
