@@ -27,6 +27,18 @@ std::string Axis(int axis)
     return std::string(1, kAxisLetter[axis]);
 }
 
+// While the unit moves on its own the thread reads the counter now and then, so that the
+// window's position lines follow the axis; false when the link failed.
+bool FollowPosition(MotionLayer& m)
+{
+    const double now = NowMs();
+    if (now <= m.TH_LastTimePos + m.TH_PosInterval)
+        return true;
+    m.TH_LastTimePos = now;
+    m.CtiPolohuJednou();
+    return !CommFailure;
+}
+
 }  // namespace
 
 TRefMachTh::TRefMachTh(UiBridge& bridge) : MotionLayer(bridge)
@@ -154,6 +166,8 @@ TRefMachTh::Wait TRefMachTh::WaitForSwitch()
         SleepMs(kPollMs);
         if (StopPending())
             return Wait::Stopped;
+        if (!FollowPosition(*this))
+            return Wait::CommError;
         uint8_t sr6 = 0;
         if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6))
             return Wait::CommError;
@@ -291,6 +305,10 @@ bool TRefMachTh::WaitWhileMoving(int axis, Result& result)
         SleepMs(kPollMs);
         if (StopPending()) {
             result = Stopped(axis, "Err:Ref.retract HALTED", true);
+            return false;
+        }
+        if (!FollowPosition(*this)) {
+            result = Result::CommError;
             return false;
         }
         uint8_t sr6 = 0;

@@ -36,6 +36,11 @@ bool TRefMachDialog::Running() const
     return Supervisor().Holds(MachineJob::Referencing);
 }
 
+bool TRefMachDialog::InBackground() const
+{
+    return background_ && Running();
+}
+
 void TRefMachDialog::FormShow()
 {
     TLog::Sys("Sys:RefDg Open");
@@ -100,7 +105,7 @@ void TRefMachDialog::TimerTick()
     if (AllReferenced(false) && !ParkPlanned && !Parking && RefIdle) {
         view_.State = "- reference dokončeny -";
         view_.StateColour = kArgbGreen;
-        if (RGlob.AutoClose && autoClose_.Tick()) {
+        if (!background_ && RGlob.AutoClose && autoClose_.Tick()) {
             ClosePanel("Sys:RefDg Close (auto)");
             return;
         }
@@ -113,6 +118,12 @@ void TRefMachDialog::TimerTick()
         shown_[a] = code;
     }
     bridge_.RefreshIndicators();
+    // In the background the timer follows the thread to its end and no further: the last
+    // tick has drawn the final codes and the indicators.
+    if (background_ && !running) {
+        background_ = false;
+        view_.TimerOn = false;
+    }
 }
 
 void TRefMachDialog::DrawAxis(int axis, int32_t code)
@@ -194,6 +205,20 @@ void TRefMachDialog::SbtnRepeatClick()
 void TRefMachDialog::SbtnBackgroundClick()
 {
     ClosePanel("Sys:RefDg Close");
+    // Nobody else watches the thread: its result must still reach the Ref indicator.
+    background_ = Running();
+    view_.TimerOn = background_;
+}
+
+void TRefMachDialog::StopInBackground()
+{
+    if (!InBackground())
+        return;
+    background_ = false;
+    TLog::Sys("Sys:RefDg Open");
+    OpenPanel(kRefDialogPanel);
+    view_.TimerOn = true;
+    SbtnCancelClick();
 }
 
 void TRefMachDialog::JoinFinishedThread()

@@ -53,6 +53,12 @@ public:
     void SbtnRepeatClick();
     // "Na pozadí": the dialog closes, the referencing goes on.
     void SbtnBackgroundClick();
+    // The main window's "Konec" while the referencing runs in the background: the dialog
+    // opens again and stops it as its own Cancel does, so the operator sees it end.
+    void StopInBackground();
+
+    // "Na pozadí" closed the dialog and its referencing still runs.
+    bool InBackground() const;
 
     // Starts a referencing thread unless one runs already.
     void StartRefMach();
@@ -70,6 +76,7 @@ private:
     UiBridge& bridge_;
     std::array<int32_t, 3> shown_{};  // RefAxisShown
     AutoCloseCounter autoClose_;
+    bool background_ = false;  // closed by "Na pozadí"; the timer follows the thread
     std::unique_ptr<TRefMachTh> thread_;
 };
 

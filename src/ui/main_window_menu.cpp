@@ -186,6 +186,12 @@ void TMain::SbtnCfgClick()
 void TMain::SbtnExitClick()
 {
     TLog::Sys("Usr:Menu end");
+    // The window cannot end over a moving machine: "Konec" ends the referencing first, and
+    // the operator sees it end before deciding again.
+    if (StopBackgroundReferencing(this)) {
+        RefreshIndicators();
+        return;
+    }
     MsgCloseMain = true;
     if (ShowMsgDialog(main_text::kExitQuestion, TMsgType::mtSeriousQuestion, main_text::kExitHelp) == kMsgOk)
         close();

@@ -34,6 +34,9 @@ QWidget* CreateViewButtons(QWidget* parent, QWidget* view);
 // --- machine dialogs ---
 // Referencing, jog and sensor dialogs (the sensor dialog is not modal).
 void ExecReferencingDialog(QWidget* parent);
+// A referencing left running in the background is stopped in its dialog, shown modally
+// again; false when none runs.
+bool StopBackgroundReferencing(QWidget* parent);
 void ExecJogDialog(QWidget* parent);
 void ShowSensorDialog(QWidget* parent, int type);
 

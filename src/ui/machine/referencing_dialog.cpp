@@ -119,6 +119,18 @@ void ReferencingDialog::Run()
     MachineDialogBridge().SetIntTimer(true);
 }
 
+bool ReferencingDialog::StopInBackground()
+{
+    if (!model_.InBackground())
+        return false;
+    MachineDialogBridge().SetIntTimer(false);
+    model_.StopInBackground();
+    Draw();
+    exec();
+    MachineDialogBridge().SetIntTimer(true);
+    return true;
+}
+
 void ReferencingDialog::Tick()
 {
     ++animPhase_;
@@ -166,7 +178,8 @@ void ReferencingDialog::Draw()
     SetTextColour(state_, view.StateColour);
     repeat_->setEnabled(view.RepeatEnabled);
     ok_->setEnabled(view.OkEnabled);
-    SetTimer(view.TimerOn && view.Open);
+    // The timer goes on while the referencing runs in the background.
+    SetTimer(view.TimerOn);
     if (!view.Open && isVisible())
         accept();
 }
@@ -175,6 +188,11 @@ void ReferencingDialog::Draw()
 void ExecReferencingDialog(QWidget* parent)
 {
     StationDialog<ReferencingDialog>(parent).Run();
+}
+
+bool StopBackgroundReferencing(QWidget* parent)
+{
+    return StationDialog<ReferencingDialog>(parent).StopInBackground();
 }
 
 }  // namespace mivora::ui

@@ -20,6 +20,9 @@ public:
 
     // Shows the dialog modally and starts a referencing; returns when it is closed.
     void Run();
+    // Shows the dialog modally again over its referencing left in the background and stops
+    // it; false (nothing shown) when none runs there.
+    bool StopInBackground();
     TRefMachDialog& Model() { return model_; }
 
 protected:
