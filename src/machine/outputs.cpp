@@ -42,6 +42,11 @@ std::string DwellLabel(double seconds)
 
 }  // namespace
 
+bool StartVretena(uint8_t dir, int32_t otacky, bool spindleActive)
+{
+    return dir == kSpindleOn && otacky > 0 && !spindleActive;
+}
+
 bool AktivniVstup(uint16_t inputs, uint16_t enable, uint16_t polarita)
 {
     return (uint16_t(~(inputs ^ polarita)) & enable) != 0;
@@ -228,7 +233,7 @@ bool MotionLayer::VretenoSpeed(uint8_t dir, bool dwell)
         v.LastDir = dir;
         return true;
     }
-    const bool start = dir == kSpindleOn && v.LastDir == kSpindleOff && !RStatus.SpindleActive;
+    const bool start = StartVretena(dir, v.Otacky, RStatus.SpindleActive);
     const bool stop = dir == kSpindleOff && (v.LastDir == 3 || v.LastDir == 4);
     if (start)
         TLog::Sys("Sys:Output=SpindleCW ON Start");
