@@ -9,6 +9,7 @@
 #include "link/commands.h"
 #include "link/transport.h"
 #include "machine/clock.h"
+#include "machine/unit_reads.h"
 
 namespace mivora {
 
@@ -85,7 +86,9 @@ bool TestOutputSwitch(const OutputKind& kind, bool on)
 
 uint16_t MotionLayer::CtiVstupy()
 {
-    return ReadInputWord(TH_CntAdr);
+    // Inputs that could not be read are taken as released: a failed read never stops a
+    // dwell or answers a button.
+    return ReadInputs(TH_CntAdr).value_or(InputsAtRest(TH_IntrPolarita));
 }
 
 bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
