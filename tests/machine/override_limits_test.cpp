@@ -68,11 +68,11 @@ TEST_F(OverrideLimits, FeedTimesOverrideStaysWithinTheMachine)
         double in, out;
         bool changed;
     } const cases[] = {
-        {2.0, 100000, 40, 25, true},  // 50 mm/s, the fastest axis
-        {2.0, 100000, 20, 20, false},
-        {2.0, 8000, 15, 10, true},   // 8000 steps/s on Z's 400 steps/mm
-        {0.5, 100000, 80, 50, true},  // below 100 %: the feed itself, as before
-        {1.0, 100000, 50, 50, false},
+        {2.0, 100000, 40, 25, true},   // 50 mm/s, the fastest axis
+        {2.0, 100000, 20, 20, false},  // runs at 40: within
+        {2.0, 8000, 15, 10, true},     // 8000 steps/s on Z's 400 steps/mm
+        {0.5, 100000, 80, 50, true},   // below 100 %: the feed itself, as before
+        {1.0, 100000, 50, 50, false},  // at the limit
     };
     for (const Case& c : cases) {
         m.TH_MulPosuv = c.mul;
