@@ -11,6 +11,7 @@
 #include "machine/clock.h"
 #include "machine/estimate.h"
 #include "machine/measurement_state.h"
+#include "machine/outputs.h"
 #include "machine/record_kinds.h"
 #include "machine/safe_stop.h"
 #include "machine/tool_change.h"
@@ -307,10 +308,15 @@ bool TCycleTh::SlovoF()
 void TCycleTh::SlovoS()
 {
     TH_OrigOtacky = RoundHalfEven(Radek.XYZ.x);
+    const int32_t otacky = RoundHalfEven(TH_MulOtacky * TH_OrigOtacky);
     // A speed of 0 never leaves a spindle turning: it stops it at standstill, as M5 does,
     // and only M3 starts it again.
-    if (RStatus.SpindleActive && RoundHalfEven(TH_MulOtacky * TH_OrigOtacky) == 0)
+    if (RStatus.SpindleActive && otacky == 0)
         Prepni([this] { return VretenoSpeed(5, true); });
+    // After M3 at speed 0 this speed starts the spindle: as M3 does, at standstill, and a
+    // start dwell cut short is an interruption.
+    else if (StartVretena(TH_Vreteno.LastDir, otacky, RStatus.SpindleActive))
+        Prepni([this] { return VretenoSpeed(3, true); });
     else
         VretenoSpeed(TH_Vreteno.LastDir, true);
 }

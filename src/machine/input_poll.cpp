@@ -1,9 +1,11 @@
 #include "machine/input_poll.h"
 #include "machine/machine_supervisor.h"
 
+#include <optional>
+
 #include "core/event_log.h"
 #include "core/machine_state.h"
-#include "link/commands.h"
+#include "machine/unit_reads.h"
 #include "nc/program_store.h"
 
 namespace mivora {
@@ -48,12 +50,14 @@ InputPollStep TInputPoll::Tick()
     if (Supervisor().Busy())
         return step;
 
-    const uint16_t inputs = ReadInputWord(CntAdr);
-    if (CommFailure) {
-        // A failed read while the Start input is held ends the wait without a start.
+    const std::optional<uint16_t> read = ReadInputs(CntAdr);
+    if (!read) {
+        // Nothing is known of the inputs: no press, and a held Start ends its wait
+        // without a start.
         waitRelease_ = false;
         return step;
     }
+    const uint16_t inputs = *read;
     const uint8_t status = IntrStatusOf(inputs, IntrEnable, IntrPolarita);
     // A tool change sets the byte to 1 behind the poll's back: that too must be redrawn.
     const bool changed = status != RStatus.IntrStatus || status != RStatus.IntrStatusShown;

@@ -278,9 +278,12 @@ int32_t MotionLayer::RychlostV(const OsyInt& from, const OsyInt& to, double spee
     double t = l / m;
     OsyInt limit = MmNaKroky(TH_VMax);
     const double lim[3] = {double(limit.x), double(limit.y), double(limit.z)};
+    // The unit multiplies a feed's V by the override: above 100 % the axes run faster
+    // than V says, and the limits hold for that. Rapids run at 100 %.
+    const double factor = rapid ? 1.0 : std::max(TH_MulPosuv, 1.0);
     for (int a = 0; a < 3; ++a)
-        if (d[a] / t > lim[a])
-            t = d[a] / lim[a];
+        if (d[a] * factor / t > lim[a])
+            t = d[a] * factor / lim[a];
     int32_t V = RoundHalfEven(l / t);
     if (!rapid) {
         // The unit multiplies V by the override; the bounds hold for the product.
@@ -292,23 +295,41 @@ int32_t MotionLayer::RychlostV(const OsyInt& from, const OsyInt& to, double spee
     return V;
 }
 
-bool MotionLayer::OmezPosuv(double& feed) const
+namespace {
+
+// The machine's limits of a speed (mm/s): the fastest axis, the lowest speed and the
+// unit's step rates on every axis. True when `speed` was changed.
+bool OmezNaStroj(const MotionLayer& m, double& speed)
 {
     bool changed = false;
     auto set = [&](double value) {
-        feed = value;
+        speed = value;
         changed = true;
     };
-    double vmax = std::max({TH_VMax.x, TH_VMax.y, TH_VMax.z});
-    if (feed > vmax)
+    double vmax = std::max({m.TH_VMax.x, m.TH_VMax.y, m.TH_VMax.z});
+    if (speed > vmax)
         set(vmax);
-    if (feed < TH_Vmin)
-        set(TH_Vmin);
-    for (float kr : {TH_KrNaMm.x, TH_KrNaMm.y, TH_KrNaMm.z})
-        if (feed * kr > TH_MaxPulsu)
-            set(TH_MaxPulsu / double(kr));
-    if (feed * TH_MinKrNaMm < TH_MinPulsu)
-        set(TH_MinPulsu / TH_MinKrNaMm);
+    if (speed < m.TH_Vmin)
+        set(m.TH_Vmin);
+    for (float kr : {m.TH_KrNaMm.x, m.TH_KrNaMm.y, m.TH_KrNaMm.z})
+        if (speed * kr > m.TH_MaxPulsu)
+            set(m.TH_MaxPulsu / double(kr));
+    if (speed * m.TH_MinKrNaMm < m.TH_MinPulsu)
+        set(m.TH_MinPulsu / m.TH_MinKrNaMm);
+    return changed;
+}
+
+}  // namespace
+
+bool MotionLayer::OmezPosuv(double& feed) const
+{
+    bool changed = OmezNaStroj(*this, feed);
+    // Above 100 % the unit runs the feed times the override: that speed too stays within.
+    double running = feed * TH_MulPosuv;
+    if (TH_MulPosuv > 1 && OmezNaStroj(*this, running)) {
+        feed = running / TH_MulPosuv;
+        changed = true;
+    }
     return changed;
 }
 
@@ -372,6 +393,7 @@ void MotionLayer::NastavKorekciPosuvu(double mul)
 {
     TH_MulPosuv = mul;
     TH_Posuv = TH_OrigPosuv;
+    OmezPosuv(TH_Posuv);  // an F lowered for a higher override may run faster now
     // In rapid mode the unit runs at 100 %; the factor is sent when feed mode is armed.
     if (!TH_RychloposuvAktivni && Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
         return;
@@ -384,7 +406,7 @@ void MotionLayer::PosuvPlus()
 {
     double f = TH_MulPosuv + TH_ZmenaPosuvu / 100;
     double probe = f * TH_OrigPosuv;
-    if (f < 9.999999 && !OmezPosuv(probe))
+    if (f < 9.999999 && !OmezNaStroj(*this, probe))
         NastavKorekciPosuvu(std::min(f, 9.99));
 }
 

@@ -9,6 +9,7 @@
 #include "link/commands.h"
 #include "link/transport.h"
 #include "machine/clock.h"
+#include "machine/unit_reads.h"
 
 namespace mivora {
 
@@ -41,6 +42,11 @@ std::string DwellLabel(double seconds)
 }
 
 }  // namespace
+
+bool StartVretena(uint8_t dir, int32_t otacky, bool spindleActive)
+{
+    return dir == kSpindleOn && otacky > 0 && !spindleActive;
+}
 
 bool AktivniVstup(uint16_t inputs, uint16_t enable, uint16_t polarita)
 {
@@ -80,7 +86,9 @@ bool TestOutputSwitch(const OutputKind& kind, bool on)
 
 uint16_t MotionLayer::CtiVstupy()
 {
-    return ReadInputWord(TH_CntAdr);
+    // Inputs that could not be read are taken as released: a failed read never stops a
+    // dwell or answers a button.
+    return ReadInputs(TH_CntAdr).value_or(InputsAtRest(TH_IntrPolarita));
 }
 
 bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
@@ -228,7 +236,7 @@ bool MotionLayer::VretenoSpeed(uint8_t dir, bool dwell)
         v.LastDir = dir;
         return true;
     }
-    const bool start = dir == kSpindleOn && v.LastDir == kSpindleOff && !RStatus.SpindleActive;
+    const bool start = StartVretena(dir, v.Otacky, RStatus.SpindleActive);
     const bool stop = dir == kSpindleOff && (v.LastDir == 3 || v.LastDir == 4);
     if (start)
         TLog::Sys("Sys:Output=SpindleCW ON Start");

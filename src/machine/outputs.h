@@ -33,6 +33,11 @@ bool TestOutputSwitch(const OutputKind& kind, bool on);
 // `onTimeDays` (0: not on) and it is now `nowDays`.
 int32_t ZbytekProdlevy(double startDwell, double onTimeDays, double nowDays);
 
+// A switch in direction `dir` at the speed `otacky` is a start: the spindle is asked to
+// turn at a speed above 0 and does not turn yet. That holds too after M3 given at speed 0,
+// which only asked for it: the speed that follows starts it.
+bool StartVretena(uint8_t dir, int32_t otacky, bool spindleActive);
+
 // True when some armed input is at its active level: enable bit set and the input's
 // state equal to its polarity bit.
 bool AktivniVstup(uint16_t inputs, uint16_t enable, uint16_t polarita);

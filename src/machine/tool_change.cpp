@@ -39,8 +39,13 @@ bool Move(TCycleTh& c)
     }
 }
 
+// Every rapid sequence of the change begins with the lift: the unit runs it at 100 %
+// whatever override the cut left, and the next cut arms feed mode and its override again.
 bool Lift(TCycleTh& c)
 {
+    c.TH_RychloposuvAktivni = true;
+    if (c.Ip("XM100") != kCmdDone)
+        return false;
     c.TH_NewAbs = c.TH_LastAbs;
     c.TH_NewAbs.z = 0;  // the top of the Z travel
     return Move(c);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/event_log.h"
+#include "core/machine_state.h"
+#include "machine/motion_layer.h"
+#include "setup_sim.h"
+
 namespace mivora {
 namespace {
 
@@ -34,3 +39,68 @@ INSTANTIATE_TEST_SUITE_P(Inputs, IntrStatusTest,
 
 }  // namespace
 }  // namespace mivora
+
+namespace mivora::test {
+namespace {
+
+// A read of the inputs that fails (here: another thread holds the line, as the jog
+// dialog's spindle thread does while it switches) knows nothing about the inputs. With
+// the default wiring (every input active low) a failed read taken for the word 0 would be
+// every input pressed: a phantom Start, or a dwell cut short by a Stop nobody pressed.
+class FailedInputReadTest : public SetupSimTest {
+protected:
+    void SetUp() override
+    {
+        SetupSimTest::SetUp();
+        Connect();
+        RGlob.InputStart = true;
+        RGlob.InStartNum = sim::UnitOptions{}.startInput;
+        IntrEnable = 1 << sim::UnitOptions{}.stopInput;
+        IntrPolarita = 0;
+    }
+    void TearDown() override
+    {
+        ExchangeBusy = false;
+        SetupSimTest::TearDown();
+    }
+};
+
+TEST_F(FailedInputReadTest, IsNoStartPress)
+{
+    TInputPoll poll;
+    ASSERT_EQ(RStatus.KpxStatus, 2);
+    EXPECT_FALSE(poll.Tick().startCycle);
+    ExchangeBusy = true;
+    EXPECT_FALSE(poll.Tick().startCycle);
+    EXPECT_FALSE(poll.WaitingForRelease());
+    ExchangeBusy = false;
+    EXPECT_FALSE(poll.Tick().startCycle);
+    EXPECT_EQ(LogLines("Err:Input read failed").size(), 1u);
+
+    // A real press and release still starts.
+    unit_->Press(sim::UnitOptions{}.startInput);
+    EXPECT_FALSE(poll.Tick().startCycle);
+    EXPECT_TRUE(poll.WaitingForRelease());
+    unit_->Release(sim::UnitOptions{}.startInput);
+    EXPECT_TRUE(poll.Tick().startCycle);
+}
+
+TEST_F(FailedInputReadTest, DoesNotCutADwellShort)
+{
+    MotionLayer m{bridge_};
+    m.CopyFromGlobals();
+    EXPECT_EQ(m.CtiVstupy(), 0x7FFF);  // read as they are: nothing pressed
+    ExchangeBusy = true;
+    EXPECT_TRUE(m.CekejProdlevu(30, true));
+    ExchangeBusy = false;
+    EXPECT_TRUE(LogLines("Usr:Dwell interupt").empty());
+    EXPECT_EQ(LogLines("Err:Input read failed").size(), 1u);
+
+    // The Stop button still cuts it short.
+    unit_->Press(sim::UnitOptions{}.stopInput);
+    EXPECT_FALSE(m.CekejProdlevu(1000, true));
+    unit_->Release(sim::UnitOptions{}.stopInput);
+}
+
+}  // namespace
+}  // namespace mivora::test
