@@ -1,6 +1,7 @@
 #include "machine/measurement_dialog.h"
 
 #include "core/conversions.h"
+#include "core/event.h"
 #include "core/event_log.h"
 #include "core/format.h"
 #include "core/machine_state.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr int32_t kSensorDialogPanel = 26;
 constexpr int kAskHelpIndex = 13;
 constexpr int kMeasurementThread = 5;  // its entry in ThreadRun
+constexpr uint8_t kMeasureAgain = 4;    // the tool-change panel's answer "measure"
 
 std::string Trimmed3(double v)
 {
@@ -32,7 +34,13 @@ TSenzorDialog::~TSenzorDialog() = default;
 
 bool TSenzorDialog::Running() const
 {
-    return thread_ && !thread_->Finished();
+    return (thread_ && !thread_->Finished()) || ToolChangeMeasuring;
+}
+
+bool TSenzorDialog::MayMeasure() const
+{
+    // Beside a running program only its tool change may ask for a measurement.
+    return !Running() && (!CycleRunning || ToolChangeOwnsSensor);
 }
 
 void TSenzorDialog::SenzorSelect(int type)
@@ -43,7 +51,8 @@ void TSenzorDialog::SenzorSelect(int type)
 void TSenzorDialog::FormShow()
 {
     TLog::Sys("Sys:SenzDg Open");
-    OpenPanel(kSensorDialogPanel);
+    if (!view_.Open)  // shown again for the next measurement of a tool change
+        OpenPanel(kSensorDialogPanel);
     autoClose_.Start();
     SenzQuit = false;
     SenzorMeaResult.Store(FyzickaPoloha);
@@ -120,7 +129,7 @@ void TSenzorDialog::TimerTick()
     if (thread_ && thread_->Finished())
         Finish();
     const bool running = Running();
-    view_.RepeatEnabled = !running;
+    view_.RepeatEnabled = MayMeasure();
     view_.OkEnabled = !running;
 
     StopCause cause{MeaUserStop, IntrSoftware, IntrInputs, RGlob.InputStop, RGlob.InStopNum, &IntrName};
@@ -192,9 +201,15 @@ void TSenzorDialog::SbtnCancelClick()
 
 void TSenzorDialog::SbtnRepeatClick()
 {
-    if (Running())
+    if (!MayMeasure())
         return;
     TLog::Sys("Usr:Repeat (btn)");
+    if (ToolChangeOwnsSensor) {
+        // The tool change measures again itself, as after its panel's sensor button.
+        IntrDecision = kMeasureAgain;
+        IntrDecisionEvent.Set();
+        return;
+    }
     StartMereni();
 }
 

@@ -97,10 +97,16 @@ bool MeasureTool(TCycleTh& c, bool automatic)
 
     // Only one of the two threads moves the machine: the motion state travels with it.
     c.HandBack();
+    ToolChangeMeasuring = true;
     c.TH_Bridge.ShowSensorDialog(2);
     MeasureEvent.Wait();
     MeasureEvent.Reset();
     c.TakeBack();
+    // Panel answers given while the tool was measured answer nothing asked since: the
+    // panel that follows waits for its own.
+    IntrDecisionEvent.Reset();
+    IntrDecision = 0;
+    ToolChangeMeasuring = false;
     c.CtiPolohu();
     if (CommFailure)
         return false;
@@ -230,6 +236,7 @@ void Change(TCycleTh& c)
 void RucniVymena(TCycleTh& c)
 {
     c.TH_VymenaAktivni = true;
+    ToolChangeOwnsSensor = true;
     IntrDecisionEvent.Reset();
     MeasureEvent.Reset();
     RStatus.IntrStatus = 1;
@@ -238,6 +245,7 @@ void RucniVymena(TCycleTh& c)
     c.TH_Bridge.VymenaStart();
     Change(c);
     c.TH_VymenaAktivni = false;
+    ToolChangeOwnsSensor = false;
     MotionActive = true;
     c.TH_Vymena.PrvniNastroj = false;
     TLog::Sys("Sys:Rucni vymena End");

@@ -1,19 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "core/event_log.h"
 #include "core/machine_state.h"
-#include "core/message_port.h"
-#include "cycle_sim.h"
-#include "machine/interruption.h"
-#include "machine/measurement_dialog.h"
 #include "machine/tool_sections.h"
-#include "support/tool_change_settings.h"
+#include "tool_change_sim.h"
 
 // A measured tool moves the work origin Z: the rest of the program is held to the
 // machine's travel in the new origin before the operator may go on with it.
@@ -74,72 +66,7 @@ TEST(ToolSectionsTravel, TheRestFromAToolChangeIsHeldToTravelInTheGivenOrigin)
 
 // --- On the simulated machine ---
 
-struct RecordedMessages : MsgPresenter {
-    std::mutex mutex;
-    std::vector<std::string> texts;
-    uint8_t ShowMsg(const MsgRequest& r) override
-    {
-        std::lock_guard lock(mutex);
-        texts.push_back(r.Text);
-        return kMsgOk;
-    }
-    void ShowPlain(const std::string&) override {}
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard lock(mutex);
-        return texts;
-    }
-};
-
-class ToolChangeTravelTest : public CycleSimTest {
-protected:
-    void SetUp() override
-    {
-        CycleSimTest::SetUp();
-        UseFixedSensorAndToolPlaces(true);
-        RGlob.RefBodGlob = {10.0f, 10.0f, -10.0f};
-        Connect([](sim::UnitOptions& o) {
-            o.counterAtPosition = true;
-            o.start = {60.0, 60.0, -5.0};
-        });
-        messages_ = std::make_shared<RecordedMessages>();
-        SetMsgPresenter(messages_);
-        sensor_ = std::make_unique<TSenzorDialog>(bridge_);
-        bridge_.AnswerTo("ShowSensorDialog", [this](const UiCall& call) {
-            sensor_->SenzorSelect(std::stoi(call.Args.at(0)));
-            sensor_->FormShow();
-            return 0;
-        });
-    }
-    void TearDown() override
-    {
-        CycleSimTest::TearDown();
-        SetMsgPresenter(nullptr);
-        sensor_.reset();
-    }
-
-    // Each panel: the tool in the spindle from then on (`lengths`, by panel) and the answer.
-    void Operator(std::vector<double> lengths, std::vector<int> choices)
-    {
-        bridge_.AnswerTo("VymenaMidStart", [this, lengths, choices](const UiCall&) {
-            const size_t n = panels_++;
-            if (n < lengths.size())
-                unit_->SetToolLength(lengths[n]);
-            const int choice = n < choices.size() ? choices[n] : 2;
-            if (choice == 1)
-                SbtnContClick();
-            if (choice == 2)
-                SbtnEndClick();
-            if (choice == 4)
-                SbtnPevSenzClick();
-            return 0;
-        });
-    }
-
-    std::shared_ptr<RecordedMessages> messages_;
-    std::unique_ptr<TSenzorDialog> sensor_;
-    std::atomic<size_t> panels_{0};
-};
+using ToolChangeTravelTest = ToolChangeSimTest;
 
 // The second tool measured automatically would take the rest of the program out of the
 // travel: the panel comes back with the reason, and the operator ends the job. Nothing of
@@ -159,11 +86,8 @@ TEST_F(ToolChangeTravelTest, ContinueIsRefusedWhileTheRestWouldLeaveTravel)
                                         G0(15, 5, -5), G1Z(-8), G1Z(-32), G0(15, 5, 2)});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Connect([](sim::UnitOptions& o) { o.start = {60.0, 60.0, -5.0}; });
-        TLog::Reset();
-        bridge_.Clear();
-        messages_->texts.clear();
-        panels_ = 0;
+        FreshUnit();
+        messages_->Clear();
         Operator({0.0, c.second}, {1, 1, 2});
         Run(program);
         EXPECT_EQ(panels_, 3u);  // T1, T2 refused, T2 ended
@@ -179,8 +103,7 @@ TEST_F(ToolChangeTravelTest, ContinueIsRefusedWhileTheRestWouldLeaveTravel)
     }
 }
 
-// A tool that keeps the rest within travel is taken as before: with an origin above the top
-// it is still only reported.
+// A measured tool that keeps the rest within travel goes on as before.
 TEST_F(ToolChangeTravelTest, ARestWithinTravelGoesOn)
 {
     Operator({0.0, 4.0}, {1, 1});
