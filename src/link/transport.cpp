@@ -159,7 +159,7 @@ bool TakeExchange()
     using Clock = std::chrono::steady_clock;
     // The connection clears ExchangeBusy behind the turns' back: it is looked at again now and then.
     constexpr auto kLookAgain = std::chrono::milliseconds(5);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(TimingStore().Load().exchangeWaitLimit);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(TimingStore().Load().exchangeWait);
     ExchangeTurns& t = Turns();
     std::unique_lock lock(t.mutex);
     const uint64_t me = t.next++;

@@ -39,7 +39,7 @@ struct LinkTiming {
     int packetErrorPause = 5;     // after a packet reply other than 0
     int packetRetryPause = 10;    // before a packet is repaired or sent again
     int checkSumModeLimit = 200;  // each reply of the checksum-mode switch
-    int exchangeWaitLimit = 5000; // a caller's wait for another caller's exchange to end
+    int exchangeWait = 5000;      // a caller's wait for another caller's exchange to end
 };
 void SetLinkTiming(const LinkTiming& timing);
 LinkTiming CurrentLinkTiming();

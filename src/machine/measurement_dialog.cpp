@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kSensorDialogPanel = 26;
 constexpr int kAskHelpIndex = 13;
 constexpr int kMeasurementThread = 5;  // its entry in ThreadRun
-constexpr uint8_t kMeasureAgain = 4;    // the tool-change panel's answer "measure"
+constexpr uint8_t kMeasureAgain = 4;   // the tool-change panel's answer "measure"
 
 std::string Trimmed3(double v)
 {

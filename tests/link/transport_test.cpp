@@ -212,7 +212,7 @@ TEST_F(LinkTest, ACallerThatGetsNoTurnFailsWithoutTouchingTheExchange)
     test::ScriptedPeer& peer = ServeScript([](const std::string&) { return std::string("0"); });
     OpenLink();
     LinkTiming timing = CurrentLinkTiming();
-    timing.exchangeWaitLimit = 20;
+    timing.exchangeWait = 20;
     SetLinkTiming(timing);
     ExchangeBusy = true;  // another thread is in the middle of a command
     LastReply.Store("theirs");
