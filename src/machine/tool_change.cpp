@@ -152,8 +152,8 @@ bool RestWithinTravel(const TCycleTh& c)
     const std::string line = std::to_string(breach.record + 1);
     const int a = static_cast<int>(breach.axis);
     const auto coord = [](float v) { return TrimBlanks(FormatCoord3(v)); };
-    const float lo = a == 0 ? travel.lo.x : a == 1 ? travel.lo.y : travel.lo.z;
-    const float hi = a == 0 ? travel.hi.x : a == 1 ? travel.hi.y : travel.hi.z;
+    const float lo = AxisOf(travel.lo, a);
+    const float hi = AxisOf(travel.hi, a);
     TLog::Sys("Err:Tool out of travel " + axis + " (record " + line + ")");
     ShowMsgDialog("S tímto nástrojem by program vyjel mimo pracovní prostor stroje:\r\nosa " + axis + " na řádku " +
                       line + " programu by dojela na " + coord(breach.machine) + " (rozsah " + coord(lo) + " až " +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "machine/axis_access.h"
 #include "machine/record_kinds.h"
 #include "nc/arc_sweep.h"
 #include "nc/program_analysis.h"
@@ -10,28 +11,19 @@
 namespace mivora {
 namespace {
 
-float& At(Osy& p, int a)
-{
-    return a == 0 ? p.x : a == 1 ? p.y : p.z;
-}
-float At(const Osy& p, int a)
-{
-    return a == 0 ? p.x : a == 1 ? p.y : p.z;
-}
-
 // The extremes of one section as its records reach them.
 void Enter(ToolSection& s, const Osy& p, std::size_t record)
 {
     for (int a = 0; a < 3; ++a) {
-        const float v = At(p, a);
+        const float v = AxisOf(p, a);
         if (!IsGiven(v))
             continue;
-        if (!s.known[a] || v < At(s.lo, a)) {
-            At(s.lo, a) = v;
+        if (!s.known[a] || v < AxisOf(s.lo, a)) {
+            AxisOf(s.lo, a) = v;
             s.loRecord[a] = record;
         }
-        if (!s.known[a] || v > At(s.hi, a)) {
-            At(s.hi, a) = v;
+        if (!s.known[a] || v > AxisOf(s.hi, a)) {
+            AxisOf(s.hi, a) = v;
             s.hiRecord[a] = record;
         }
         s.known[a] = true;
@@ -116,11 +108,11 @@ TravelBreach RestLeavesTravel(const std::vector<ToolSection>& sections, std::siz
             Osy corner = travel.lo;
             for (int a = 0; a < 3; ++a)
                 if (s.known[a])
-                    At(corner, a) = At(low ? s.lo : s.hi, a) + At(origin, a);
+                    AxisOf(corner, a) = AxisOf(low ? s.lo : s.hi, a) + AxisOf(origin, a);
             const TravelAxis axis = OutsideTravel(travel, corner, {kSlack, kSlack, kSlack});
             if (axis != TravelAxis::None) {
                 const int a = static_cast<int>(axis);
-                return {axis, (low ? s.loRecord : s.hiRecord)[a], At(corner, a)};
+                return {axis, (low ? s.loRecord : s.hiRecord)[a], AxisOf(corner, a)};
             }
         }
     }
