@@ -1,7 +1,11 @@
 #include "link/transport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -129,6 +133,64 @@ bool LineGoneFailure()
                       TMsgType::mtError, 0);
     }
     return true;
+}
+
+namespace {
+
+// Callers waiting for the exchange, first come first served: a thread that sends command
+// after command cannot keep another one out.
+struct ExchangeTurns {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<uint64_t> waiting;
+    uint64_t next = 0;
+};
+
+ExchangeTurns& Turns()
+{
+    static ExchangeTurns turns;
+    return turns;
+}
+
+}  // namespace
+
+bool TakeExchange()
+{
+    using Clock = std::chrono::steady_clock;
+    // The connection clears ExchangeBusy behind the turns' back: it is looked at again now and then.
+    constexpr auto kLookAgain = std::chrono::milliseconds(5);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(TimingStore().Load().exchangeWait);
+    ExchangeTurns& t = Turns();
+    std::unique_lock lock(t.mutex);
+    const uint64_t me = t.next++;
+    t.waiting.push_back(me);
+    for (;;) {
+        if (t.waiting.front() == me && !ExchangeBusy.exchange(true)) {
+            t.waiting.pop_front();
+            t.changed.notify_all();
+            return true;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline)
+            break;
+        t.changed.wait_until(lock, std::min(deadline, now + kLookAgain));
+    }
+    t.waiting.erase(std::find(t.waiting.begin(), t.waiting.end(), me));
+    t.changed.notify_all();
+    lock.unlock();
+    CommFailure = true;
+    Log("Err:Com busy: command not sent");
+    return false;
+}
+
+void GiveExchange()
+{
+    ExchangeTurns& t = Turns();
+    {
+        std::lock_guard lock(t.mutex);
+        ExchangeBusy = false;
+    }
+    t.changed.notify_all();
 }
 
 LinkConfig Config()

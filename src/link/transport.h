@@ -16,8 +16,9 @@
 // core/machine_state.h behind: LastReply (the reply, status first, checksum removed),
 // ReplyFlag (the reply signalled an interruption), CommFailure (the command finally
 // failed; the caller stops what it does). One exchange runs at a time: a caller that
-// meets another thread's exchange gets kNoReply at once and the shared state is left
-// alone. Nothing is sent unless LinkReady is set.
+// meets another thread's exchange waits for its turn, so two callers never interleave on
+// the line. One that gets no turn within the wait limit gets kNoReply with CommFailure
+// set, never a command done. Nothing is sent unless LinkReady is set.
 
 namespace mivora {
 
@@ -38,6 +39,7 @@ struct LinkTiming {
     int packetErrorPause = 5;     // after a packet reply other than 0
     int packetRetryPause = 10;    // before a packet is repaired or sent again
     int checkSumModeLimit = 200;  // each reply of the checksum-mode switch
+    int exchangeWait = 5000;      // a caller's wait for another caller's exchange to end
 };
 void SetLinkTiming(const LinkTiming& timing);
 LinkTiming CurrentLinkTiming();

@@ -52,15 +52,21 @@ bool LinkReadLine(const LinkConfig& c, int timeLimitMs, std::string& line);
 void SleepMs(int ms);
 void Log(std::string_view event);
 
-// Holds ExchangeBusy for one command (with its repeats) or one packet: taken by one
-// atomic test-and-set, released on every way out.
+// ExchangeBusy for one caller at a time, in the order the callers came: a caller waits
+// while another one's exchange runs. One that gets no turn within the wait limit
+// (LinkTiming) has failed: CommFailure is set and the failure logged.
+bool TakeExchange();
+void GiveExchange();
+
+// Holds ExchangeBusy for one command (with its repeats) or one packet, released on every
+// way out. False when the caller got no turn (it has failed).
 class ExchangeGuard {
 public:
-    ExchangeGuard() : held_(!ExchangeBusy.exchange(true)) {}
+    ExchangeGuard() : held_(TakeExchange()) {}
     ~ExchangeGuard()
     {
         if (held_)
-            ExchangeBusy.store(false);
+            GiveExchange();
     }
     ExchangeGuard(const ExchangeGuard&) = delete;
     ExchangeGuard& operator=(const ExchangeGuard&) = delete;

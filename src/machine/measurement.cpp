@@ -9,6 +9,7 @@
 #include "core/event_log.h"
 #include "core/format.h"
 #include "core/machine_state.h"
+#include "core/ui_bridge.h"
 #include "link/commands.h"
 #include "link/transport.h"
 #include "machine/clock.h"
@@ -125,12 +126,27 @@ void TsenzorTH::Execute()
         SenzorMereniOk = ok;
         TLog::Sys(ok ? "Sys:Mea" + Name() + " OK" : "Err:Mea" + Name() + " FAILED");
         Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100)));  // the feed override again
-        CtiPolohu();
-        Supervisor().SetMoving(false);
     }
-    TH_OldAbs = TH_LastAbs;
-    HandBack();
+    HandBackAtStandstill();
+    Supervisor().SetMoving(false);
     TLog::Sys("dbg:Thread.Mea End");
+}
+
+void TsenzorTH::HandBackAtStandstill()
+{
+    // A stopped move brakes on past the last position read during it: the next thread
+    // starts its moves from where the machine stands, never from where it was last seen.
+    const bool failed = CommFailure;
+    CtiPolohu();  // reads until two reads agree
+    if (CommFailure) {
+        TLog::Sys("Err:Mea" + Name() + " position unknown");
+        RStatus.RefStatus = 0;
+        TH_Bridge.SetRefStatusHint("Poloha stroje není známa: proveďte reference");
+        TH_Bridge.RefreshIndicators();
+    }
+    CommFailure = CommFailure || failed;
+    TH_LastAbs = TH_NewAbs = TH_OldAbs = TH_CountPos;
+    HandBack();
 }
 
 bool TsenzorTH::fMoveToStart()

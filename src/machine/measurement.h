@@ -60,6 +60,9 @@ private:
     enum class Next { Button, Contact, Return, End };
 
     void Execute();
+    // Every end: waits for standstill, reads where the machine stands and hands that back;
+    // a position that cannot be read leaves the machine unreferenced.
+    void HandBackAtStandstill();
     bool fMoveToStart();
     // The measurement; true when it succeeded.
     bool fMereni();

@@ -1,6 +1,8 @@
 #include "machine/measurement_dialog.h"
+#include "machine/machine_supervisor.h"
 
 #include "core/conversions.h"
+#include "core/event.h"
 #include "core/event_log.h"
 #include "core/format.h"
 #include "core/machine_state.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int32_t kSensorDialogPanel = 26;
 constexpr int kAskHelpIndex = 13;
+constexpr uint8_t kMeasureAgain = 4;  // the tool-change panel's answer "measure"
 
 std::string Trimmed3(double v)
 {
@@ -31,7 +34,13 @@ TSenzorDialog::~TSenzorDialog() = default;
 
 bool TSenzorDialog::Running() const
 {
-    return thread_ && !thread_->Finished();
+    return (thread_ && !thread_->Finished()) || ToolChangeMeasuring;
+}
+
+bool TSenzorDialog::MayMeasure() const
+{
+    // Beside a running program only its tool change may ask for a measurement.
+    return !Running() && (!Supervisor().CycleActive() || ToolChangeOwnsSensor);
 }
 
 void TSenzorDialog::SenzorSelect(int type)
@@ -42,7 +51,8 @@ void TSenzorDialog::SenzorSelect(int type)
 void TSenzorDialog::FormShow()
 {
     TLog::Sys("Sys:SenzDg Open");
-    OpenPanel(kSensorDialogPanel);
+    if (!view_.Open)  // shown again for the next measurement of a tool change
+        OpenPanel(kSensorDialogPanel);
     autoClose_.Start();
     SenzQuit = false;
     SenzorMeaResult.Store(FyzickaPoloha);
@@ -119,7 +129,7 @@ void TSenzorDialog::TimerTick()
     if (thread_ && thread_->Finished())
         Finish();
     const bool running = Running();
-    view_.RepeatEnabled = !running;
+    view_.RepeatEnabled = MayMeasure();
     view_.OkEnabled = !running;
 
     StopCause cause{MeaUserStop, IntrSoftware, IntrInputs, RGlob.InputStop, RGlob.InStopNum, &IntrName};
@@ -191,9 +201,15 @@ void TSenzorDialog::SbtnCancelClick()
 
 void TSenzorDialog::SbtnRepeatClick()
 {
-    if (Running())
+    if (!MayMeasure())
         return;
     TLog::Sys("Usr:Repeat (btn)");
+    if (ToolChangeOwnsSensor) {
+        // The tool change measures again itself, as after its panel's sensor button.
+        IntrDecision = kMeasureAgain;
+        IntrDecisionEvent.Set();
+        return;
+    }
     StartMereni();
 }
 

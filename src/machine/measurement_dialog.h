@@ -52,7 +52,8 @@ public:
     void SbtnCancelClick() override;
     void SbtnRepeatClick();
     int SenzorType() const { return type_; }
-    // True while the measurement thread exists.
+    // True while the measurement thread exists, or a tool change has not yet taken the
+    // machine back from its measurement.
     bool Running() const;
     // The dialog was opened over the jog dialog (whose origin label shows a taken result).
     bool OpenedFromJog() const { return savedPanel_ == 2; }
@@ -66,6 +67,9 @@ private:
     void TakeOverResult();
     // The last measurement succeeded and its result may be taken over.
     bool Measured() const;
+    // "Opakovat" may measure: nothing measures now and no program runs, or the program's
+    // tool change waits and measures again itself.
+    bool MayMeasure() const;
 
     UiBridge& bridge_;
     int type_ = 1;

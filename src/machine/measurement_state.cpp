@@ -14,6 +14,8 @@ std::atomic<bool> SenzButtonLamp{false};
 std::atomic<bool> SenzMeasureLamp{false};
 std::atomic<bool> SenzorMereniOk{false};
 Snapshot<Osy> SenzorMeaResult;
+std::atomic<bool> ToolChangeOwnsSensor{false};
+std::atomic<bool> ToolChangeMeasuring{false};
 
 void ResetMeasurementState()
 {
@@ -25,6 +27,8 @@ void ResetMeasurementState()
     SenzMeasureLamp = false;
     SenzorMereniOk = false;
     SenzorMeaResult.Store(Osy{});
+    ToolChangeOwnsSensor = false;
+    ToolChangeMeasuring = false;
 }
 
 namespace {

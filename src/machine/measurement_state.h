@@ -52,6 +52,12 @@ extern std::atomic<bool> SenzMeasureLamp;
 extern std::atomic<bool> SenzorMereniOk;
 extern Snapshot<Osy> SenzorMeaResult;
 
+// A running program's tool change owns the fixed-sensor measurement: a repeat is asked of
+// it, so that the cycle's thread measures again and no second thread moves the machine.
+extern std::atomic<bool> ToolChangeOwnsSensor;
+// From the tool change handing the machine to the measurement until it has taken it back.
+extern std::atomic<bool> ToolChangeMeasuring;
+
 void ResetMeasurementState();
 
 struct ColouredText {

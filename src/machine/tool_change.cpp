@@ -1,8 +1,10 @@
 #include "machine/tool_change.h"
 #include "machine/machine_supervisor.h"
 
+#include "core/conversions.h"
 #include "core/event.h"
 #include "core/event_log.h"
+#include "core/format.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "core/ui_bridge.h"
@@ -10,6 +12,8 @@
 #include "machine/axis_access.h"
 #include "machine/cycle.h"
 #include "machine/measurement_state.h"
+#include "machine/tool_sections.h"
+#include "machine/travel.h"
 
 // The manual tool change: lift, drive to the tool's change position, let the operator
 // swap the tool and continue, end, or have the new tool measured on the fixed sensor.
@@ -99,10 +103,16 @@ bool MeasureTool(TCycleTh& c, bool automatic)
 
     // Only one of the two threads moves the machine: the motion state travels with it.
     c.HandBack();
+    ToolChangeMeasuring = true;
     c.TH_Bridge.ShowSensorDialog(2);
     MeasureEvent.Wait();
     MeasureEvent.Reset();
     c.TakeBack();
+    // Panel answers given while the tool was measured answer nothing asked since: the
+    // panel that follows waits for its own.
+    IntrDecisionEvent.Reset();
+    IntrDecision = 0;
+    ToolChangeMeasuring = false;
     c.CtiPolohu();
     if (CommFailure)
         return false;
@@ -134,6 +144,30 @@ void WarnIfTooLong(const TCycleTh& c)
         TMsgType::mtError, 0);
 }
 
+// A measured tool has moved the origin Z: the rest of the program, from this change on,
+// must still lie within the machine's travel. Otherwise the operator is told where it
+// would leave it, and changes or measures the tool again, or ends the job.
+bool RestWithinTravel(const TCycleTh& c)
+{
+    const Travel travel = MachineTravel(Limity);
+    const TravelBreach breach =
+        RestLeavesTravel(ToolSectionsOf(c.TH_Program), c.TH_PosledniRadek, c.TH_RefBodGlob, travel, c.TH_Tablayer);
+    if (breach.axis == TravelAxis::None)
+        return true;
+    const std::string axis = TravelAxisName(breach.axis);
+    const std::string line = std::to_string(breach.record + 1);
+    const int a = static_cast<int>(breach.axis);
+    const auto coord = [](float v) { return TrimBlanks(FormatCoord3(v)); };
+    const float lo = AxisOf(travel.lo, a);
+    const float hi = AxisOf(travel.hi, a);
+    TLog::Sys("Err:Tool out of travel " + axis + " (record " + line + ")");
+    ShowMsgDialog("S tímto nástrojem by program vyjel mimo pracovní prostor stroje:\r\nosa " + axis + " na řádku " +
+                      line + " programu by dojela na " + coord(breach.machine) + " (rozsah " + coord(lo) + " až " +
+                      coord(hi) + ").\r\n\r\nVyměňte nebo znovu změřte nástroj, nebo obrábění ukončete.",
+                  TMsgType::mtError, 0);
+    return false;
+}
+
 void ContinueProgram(TCycleTh& c)
 {
     c.Cnt("MU");
@@ -153,6 +187,7 @@ void Change(TCycleTh& c)
 
     const bool sensor = c.TH_PevnySens.Use;
     bool automatic = false;
+    bool measured = false;  // the origin Z may have moved
     for (;;) {
         c.CtiPolohu();
         if (CommFailure)
@@ -166,8 +201,11 @@ void Change(TCycleTh& c)
         uint8_t choice = automatic ? kMeasure : IntrDecision.load();
         if (choice == kContinue) {
             TLog::Sys("Usr:Cont");
-            if (!(sensor && c.TH_PevnySens.AutoMea))
+            if (!(sensor && c.TH_PevnySens.AutoMea)) {
+                if (measured && !RestWithinTravel(c))
+                    continue;
                 return ContinueProgram(c);
+            }
             automatic = true;
             choice = kMeasure;
         }
@@ -187,8 +225,12 @@ void Change(TCycleTh& c)
             automatic = false;  // a failed measurement asks the operator again
             continue;
         }
-        if (c.TH_PevnySens.AutoMea)
-            return ContinueProgram(c);
+        measured = true;
+        if (c.TH_PevnySens.AutoMea) {
+            if (RestWithinTravel(c))
+                return ContinueProgram(c);
+            automatic = false;  // refused: the operator decides on the panel
+        }
         if (CommFailure || !Lift(c))
             return;
         WarnIfTooLong(c);
@@ -200,6 +242,7 @@ void Change(TCycleTh& c)
 void RucniVymena(TCycleTh& c)
 {
     c.TH_VymenaAktivni = true;
+    ToolChangeOwnsSensor = true;
     IntrDecisionEvent.Reset();
     MeasureEvent.Reset();
     RStatus.IntrStatus = 1;
@@ -209,6 +252,7 @@ void RucniVymena(TCycleTh& c)
     c.TH_Bridge.VymenaStart();
     Change(c);
     c.TH_VymenaAktivni = false;
+    ToolChangeOwnsSensor = false;
     Supervisor().SetMoving(true);
     c.TH_Vymena.PrvniNastroj = false;
     TLog::Sys("Sys:Rucni vymena End");

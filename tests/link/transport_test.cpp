@@ -205,14 +205,30 @@ TEST_F(LinkTest, NothingIsSentWhileTheLinkIsNotReady)
     EXPECT_EQ(LastReply.Load(), "kept");
 }
 
-TEST_F(LinkTest, ASecondCallerIsRefusedAtOnceWithoutTouchingTheExchange)
+// A caller that gets no turn while another thread's exchange goes on has failed: it is
+// told so (a vector is never taken as sent), and the other exchange is left alone.
+TEST_F(LinkTest, ACallerThatGetsNoTurnFailsWithoutTouchingTheExchange)
 {
     test::ScriptedPeer& peer = ServeScript([](const std::string&) { return std::string("0"); });
     OpenLink();
+    LinkTiming timing = CurrentLinkTiming();
+    timing.exchangeWait = 20;
+    SetLinkTiming(timing);
     ExchangeBusy = true;  // another thread is in the middle of a command
     LastReply.Store("theirs");
-    EXPECT_EQ(SendCmd("0B100"), 17);
-    EXPECT_EQ(SendQueued("0B100"), 17);
+    for (const char* cmd : {"0B100", "0L100,0,0"}) {
+        CommFailure = false;
+        EXPECT_EQ(SendCmd(cmd), 17);
+        EXPECT_TRUE(CommFailure);
+        CommFailure = false;
+        EXPECT_EQ(SendQueued(cmd), 17);
+        EXPECT_TRUE(CommFailure);
+    }
+    CommFailure = false;
+    OsyInt counts;
+    EXPECT_FALSE(ReadMachinePosition(counts));
+    EXPECT_TRUE(CommFailure);
+    EXPECT_EQ(test::LogLines("Err:Com busy").size(), 5u);
     EXPECT_EQ(LastReply.Load(), "theirs");
     EXPECT_TRUE(peer.Raw().empty());
     ExchangeBusy = false;

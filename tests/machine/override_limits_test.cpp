@@ -119,7 +119,7 @@ TEST_F(ToolChangeOverrideTest, RapidsRunAtHundredPercentAndTheCutAfterAtTheOverr
     ASSERT_TRUE(Start(Program({G0(0, 0, 0), F(10), G1(150, 0, 0), T(2), G1(160, 0, 0)})));
     ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > 30; }));
     SbtnFeedOvrPlusClick();
-    ASSERT_TRUE(TickUntil({}, [] { return !FeedOverrideUp; }));
+    ASSERT_TRUE(TickUntil({}, [] { return !Requests().Pending(OperatorRequest::FeedUp); }));
     WaitEnd();
 
     EXPECT_EQ(bridge_.Count("VymenaMidStart"), 1u);

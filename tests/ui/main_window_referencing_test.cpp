@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/machine_state.h"
+#include "machine/machine_supervisor.h"
 #include "gui_test_util.h"
 #include "machine/referencing_state.h"
 #include "main_window_fixture.h"
@@ -23,7 +24,7 @@ namespace color = ui::indicator_color;
 
 bool ReferencingEnded()
 {
-    return RefIdle && !ThreadRun[0];
+    return RefIdle && !Supervisor().Holds(MachineJob::Referencing);
 }
 
 class MainWindowReferencingTest : public MainWindowTest {
@@ -32,7 +33,7 @@ protected:
     {
         // A failed check may leave the referencing running: the window cannot close over it.
         if (!ReferencingEnded()) {
-            StopRequest = true;
+            PostStop();
             QTest::qWaitFor(ReferencingEnded, 20000);
         }
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
@@ -77,7 +78,7 @@ protected:
                 sent = true;
             }
             if (dialog->isVisible()) {
-                StopRequest = true;
+                PostStop();
                 QTest::qWaitFor(ReferencingEnded, 20000);
                 dialog->done(QDialog::Rejected);
             }
@@ -85,7 +86,7 @@ protected:
         QTest::mouseClick(Button("SbtnMachRef"), Qt::LeftButton);
         ASSERT_TRUE(sent) << "the dialog went to the background";
         ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
-        ASSERT_TRUE(ThreadRun[0]) << "the referencing goes on";
+        ASSERT_TRUE(Supervisor().Holds(MachineJob::Referencing)) << "the referencing goes on";
     }
 
     std::string McsText(const char* axis) const
