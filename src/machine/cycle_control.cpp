@@ -205,6 +205,7 @@ std::unique_ptr<JobJournal> BeginJournal(const std::string& file, JobState& stat
     state.Program = file;
     if (!ProgramIdentity(file, state.ProgramSize, state.ProgramTime, state.ProgramHash))
         return nullptr;
+    state.Unit = RGlob.IpIdKpx;
     state.Origin = RGlob.RefBodGlob;
     state.Position = FyzickaPoloha;
     auto journal = std::make_unique<JobJournal>(JournalPath(RGlob.ProgramDir));
@@ -258,6 +259,18 @@ bool SbtnRunClick(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, c
 bool StartResume(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const JobState& journal, std::size_t from)
 {
     TLog::Sys("Usr:Resume " + journal.Program + " at record " + std::to_string(from + 1));
+    // The journal's origin Z holds for its own tool only: another tool would cut at the depth
+    // of the difference in their lengths.
+    if (const int32_t tool = ResumeTool(*program, RGlob.TabLayer, from); tool != journal.Tool) {
+        const std::string record = std::to_string(from + 1);
+        TLog::Sys("Err:Resume record " + record + " is cut by T" + std::to_string(tool) + ", the job's tool is T" +
+                  std::to_string(journal.Tool));
+        ShowMsgDialog("Záznam " + record + " obrábí nástroj T" + std::to_string(tool) +
+                          ", úloha se zastavila s nástrojem T" + std::to_string(journal.Tool) +
+                          ".\r\nNavázat lze jen v úseku nástroje T" + std::to_string(journal.Tool) + ".",
+                      TMsgType::mtError, 0);
+        return false;
+    }
     return Start(bridge, std::move(program), journal.Program, journal, from);
 }
 

@@ -3,6 +3,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "machine/cycle.h"
+#include "machine/record_kinds.h"
 
 namespace mivora {
 namespace {
@@ -43,6 +44,14 @@ bool TCycleTh::Navazani(std::size_t from, const ResumeModal& modal)
     RychloposuvZaznam();
     if (CommFailure || !CekejNaStani())
         return false;
+
+    // A resume at the change of the journal's tool runs that change itself, then the section
+    // from its full rapid: the tool before it has no business here.
+    if (from < TH_Program->size()) {
+        const RGcodeLine& first = (*TH_Program)[from];
+        if (IsToolChangeRecord(first) && TH_Tablayer[first.Code].Use)
+            return true;
+    }
 
     if (modal.Tool != 0) {
         // The program's own change record, so the operator reads the tool's comment too.
