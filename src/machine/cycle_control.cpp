@@ -15,6 +15,7 @@
 #include "machine/cycle.h"
 #include "machine/estimate.h"
 #include "machine/resume_plan.h"
+#include "machine/station.h"
 #include "nc/gcode_config.h"
 #include "nc/program_store.h"
 
@@ -125,14 +126,30 @@ void ReportStop(const TCycleTh& c)
         ShowMsgDialog("Obrábění bylo ukončeno obsluhou.\r\n" + report, TMsgType::mtInfo, 0);
 }
 
+// A resume: where it starts, the program's state there, and the station's own work origin,
+// which gives way to the journal's for the resumed run only.
+struct Resume {
+    std::size_t from = kNoResume;
+    ResumeModal modal;
+    Osy stationOrigin;
+};
+
+// The journal's origin in place of the station's (or back), with the travel checked again for
+// it: the start check and the limits indicator judge the origin the program runs with.
+void UseOrigin(const Osy& origin)
+{
+    RGlob.RefBodGlob = origin;
+    WorkSpaceCheck();
+}
+
 void RunCycle(UiBridge& bridge, std::unique_ptr<TCycleTh> cycle, std::chrono::steady_clock::time_point start,
-              std::unique_ptr<JobJournal> journal, std::size_t resumeFrom, ResumeModal modal)
+              std::unique_ptr<JobJournal> journal, Resume resume)
 {
     cycle->TH_Journal = journal.get();
-    if (resumeFrom == kNoResume)
+    if (resume.from == kNoResume)
         cycle->Execute();
     else
-        cycle->ExecuteFrom(resumeFrom, modal);
+        cycle->ExecuteFrom(resume.from, resume.modal);
     if (journal) {
         if (cycle->TH_Konec == TCycleTh::Konec::Dokonceno)
             journal->Finish();
@@ -149,6 +166,8 @@ void RunCycle(UiBridge& bridge, std::unique_ptr<TCycleTh> cycle, std::chrono::st
     summary.poloha = cycle->TH_FyzickaPoloha;
     const std::size_t record = cycle->TH_PosledniRadek;
     cycle.reset();
+    if (resume.from != kNoResume)
+        UseOrigin(resume.stationOrigin);
     {
         std::lock_guard lock(Slot().mutex);
         Slot().summary = summary;
@@ -219,16 +238,19 @@ bool Start(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const st
     TLog::Sys("Usr:Menu cycle start");
     if (MachineThreadRuns())
         return false;  // the start button is hidden then; an input's start press is ignored
+    Resume resume{resumeFrom, {}, RGlob.RefBodGlob};
+    if (resumeFrom != kNoResume)
+        UseOrigin(job.Origin);
     if (!MachineLock()) {
+        if (resumeFrom != kNoResume)
+            UseOrigin(resume.stationOrigin);
         DoneCycle(bridge);
         return false;
     }
     WaitCycleEnd();  // the previous cycle's thread, long finished, is joined here
     PrepareSharedState();
-    ResumeModal modal;
     if (resumeFrom != kNoResume) {
-        modal = ModalStateBefore(*program, Config, RGlob.TabLayer, resumeFrom);
-        RGlob.RefBodGlob = job.Origin;
+        resume.modal = ModalStateBefore(*program, Config, RGlob.TabLayer, resumeFrom);
         // A tool measured before is measured again: the origin Z moves by its change in length.
         RVymenaNastroje& v = RGlob.Vymena;
         v.PrvniNastroj = false;
@@ -245,7 +267,7 @@ bool Start(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const st
     cycle->TH_Job = job;
     std::lock_guard lock(Slot().mutex);
     Slot().thread = std::thread(RunCycle, std::ref(bridge), std::move(cycle), std::chrono::steady_clock::now(),
-                                std::move(journal), resumeFrom, modal);
+                                std::move(journal), resume);
     return true;
 }
 
