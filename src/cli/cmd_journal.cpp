@@ -31,6 +31,7 @@ int RunJournal(const CommandLine&)
             break;
     }
     std::printf("Program    %s\n", s.Program.c_str());
+    std::printf("Jednotka   %s\n", s.Unit.empty() ? "neuvedena" : s.Unit.c_str());
     std::printf("Spuštěn    %s\n", s.Started.c_str());
     std::printf("Zapsáno    %s\n", s.Updated.c_str());
     std::printf("Záznam     %llu hotovo, %llu odesláno\n", static_cast<unsigned long long>(s.RecordDone),

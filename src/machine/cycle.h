@@ -79,6 +79,8 @@ private:
     // The journal after record i: at most every few hundred ms, and at every tool change.
     void Zapis(std::size_t i, bool now);
     bool Navazani(std::size_t from, const ResumeModal& modal);
+    // The lead-in ended short: the job ends unfinished, the machine safe.
+    void NavazaniZastavena(std::size_t from);
     // Arms feed mode on the first feed or arc after rapids; false ends the record.
     bool PrepniNaPosuv();
     void Primka(std::size_t i);

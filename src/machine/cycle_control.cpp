@@ -17,6 +17,7 @@
 #include "machine/estimate.h"
 #include "machine/resume_plan.h"
 #include "machine/safe_stop.h"
+#include "machine/station.h"
 #include "nc/gcode_config.h"
 #include "nc/program_store.h"
 
@@ -132,15 +133,30 @@ void ReportStop(const TCycleTh& c)
                       c.TH_Stoji ? TMsgType::mtInfo : TMsgType::mtError, 0);
 }
 
+// A resume: where it starts, the program's state there, and the station's own work origin,
+// which gives way to the journal's for the resumed run only.
+struct Resume {
+    std::size_t from = kNoResume;
+    ResumeModal modal;
+    Osy stationOrigin;
+};
+
+// The journal's origin in place of the station's (or back), with the travel checked again for
+// it: the start check and the limits indicator judge the origin the program runs with.
+void UseOrigin(const Osy& origin)
+{
+    RGlob.RefBodGlob = origin;
+    WorkSpaceCheck();
+}
+
 void RunCycle(UiBridge& bridge, MachineLease lease, std::unique_ptr<TCycleTh> cycle,
-              std::chrono::steady_clock::time_point start, std::unique_ptr<JobJournal> journal, std::size_t resumeFrom,
-              ResumeModal modal)
+              std::chrono::steady_clock::time_point start, std::unique_ptr<JobJournal> journal, Resume resume)
 {
     cycle->TH_Journal = journal.get();
-    if (resumeFrom == kNoResume)
+    if (resume.from == kNoResume)
         cycle->Execute();
     else
-        cycle->ExecuteFrom(resumeFrom, modal);
+        cycle->ExecuteFrom(resume.from, resume.modal);
     if (journal) {
         if (cycle->TH_Konec == TCycleTh::Konec::Dokonceno)
             journal->Finish();
@@ -158,6 +174,8 @@ void RunCycle(UiBridge& bridge, MachineLease lease, std::unique_ptr<TCycleTh> cy
     summary.stoji = cycle->TH_Stoji;
     const std::size_t record = cycle->TH_PosledniRadek;
     cycle.reset();
+    if (resume.from != kNoResume)
+        UseOrigin(resume.stationOrigin);
     {
         std::lock_guard lock(Slot().mutex);
         Slot().summary = summary;
@@ -215,6 +233,7 @@ std::unique_ptr<JobJournal> BeginJournal(const std::string& file, JobState& stat
     state.Program = file;
     if (!ProgramIdentity(file, state.ProgramSize, state.ProgramTime, state.ProgramHash))
         return nullptr;
+    state.Unit = RGlob.IpIdKpx;
     state.Origin = RGlob.RefBodGlob;
     state.Position = FyzickaPoloha;
     auto journal = std::make_unique<JobJournal>(JournalPath(RGlob.ProgramDir));
@@ -233,7 +252,12 @@ bool Start(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const st
         ShowMsgDialog(busy, TMsgType::mtWarning, 0);
         return false;
     }
+    Resume resume{resumeFrom, {}, RGlob.RefBodGlob};
+    if (resumeFrom != kNoResume)
+        UseOrigin(job.Origin);
     if (!MachineLock()) {
+        if (resumeFrom != kNoResume)
+            UseOrigin(resume.stationOrigin);
         DoneCycle(bridge);
         return false;
     }
@@ -242,10 +266,8 @@ bool Start(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const st
         return false;
     WaitCycleEnd();  // the previous cycle's thread, long finished, is joined here
     PrepareSharedState();
-    ResumeModal modal;
     if (resumeFrom != kNoResume) {
-        modal = ModalStateBefore(*program, Config, RGlob.TabLayer, resumeFrom);
-        RGlob.RefBodGlob = job.Origin;
+        resume.modal = ModalStateBefore(*program, Config, RGlob.TabLayer, resumeFrom);
         // A tool measured before is measured again: the origin Z moves by its change in length.
         RVymenaNastroje& v = RGlob.Vymena;
         v.PrvniNastroj = false;
@@ -261,7 +283,7 @@ bool Start(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const st
     cycle->TH_Job = job;
     std::lock_guard lock(Slot().mutex);
     Slot().thread = std::thread(RunCycle, std::ref(bridge), std::move(lease), std::move(cycle),
-                                std::chrono::steady_clock::now(), std::move(journal), resumeFrom, modal);
+                                std::chrono::steady_clock::now(), std::move(journal), resume);
     return true;
 }
 
@@ -275,6 +297,18 @@ bool SbtnRunClick(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, c
 bool StartResume(UiBridge& bridge, std::shared_ptr<const TGcodeData> program, const JobState& journal, std::size_t from)
 {
     TLog::Sys("Usr:Resume " + journal.Program + " at record " + std::to_string(from + 1));
+    // The journal's origin Z holds for its own tool only: another tool would cut at the depth
+    // of the difference in their lengths.
+    if (const int32_t tool = ResumeTool(*program, RGlob.TabLayer, from); tool != journal.Tool) {
+        const std::string record = std::to_string(from + 1);
+        TLog::Sys("Err:Resume record " + record + " is cut by T" + std::to_string(tool) + ", the job's tool is T" +
+                  std::to_string(journal.Tool));
+        ShowMsgDialog("Záznam " + record + " obrábí nástroj T" + std::to_string(tool) +
+                          ", úloha se zastavila s nástrojem T" + std::to_string(journal.Tool) +
+                          ".\r\nNavázat lze jen v úseku nástroje T" + std::to_string(journal.Tool) + ".",
+                      TMsgType::mtError, 0);
+        return false;
+    }
     return Start(bridge, std::move(program), journal.Program, journal, from);
 }
 

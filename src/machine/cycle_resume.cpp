@@ -3,6 +3,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "machine/cycle.h"
+#include "machine/record_kinds.h"
 
 namespace mivora {
 namespace {
@@ -20,12 +21,27 @@ RGcodeLine Motion(int32_t code, const Osy& to)
 
 void TCycleTh::ExecuteFrom(std::size_t from, const ResumeModal& modal)
 {
+    TH_PosledniRadek = from;  // a job that ends in the lead-in is reported at its resume record
     SecureStart();
     if (!CommFailure)
         NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
     if (!CommFailure && Navazani(from, modal))
         ZpracujOd(from);
+    else if (!CommFailure)
+        NavazaniZastavena(from);
     Dokonci();
+}
+
+// The lead-in ended short without a failed link: a Stop (button, panel or input) cut a start
+// dwell short, or the unit refused a switch. Nothing of the job was resumed, so it stays the
+// journal's to resume again; the machine stands still with the spindle and outputs off.
+void TCycleTh::NavazaniZastavena(std::size_t from)
+{
+    const bool stopped = TH_ProdlevaPrerusena;
+    TLog::Sys("Sys:Resume stopped before record " + std::to_string(from + 1));
+    WithdrawStop();
+    TH_Konec = stopped ? Konec::Obsluhou : Konec::ChybaKomunikace;
+    SecureEnd();
 }
 
 // Order matters for the part and the tool: straight up out of the part first (the spindle as
@@ -43,6 +59,14 @@ bool TCycleTh::Navazani(std::size_t from, const ResumeModal& modal)
     RychloposuvZaznam();
     if (CommFailure || !CekejNaStani())
         return false;
+
+    // A resume at the change of the journal's tool runs that change itself, then the section
+    // from its full rapid: the tool before it has no business here.
+    if (from < TH_Program->size()) {
+        const RGcodeLine& first = (*TH_Program)[from];
+        if (IsToolChangeRecord(first) && TH_Tablayer[first.Code].Use)
+            return true;
+    }
 
     if (modal.Tool != 0) {
         // The program's own change record, so the operator reads the tool's comment too.
@@ -65,14 +89,16 @@ bool TCycleTh::Navazani(std::size_t from, const ResumeModal& modal)
         if (!SlovoF())
             return false;
     }
+    // An output reports only whether its command was taken: a dwell cut short says so apart.
+    TH_ProdlevaPrerusena = false;
     TH_OrigOtacky = modal.Spindle;
     if (modal.SpindleDir == 3 && !VretenoSpeed(3, true))
         return false;
-    if (modal.Coolant && !ChlazeniOn(true))
+    if (modal.Coolant && (!ChlazeniOn(true) || TH_ProdlevaPrerusena))
         return false;
-    if (modal.AirBlow && !OfukOn(true))
+    if (modal.AirBlow && (!OfukOn(true) || TH_ProdlevaPrerusena))
         return false;
-    if (modal.Laser && !LaserOn(true))
+    if (modal.Laser && (!LaserOn(true) || TH_ProdlevaPrerusena))
         return false;
 
     Radek = Motion(1, modal.Start);

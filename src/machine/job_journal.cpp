@@ -61,6 +61,7 @@ std::string Body(const JobState& s)
     o << "size=" << s.ProgramSize << "\n";
     o << "time=" << s.ProgramTime << "\n";
     o << "hash=" << Hex(s.ProgramHash) << "\n";
+    o << "unit=" << s.Unit << "\n";
     o << "started=" << s.Started << "\n";
     o << "updated=" << s.Updated << "\n";
     o << "origin=" << Coord(s.Origin) << "\n";
@@ -115,6 +116,8 @@ bool Field(const std::string& key, const std::string& value, JobState& s)
     }
     if (key == "hash")
         return toU64(s.ProgramHash, 16);
+    if (key == "unit")
+        return s.Unit = value, true;
     if (key == "started")
         return s.Started = value, true;
     if (key == "updated")

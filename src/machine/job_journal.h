@@ -22,6 +22,7 @@ struct JobState {
     uint64_t ProgramSize = 0;
     int64_t ProgramTime = 0;  // modification time, seconds since the epoch
     uint64_t ProgramHash = 0;
+    std::string Unit;     // the KPX unit the job ran on (RGlob.IpIdKpx); empty in older journals
     std::string Started;  // "yyyy-mm-dd hh:nn:ss" of the run's start
     std::string Updated;  // of the last write
     Osy Origin;           // work origin (RefBodGlob) of the run, origin Z as corrected by tool changes

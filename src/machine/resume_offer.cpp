@@ -35,7 +35,7 @@ ResumeOffer FindResumeOffer()
 
 std::vector<std::string> LoadedResumeRefusals(const JobState& journal)
 {
-    std::vector<std::string> refusals = ResumeRefusals(journal, RStatus.RefStatus == 2);
+    std::vector<std::string> refusals = ResumeRefusals(journal, RStatus.RefStatus == 2, RGlob.IpIdKpx);
     const std::shared_ptr<const NcProgram> loaded = LoadedProgram();
     if (RStatus.DataStatus != 2 || !loaded || loaded->FileName != journal.Program)
         refusals.push_back("Program " + journal.Program + " není načten.");

@@ -1,5 +1,7 @@
 #include "machine/resume_plan.h"
 
+#include <algorithm>
+
 #include "machine/record_kinds.h"
 
 namespace mivora {
@@ -73,18 +75,21 @@ ResumeModal ModalStateBefore(const TGcodeData& program, const RConfig& config,
 
 std::size_t ResumeRecord(const TGcodeData& program, std::size_t done, std::size_t back)
 {
-    const std::size_t k = done > back ? done - back : 0;
-    if (k >= program.size())
-        return program.size();
-    // The section of the tool in the spindle at k, and its first motion (the full rapid that
-    // gives the position): a resume inside the section needs the machine's position known.
+    if (program.size() == 0)
+        return 0;
+    // The section of the tool in the spindle at `done`: the journal's origin is that tool's.
     std::size_t section = 0;
-    for (std::size_t i = k + 1; i-- > 0;) {
+    for (std::size_t i = std::min(done, program.size() - 1) + 1; i-- > 0;) {
         if (IsToolChangeRecord(program[i])) {
             section = i;
             break;
         }
     }
+    const std::size_t k = std::max(done > back ? done - back : 0, section);
+    if (k >= program.size())
+        return program.size();
+    // A resume inside the section needs the machine's position known: its first motion (the
+    // full rapid that gives it) must come before.
     for (std::size_t i = section; i < k; ++i) {
         if (IsMotionRecord(program[i]))
             return k;
@@ -92,9 +97,22 @@ std::size_t ResumeRecord(const TGcodeData& program, std::size_t done, std::size_
     return section;  // the whole section again, with its tool change
 }
 
-std::vector<std::string> ResumeRefusals(const JobState& journal, bool referenced)
+int32_t ResumeTool(const TGcodeData& program, const IndexedArray<TLayer, 0, 64>& layers, std::size_t from)
+{
+    if (from < program.size() && IsToolChangeRecord(program[from]) && layers[program[from].Code].Use)
+        return program[from].Code;
+    return ModalStateBefore(program, RConfig{}, layers, from).Tool;
+}
+
+std::vector<std::string> ResumeRefusals(const JobState& journal, bool referenced, const std::string& unit)
 {
     std::vector<std::string> refusals;
+    // The journal's origin, tool and position are this machine's only: a journal that came with
+    // a copied program folder belongs to another. A journal without the unit cannot be told.
+    if (journal.Unit.empty())
+        refusals.push_back("Deník úlohy neuvádí jednotku KPX, úlohu nelze spojit s tímto strojem.");
+    else if (journal.Unit != unit)
+        refusals.push_back("Úloha běžela na jednotce KPX " + journal.Unit + ", připojena je jednotka " + unit + ".");
     uint64_t size = 0, hash = 0;
     int64_t time = 0;
     if (!ProgramIdentity(journal.Program, size, time, hash))

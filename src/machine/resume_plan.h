@@ -33,12 +33,18 @@ struct ResumeModal {
 ResumeModal ModalStateBefore(const TGcodeData& program, const RConfig& config,
                              const IndexedArray<TLayer, 0, 64>& layers, std::size_t k);
 
-// The record to resume at: `back` records before the first record not known to be done;
-// when no motion of the tool in the spindle came before it (its position is not known),
-// that tool's change instead, so the section runs again whole.
+// The record to resume at: `back` records before the first record not known to be done, but
+// never before the change of the tool in the spindle there (the journal's origin holds for
+// that tool only); when no motion of that tool came before it (its position is not known),
+// the tool's change instead, so the section runs again whole.
 std::size_t ResumeRecord(const TGcodeData& program, std::size_t done, std::size_t back);
 
-// Why a journal cannot be resumed: empty when it can. `referenced` is the machine's state.
-std::vector<std::string> ResumeRefusals(const JobState& journal, bool referenced);
+// The tool a resume at record `from` cuts with: the one its own change record loads, else
+// the one in the spindle before it (0: no tool change yet).
+int32_t ResumeTool(const TGcodeData& program, const IndexedArray<TLayer, 0, 64>& layers, std::size_t from);
+
+// Why a journal cannot be resumed: empty when it can. `referenced` is the machine's state,
+// `unit` the identification of the connected unit (RGlob.IpIdKpx).
+std::vector<std::string> ResumeRefusals(const JobState& journal, bool referenced, const std::string& unit);
 
 }  // namespace mivora

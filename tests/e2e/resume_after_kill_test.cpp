@@ -97,6 +97,41 @@ TEST_F(ResumeAfterKillTest, KilledRunIsResumedToItsEnd)
     }
 }
 
+// A job run with an origin of its own is resumed with that origin, also where the station's
+// origin would put the program outside the travel; the station keeps (and saves) its own.
+TEST_F(ResumeAfterKillTest, JobIsResumedWithItsOwnOriginAndTheStationKeepsItsOwn)
+{
+    const Osy station{150.0f, 20.0f, -10.0f};  // the cuts' X would reach 150 + 85 of 210 mm
+    struct KeepOrigin {
+        Osy before = RGlob.RefBodGlob;
+        ~KeepOrigin() { RGlob.RefBodGlob = before; }  // the tests after this one save the defaults
+    } keep;
+    RGlob.RefBodGlob = station;
+    ASSERT_TRUE(MachineParamSave(RGlob.CfgFileName));
+    Start("run part.nc --referenced --origin 20,20,-10");
+    ASSERT_TRUE(WaitWorking(true)) << Read(dir_ / "out.txt");
+    const auto limit = Clock::now() + 20s;
+    while (unit_->Position()[0] < 20.0 + CutX(kCuts / 2) && Clock::now() < limit)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(kill(pid_, SIGKILL), 0);
+    WaitExit(5s);
+    while (unit_->State().queued > 0 && Clock::now() < limit + 20s)
+        std::this_thread::sleep_for(10ms);
+
+    Start("--yes resume --referenced");
+    const int code = WaitExit(60s);
+    const std::string out = Read(dir_ / "out.txt");
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("výsledek: dokončeno"), std::string::npos) << out;
+    const sim::Axes end = unit_->Position();
+    EXPECT_NEAR(end[0], 30.0, 0.005);
+    EXPECT_NEAR(end[1], 30.0, 0.005);
+    EXPECT_NEAR(end[2], -10.0, 0.005);
+    RGlob.RefBodGlob = {};
+    MachineParamLoad(RGlob.CfgFileName, false);
+    EXPECT_EQ(RGlob.RefBodGlob, station) << "the job's origin was saved as the station's";
+}
+
 // A program changed since the run stopped is not resumed.
 TEST_F(ResumeAfterKillTest, ChangedProgramIsNotResumed)
 {

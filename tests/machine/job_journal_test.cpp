@@ -18,6 +18,7 @@ JobState SampleState()
     s.ProgramSize = 123456;
     s.ProgramTime = 1797500000;
     s.ProgramHash = 0x0123456789abcdefull;
+    s.Unit = "A1B2C3D4";
     s.Origin = {60.0f, 60.0f, -20.5f};
     s.Tool = 3;
     s.ToolMeasured = true;
@@ -38,6 +39,7 @@ void ExpectSame(const JobState& a, const JobState& b)
     EXPECT_EQ(a.ProgramSize, b.ProgramSize);
     EXPECT_EQ(a.ProgramTime, b.ProgramTime);
     EXPECT_EQ(a.ProgramHash, b.ProgramHash);
+    EXPECT_EQ(a.Unit, b.Unit);
     EXPECT_EQ(a.Origin, b.Origin);
     EXPECT_EQ(a.Tool, b.Tool);
     EXPECT_EQ(a.ToolMeasured, b.ToolMeasured);

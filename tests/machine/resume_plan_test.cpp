@@ -62,11 +62,29 @@ TEST(ResumePlanTest, ResumeRecordStaysInsideAKnownPosition)
         {3, 1, 2}, {3, 5, 0},  // back past the start
         {6, 0, 6},             // the second tool's first cut
         {5, 0, 4},             // at the second tool's first rapid: its change again
-        {7, 3, 4},             // stepping back crosses the tool change
+        {7, 3, 4},             // stepping back reaches the tool change
+        {7, 4, 4}, {6, 6, 4},  // and stops there: the journal's origin is the second tool's
         {8, 0, 8},             // everything done
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResumeRecord(p, c.done, c.back), c.expected) << c.done << " back " << c.back;
+}
+
+// The tool a resume point cuts with, which must be the journal's.
+TEST(ResumePlanTest, ResumeToolIsTheToolOfTheResumePointsSection)
+{
+    const TGcodeData p =
+        Program({G0(0, 0, 0), T(1), G0(0, 0, 0), G1(10, 0, -1), T(2), G0(50, 50, 0), G1Z(-2), T(3), G0(0, 0, 0)});
+    auto layers = AllLayers();
+    struct Case {
+        std::size_t from;
+        int32_t tool;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{3, 1}, Case{4, 2}, Case{6, 2}, Case{7, 3}, Case{9, 3}})
+        EXPECT_EQ(ResumeTool(p, layers, c.from), c.tool) << "from " << c.from;
+    layers[2].Use = false;  // the cycle passes over T2's section
+    for (const Case& c : {Case{4, 1}, Case{6, 1}, Case{7, 3}})
+        EXPECT_EQ(ResumeTool(p, layers, c.from), c.tool) << "from " << c.from << ", T2's layer off";
 }
 
 }  // namespace

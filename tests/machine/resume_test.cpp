@@ -89,8 +89,11 @@ TEST_F(ResumeTest, JobResumedAfterTheLineWentDeadMakesEveryCutWithTheSpindleOn)
     EXPECT_LT(journal.RecordDone, program_->size());
     ASSERT_TRUE(TickUntil({}, [&] { return unit_->State().queued == 0; }));
 
+    EXPECT_FALSE(journal.Unit.empty());
+    EXPECT_EQ(journal.Unit, RGlob.IpIdKpx) << "the journal names the unit the job ran on";
+
     Reconnect();
-    ASSERT_TRUE(ResumeRefusals(journal, true).empty());
+    ASSERT_TRUE(ResumeRefusals(journal, true, RGlob.IpIdKpx).empty());
     const std::size_t from = ResumeRecord(*program_, journal.RecordDone, 2);
     // Whatever moves below the part's top does so with the spindle on, once the tool was lifted
     // out of it: the connection stopped the spindle, and the tool leaves its cut straight up.
@@ -139,11 +142,36 @@ TEST_F(ResumeTest, ChangedProgramIsRefused)
 {
     JobState journal;
     journal.Program = file_;
+    journal.Unit = RGlob.IpIdKpx;
     ASSERT_TRUE(ProgramIdentity(file_, journal.ProgramSize, journal.ProgramTime, journal.ProgramHash));
-    EXPECT_TRUE(ResumeRefusals(journal, true).empty());
-    EXPECT_EQ(ResumeRefusals(journal, false).size(), 1u);
+    EXPECT_TRUE(ResumeRefusals(journal, true, RGlob.IpIdKpx).empty());
+    EXPECT_EQ(ResumeRefusals(journal, false, RGlob.IpIdKpx).size(), 1u);
     std::ofstream(file_, std::ios::app) << "G1 X1\n";
-    EXPECT_EQ(ResumeRefusals(journal, true).size(), 1u);
+    EXPECT_EQ(ResumeRefusals(journal, true, RGlob.IpIdKpx).size(), 1u);
+}
+
+// The journal of a job ended at its first tool change, offered on another unit (the program
+// folder copied to another station): refused, as is a journal that names no unit at all.
+TEST_F(ResumeTest, JournalIsTiedToTheUnitTheJobRanOn)
+{
+    AnswerToolChanges(false);
+    ASSERT_TRUE(SbtnRunClick(bridge_, program_, file_));
+    WaitEnd();
+    JobState journal;
+    ASSERT_EQ(ReadJournal(JournalPath(dir_), journal), JournalRead::Ok);
+    EXPECT_TRUE(ResumeRefusals(journal, true, RGlob.IpIdKpx).empty());
+
+    const std::string ranOn = RGlob.IpIdKpx;
+    Connect([](sim::UnitOptions& o) { o.identification = "F0E1D2C3"; });
+    ASSERT_EQ(RGlob.IpIdKpx, "F0E1D2C3");
+    std::vector<std::string> refusals = ResumeRefusals(journal, true, RGlob.IpIdKpx);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0], "Úloha běžela na jednotce KPX " + ranOn + ", připojena je jednotka F0E1D2C3.");
+
+    journal.Unit.clear();  // a journal of an older version
+    refusals = ResumeRefusals(journal, true, RGlob.IpIdKpx);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0], "Deník úlohy neuvádí jednotku KPX, úlohu nelze spojit s tímto strojem.");
 }
 
 }  // namespace
