@@ -87,7 +87,7 @@ Result RunCycle(sim::UnitOptions o, bool packets, std::shared_ptr<const TGcodeDa
     const CycleSummary s = WaitCycleEnd();
     Result r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.records = s.zpracovano;
+    r.records = s.processed;
     // One exchange per reply line: a single command, or a whole packet.
     std::set<int> packetsSeen;
     for (const sim::LogEntry& e : station.Unit().Log()) {
@@ -102,7 +102,7 @@ Result RunCycle(sim::UnitOptions o, bool packets, std::shared_ptr<const TGcodeDa
     r.byCommand["packet"] = packetsSeen.size();
     r.exchanges += packetsSeen.size();
     r.cycleCpu = bridge.endCpu - std::max(bridge.startCpu, 0.0);
-    if (s.konec != CycleSummary::Konec::Dokonceno)
+    if (s.end != CycleEnd::Completed)
         std::fprintf(stderr, "warning: the cycle did not complete\n");
     return r;
 }

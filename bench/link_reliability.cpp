@@ -159,7 +159,7 @@ Cell RunCell(Fault fault, double rate, bool checksum, int runs, size_t moves)
         const CycleSummary s = WaitCycleEnd();
         const sim::Axes p = station.Unit().Position();
         const bool atEnd = std::fabs(p[0] - end.x) < 0.01 && std::fabs(p[1] - end.y) < 0.01;
-        if (s.konec == CycleSummary::Konec::Dokonceno)
+        if (s.end == CycleEnd::Completed)
             ++(atEnd ? cell.correct : cell.wrong);
         else
             ++cell.stopped;

@@ -9,7 +9,7 @@
 #include "core/format.h"
 #include "core/machine_state.h"
 #include "core/ui_bridge.h"
-#include "machine/measurement_dialog.h"
+#include "machine/measurement_dialog_model.h"
 #include "machine/measurement_state.h"
 
 namespace mivora::cli {

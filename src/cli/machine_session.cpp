@@ -11,8 +11,8 @@
 #include "link/connection.h"
 #include "link/transport.h"
 #include "machine/station_session.h"
-#include "machine/measurement_dialog.h"
-#include "machine/referencing_dialog.h"
+#include "machine/measurement_dialog_model.h"
+#include "machine/referencing_dialog_model.h"
 #include "machine/referencing_state.h"
 #include "machine/station.h"
 

@@ -36,14 +36,14 @@ std::string Plain(std::string text)
     return text;
 }
 
-const char* KonecText(CycleSummary::Konec k)
+const char* KonecText(CycleEnd k)
 {
     switch (k) {
-        case CycleSummary::Konec::Dokonceno:
+        case CycleEnd::Completed:
             return "dokončeno";
-        case CycleSummary::Konec::Obsluhou:
+        case CycleEnd::ByOperator:
             return "ukončeno obsluhou";
-        case CycleSummary::Konec::MimoProstor:
+        case CycleEnd::OutOfTravel:
             return "dráha mimo prostor stroje";
         default:
             return "chyba komunikace";
@@ -60,11 +60,11 @@ std::string PositionText(const Osy& p)
 // machine's only when that read showed it standing.
 std::string FinalPosition(const CycleSummary& s)
 {
-    if (!s.stoji)
+    if (!s.standing)
         return "neznámá (naposledy přečteno: " + PositionText(LiveFyzickaPoloha.Load()) + ")";
-    if (s.konec == CycleSummary::Konec::ChybaKomunikace)
-        return PositionText(s.poloha) + " (přečteno znovu)";
-    return PositionText(s.poloha);
+    if (s.end == CycleEnd::LinkFailure)
+        return PositionText(s.position) + " (přečteno znovu)";
+    return PositionText(s.position);
 }
 
 }  // namespace
@@ -223,20 +223,20 @@ int FollowCycle(const std::function<bool()>& start, bool quiet)
     const CycleSummary s = WaitCycleEnd();
     if (!quiet)
         log.Print();
-    Say("výsledek: " + std::string(KonecText(s.konec)));
-    Say("záznamů: " + std::to_string(s.zpracovano) + "/" + std::to_string(s.radku));
-    Say("čas: " + TrimBlanks(FormatCoord3(s.sekund)) + " s");
+    Say("výsledek: " + std::string(KonecText(s.end)));
+    Say("záznamů: " + std::to_string(s.processed) + "/" + std::to_string(s.records));
+    Say("čas: " + TrimBlanks(FormatCoord3(s.seconds)) + " s");
     // Nothing is left of an ended run: the estimate stands beside the time it took.
     if (const double estimate = CycleEstimateSeconds(); estimate >= 0)
         Say("odhad: " + TrimBlanks(FormatCoord3(estimate)) + " s");
     Say("poloha: " + FinalPosition(s));
     // A failed link may be the unit refusing a value: say which.
-    if (const std::optional<Refusal> refusal = TakeRefusal(); refusal && s.konec != CycleSummary::Konec::Dokonceno)
+    if (const std::optional<Refusal> refusal = TakeRefusal(); refusal && s.end != CycleEnd::Completed)
         Say(RefusalText(*refusal));
-    switch (s.konec) {
-        case CycleSummary::Konec::Dokonceno:
+    switch (s.end) {
+        case CycleEnd::Completed:
             return 0;
-        case CycleSummary::Konec::Obsluhou:
+        case CycleEnd::ByOperator:
             return 4;
         default:
             return 1;

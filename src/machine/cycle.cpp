@@ -77,7 +77,7 @@ void TCycleTh::SecureStart()
 {
     // A station that was killed may have left the unit running its queue with the spindle on.
     if (MakeSafe(*this, "cycle start") != SafeEnd::Standing)
-        TH_Konec = Konec::ChybaKomunikace;
+        TH_Konec = CycleEnd::LinkFailure;
 }
 
 void TCycleTh::Execute()
@@ -104,13 +104,13 @@ void TCycleTh::ZpracujOd(std::size_t from)
 void TCycleTh::Dokonci()
 {
     if (CommFailure) {
-        if (TH_Konec == Konec::Dokonceno)
-            TH_Konec = IntrDecision == 2 ? Konec::Obsluhou : Konec::ChybaKomunikace;
+        if (TH_Konec == CycleEnd::Completed)
+            TH_Konec = IntrDecision == 2 ? CycleEnd::ByOperator : CycleEnd::LinkFailure;
         SecureEnd();
     } else {
         CekejNaStani();  // the last moves may still sit in a packet or run
     }
-    if (TH_Vymena.ParkAfterCyyle && TH_Konec != Konec::ChybaKomunikace && TH_Konec != Konec::MimoProstor) {
+    if (TH_Vymena.ParkAfterCyyle && TH_Konec != CycleEnd::LinkFailure && TH_Konec != CycleEnd::OutOfTravel) {
         // The park keeps the axes it does not use where the machine stands now.
         const bool failed = CommFailure;
         CommFailure = false;
@@ -120,7 +120,7 @@ void TCycleTh::Dokonci()
         CommFailure = CommFailure || failed;
     }
     // A machine that could not be shown standing has no position to read on a dead line.
-    if (TH_Stoji)
+    if (TH_Standing)
         CtiPolohu();
     HandBack();
     // The run-time state of the outputs goes back too, so the shadow of the output byte
@@ -145,9 +145,9 @@ void TCycleTh::SecureEnd()
     options.stop = true;
     options.spindleDwell = true;
     // A dead line: the stop is repeated until the unit answers, for a while.
-    if (TH_Konec == Konec::ChybaKomunikace)
+    if (TH_Konec == CycleEnd::LinkFailure)
         options.linkRetryMs = LinkStopRetryMs();
-    TH_Stoji = MakeSafe(*this, "cycle ended", options) == SafeEnd::Standing;
+    TH_Standing = MakeSafe(*this, "cycle ended", options) == SafeEnd::Standing;
 }
 
 void TCycleTh::Zpracujradek(std::size_t i)

@@ -6,6 +6,7 @@
 
 #include "core/indexed_array.h"
 #include "core/machine_types.h"
+#include "machine/cycle_end.h"
 #include "machine/job_journal.h"
 #include "machine/motion_layer.h"
 #include "machine/resume_plan.h"
@@ -37,10 +38,9 @@ public:
     void Zpracujradek(std::size_t i);
 
     // How the run ended, for the operator's report.
-    enum class Konec { Dokonceno, Obsluhou, ChybaKomunikace, MimoProstor };
-    Konec TH_Konec = Konec::Dokonceno;
+    CycleEnd TH_Konec = CycleEnd::Completed;
     // The machine was read standing, with its outputs off, when a failed run ended.
-    bool TH_Stoji = true;
+    bool TH_Standing = true;
     std::size_t TH_Zpracovano = 0;     // records processed
     std::size_t TH_PosledniRadek = 0;  // index of the record being processed when it ended
 
@@ -58,8 +58,8 @@ public:
     // The journal of the run (none for a program without a file) and what it records.
     JobJournal* TH_Journal = nullptr;
     JobState TH_Job;
-    std::chrono::steady_clock::time_point TH_ZapisCas;  // the journal's last update
-    uint64_t TH_ZapisStani = 0;                         // standstills seen by the journal
+    std::chrono::steady_clock::time_point TH_JournalWrittenAt;  // the journal's last update
+    uint64_t TH_JournalStandstills = 0;                         // standstills seen by the journal
 
     // The program being run, held until the cycle has ended.
     std::shared_ptr<const TGcodeData> TH_Program;

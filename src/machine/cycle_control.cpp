@@ -69,23 +69,9 @@ void PrepareSharedState()
     v.Index = 0;
 }
 
-CycleSummary::Konec ToSummary(TCycleTh::Konec k)
-{
-    switch (k) {
-        case TCycleTh::Konec::Obsluhou:
-            return CycleSummary::Konec::Obsluhou;
-        case TCycleTh::Konec::ChybaKomunikace:
-            return CycleSummary::Konec::ChybaKomunikace;
-        case TCycleTh::Konec::MimoProstor:
-            return CycleSummary::Konec::MimoProstor;
-        default:
-            return CycleSummary::Konec::Dokonceno;
-    }
-}
-
 // A link that failed under a running program stops the machine where it is; the
-// operator must hear of it, whatever the communication-error setting says.
-// It says the machine stands only when it was read standing after the failure.
+// operator must hear of it, whatever the communication-error setting says. It says the
+// machine stands only when it was read standing after the failure.
 void ReportCommFailure(std::size_t record, bool standing)
 {
     TLog::Sys("Err:Cycle ended by communication failure (record " + std::to_string(record + 1) + ")");
@@ -98,12 +84,12 @@ void ReportCommFailure(std::size_t record, bool standing)
                   TMsgType::mtError, 0);
 }
 
-const char* KonecText(TCycleTh::Konec k)
+const char* KonecText(CycleEnd k)
 {
     switch (k) {
-        case TCycleTh::Konec::Obsluhou:
+        case CycleEnd::ByOperator:
             return "ukončeno obsluhou";
-        case TCycleTh::Konec::MimoProstor:
+        case CycleEnd::OutOfTravel:
             return "dráha mimo prostor stroje";
         default:
             return "selhala komunikace";
@@ -128,9 +114,9 @@ void ReportStop(const TCycleTh& c)
                                "  Posuv: " + FormatTrimmed(c.TH_Posuv) + " mm/s\r\nPříčina: " + KonecText(c.TH_Konec);
     TLog::Sys("Sys:Cycle stopped at record " + std::to_string(record + 1) + " (" + KonecText(c.TH_Konec) + ")");
     TLog::Sys("Sys:  " + text + " MCS " + coord(mcs) + " WCS " + coord(wcs) + " T" + std::to_string(c.TH_Job.Tool));
-    if (c.TH_Konec == TCycleTh::Konec::Obsluhou)
-        ShowMsgDialog("Obrábění bylo ukončeno obsluhou.\r\n" + report + (c.TH_Stoji ? "" : std::string("\r\n") + kMayStillMoveText),
-                      c.TH_Stoji ? TMsgType::mtInfo : TMsgType::mtError, 0);
+    if (c.TH_Konec == CycleEnd::ByOperator)
+        ShowMsgDialog("Obrábění bylo ukončeno obsluhou.\r\n" + report + (c.TH_Standing ? "" : std::string("\r\n") + kMayStillMoveText),
+                      c.TH_Standing ? TMsgType::mtInfo : TMsgType::mtError, 0);
 }
 
 // A resume: where it starts, the program's state there, and the station's own work origin,
@@ -158,20 +144,20 @@ void RunCycle(UiBridge& bridge, MachineLease lease, std::unique_ptr<TCycleTh> cy
     else
         cycle->ExecuteFrom(resume.from, resume.modal);
     if (journal) {
-        if (cycle->TH_Konec == TCycleTh::Konec::Dokonceno)
+        if (cycle->TH_Konec == CycleEnd::Completed)
             journal->Finish();
         else
             journal->Abandon(KonecText(cycle->TH_Konec));
     }
-    if (cycle->TH_Konec != TCycleTh::Konec::Dokonceno)
+    if (cycle->TH_Konec != CycleEnd::Completed)
         ReportStop(*cycle);
     CycleSummary summary;
-    summary.konec = ToSummary(cycle->TH_Konec);
-    summary.zpracovano = cycle->TH_Zpracovano;
-    summary.radku = cycle->TH_Program->size();
-    summary.sekund = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    summary.poloha = cycle->TH_FyzickaPoloha;
-    summary.stoji = cycle->TH_Stoji;
+    summary.end = cycle->TH_Konec;
+    summary.processed = cycle->TH_Zpracovano;
+    summary.records = cycle->TH_Program->size();
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    summary.position = cycle->TH_FyzickaPoloha;
+    summary.standing = cycle->TH_Standing;
     const std::size_t record = cycle->TH_PosledniRadek;
     cycle.reset();
     if (resume.from != kNoResume)
@@ -182,8 +168,8 @@ void RunCycle(UiBridge& bridge, MachineLease lease, std::unique_ptr<TCycleTh> cy
     }
     lease.Release();
     DoneCycle(bridge);
-    if (summary.konec == CycleSummary::Konec::ChybaKomunikace)
-        ReportCommFailure(record, summary.stoji);
+    if (summary.end == CycleEnd::LinkFailure)
+        ReportCommFailure(record, summary.standing);
 }
 
 }  // namespace

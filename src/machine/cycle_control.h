@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/machine_types.h"
+#include "machine/cycle_end.h"
 #include "machine/job_journal.h"
 #include "nc/gcode_line.h"
 
@@ -27,13 +28,12 @@ bool MachineMovable();
 
 // What the last cycle did, for a front end's summary.
 struct CycleSummary {
-    enum class Konec : uint8_t { Dokonceno, Obsluhou, ChybaKomunikace, MimoProstor };
-    Konec konec = Konec::Dokonceno;
-    std::size_t zpracovano = 0;  // records processed
-    std::size_t radku = 0;       // records of the program
-    double sekund = 0;           // duration of the run
-    Osy poloha;                  // machine position at the end
-    bool stoji = true;           // a run that did not end normally left the machine read standing
+    CycleEnd end = CycleEnd::Completed;
+    std::size_t processed = 0;  // records processed
+    std::size_t records = 0;    // records of the program
+    double seconds = 0;         // duration of the run
+    Osy position;               // machine position at the end
+    bool standing = true;       // a run that did not end normally left the machine read standing
 };
 
 // The start button: checks, the shared state prepared for a run, the window switched to

@@ -22,12 +22,12 @@ void TCycleTh::Zapis(std::size_t i, bool now)
     const auto t = std::chrono::steady_clock::now();
     if (IsGiven(Radek.F))
         TH_Job.Feed = Radek.F;
-    if (TH_Stani != TH_ZapisStani && i > TH_Job.RecordDone)
+    if (TH_Stani != TH_JournalStandstills && i > TH_Job.RecordDone)
         TH_Job.RecordDone = i;
-    TH_ZapisStani = TH_Stani;
-    if (!now && t - TH_ZapisCas < kJournalEvery)
+    TH_JournalStandstills = TH_Stani;
+    if (!now && t - TH_JournalWrittenAt < kJournalEvery)
         return;
-    TH_ZapisCas = t;
+    TH_JournalWrittenAt = t;
     if (i + 1 > kUnconfirmedRecords && i + 1 - kUnconfirmedRecords > TH_Job.RecordDone)
         TH_Job.RecordDone = i + 1 - kUnconfirmedRecords;
     TH_Job.RecordSent = i + 1;

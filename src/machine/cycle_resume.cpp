@@ -40,7 +40,7 @@ void TCycleTh::NavazaniZastavena(std::size_t from)
     const bool stopped = TH_ProdlevaPrerusena;
     TLog::Sys("Sys:Resume stopped before record " + std::to_string(from + 1));
     WithdrawStop();
-    TH_Konec = stopped ? Konec::Obsluhou : Konec::ChybaKomunikace;
+    TH_Konec = stopped ? CycleEnd::ByOperator : CycleEnd::LinkFailure;
     SecureEnd();
 }
 

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "machine/setup_dialog.h"
+#include "machine/setup_dialog_model.h"
 
 namespace mivora {
 

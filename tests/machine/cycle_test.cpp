@@ -63,8 +63,8 @@ TEST_F(CycleTest, ProgramEndsAtItsEndPoint)
     ExpectAt(Machine({40, 30, 5}));
     EXPECT_FALSE(Supervisor().CycleActive());
     EXPECT_FALSE(Supervisor().Moving());
-    EXPECT_EQ(WaitCycleEnd().konec, CycleSummary::Konec::Dokonceno);
-    EXPECT_EQ(WaitCycleEnd().zpracovano, program_->size());
+    EXPECT_EQ(WaitCycleEnd().end, CycleEnd::Completed);
+    EXPECT_EQ(WaitCycleEnd().processed, program_->size());
     EXPECT_FALSE(PacketModeOn());
     // The hand-back: the next thread starts from where the cycle left the machine.
     const OsyInt end = MmNaKroky(Machine({40, 30, 5}), KrNaMm, 0);
@@ -166,8 +166,8 @@ TEST_F(CycleTest, EndAfterAnInterruptionParksAndEndsTheProgram)
     WaitEnd();
     ExpectAt({5, 6, 0});
     const CycleSummary s = WaitCycleEnd();
-    EXPECT_EQ(s.konec, CycleSummary::Konec::Obsluhou);
-    EXPECT_LT(s.zpracovano, program_->size());
+    EXPECT_EQ(s.end, CycleEnd::ByOperator);
+    EXPECT_LT(s.processed, program_->size());
     EXPECT_EQ(LogLines("Usr:IntrDg Park").size(), 1u);
     EXPECT_EQ(LogLines("Err:Cycle ended").size(), 0u);  // the operator's end is no failure
     EXPECT_FALSE(ExecutedStartingWith("0MD").empty());
@@ -299,7 +299,7 @@ TEST_F(CycleTest, LinkFaultsStillExecuteEveryVectorExactlyOnce)
         faults.lostRequestRate = c.lostRequests;
         unit_->SetFaults(faults);
         Run(Shapes());
-        EXPECT_EQ(WaitCycleEnd().konec, CycleSummary::Konec::Dokonceno);
+        EXPECT_EQ(WaitCycleEnd().end, CycleEnd::Completed);
         EXPECT_GT(unit_->Stats().lostReplies + unit_->Stats().corruptedReplies, 0u);
         const std::vector<std::string> faulty = MovingVectors();
         const auto diverge = std::mismatch(clean.begin(), clean.end(), faulty.begin(), faulty.end());
@@ -324,7 +324,7 @@ TEST_F(CycleTest, CommunicationFailureEndsTheRunAndTellsTheOperator)
     dead.silent = true;
     unit_->SetFaults(dead);
     WaitEnd();
-    EXPECT_EQ(WaitCycleEnd().konec, CycleSummary::Konec::ChybaKomunikace);
+    EXPECT_EQ(WaitCycleEnd().end, CycleEnd::LinkFailure);
     EXPECT_EQ(LogLines("Err:Cycle ended by communication failure").size(), 1u);
     EXPECT_EQ(LogLines("Sys:MsgDialog Open").size(), 1u);
     EXPECT_FALSE(Supervisor().CycleActive());

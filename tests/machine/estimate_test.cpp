@@ -15,7 +15,7 @@
 #include "cycle_sim.h"
 #include "machine/estimate_worker.h"
 #include "machine/measurement.h"
-#include "machine/measurement_dialog.h"
+#include "machine/measurement_dialog_model.h"
 #include "remaining_trace.h"
 #include "support/tool_change_settings.h"
 

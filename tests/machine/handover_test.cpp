@@ -82,7 +82,7 @@ TEST_F(HandOverTest, CycleStartStopsAQueueLeftRunningBeforeItsFirstVector)
     LeaveTheUnitAsADeadStationWould();
     Run(Program({G0(5, 5, 0)}));
     ExpectMadeSafe();
-    EXPECT_EQ(WaitCycleEnd().konec, CycleSummary::Konec::Dokonceno);
+    EXPECT_EQ(WaitCycleEnd().end, CycleEnd::Completed);
     ExpectAt(Machine({5, 5, 0}));
 }
 

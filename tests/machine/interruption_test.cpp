@@ -145,7 +145,7 @@ TEST_F(InterruptionTest, FixedSensorChoiceEndsTheHandlingWithoutResuming)
     WaitEnd();
     EXPECT_TRUE(ExecutedStartingWith("0G").empty());
     EXPECT_EQ(bridge_.Count("PreruseniStart"), 2u);
-    EXPECT_EQ(WaitCycleEnd().konec, CycleSummary::Konec::Obsluhou);
+    EXPECT_EQ(WaitCycleEnd().end, CycleEnd::ByOperator);
 }
 
 TEST_F(InterruptionTest, EndOnANestedLevelEndsTheProgram)
@@ -158,7 +158,7 @@ TEST_F(InterruptionTest, EndOnANestedLevelEndsTheProgram)
     ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[2] > -16; }));
     SbtnCycleStopClick();
     WaitEnd();
-    EXPECT_EQ(WaitCycleEnd().konec, CycleSummary::Konec::Obsluhou);
+    EXPECT_EQ(WaitCycleEnd().end, CycleEnd::ByOperator);
     EXPECT_EQ(unit_->Position()[2], 0);
     EXPECT_LT(unit_->Position()[0], 70);
 }

@@ -4,7 +4,7 @@
 
 #include "core/machine_state.h"
 #include "machine/machine_supervisor.h"
-#include "machine/jog_dialog.h"
+#include "machine/jog_dialog_model.h"
 #include "machine/jog_moves.h"
 #include "setup_sim.h"
 

@@ -7,7 +7,7 @@
 #include "core/machine_state.h"
 #include "link/serial_port.h"
 #include "link/transport.h"
-#include "machine/measurement_dialog.h"
+#include "machine/measurement_dialog_model.h"
 #include "machine/measurement_state.h"
 #include "setup_sim.h"
 

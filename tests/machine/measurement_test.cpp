@@ -9,8 +9,8 @@
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "link/serial_port.h"
-#include "machine/jog_dialog.h"
-#include "machine/measurement_dialog.h"
+#include "machine/jog_dialog_model.h"
+#include "machine/measurement_dialog_model.h"
 #include "machine/measurement_state.h"
 #include "setup_sim.h"
 

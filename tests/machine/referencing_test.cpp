@@ -6,7 +6,7 @@
 
 #include "core/machine_state.h"
 #include "machine/machine_supervisor.h"
-#include "machine/referencing_dialog.h"
+#include "machine/referencing_dialog_model.h"
 #include "machine/referencing_state.h"
 #include "setup_sim.h"
 

@@ -96,7 +96,7 @@ TEST_F(ResumeLeadInTest, ResumeAtTheToolChangeBringsInOnlyTheJournalsTool)
     ASSERT_EQ(from, kToolTwo);
     ASSERT_TRUE(StartResume(bridge_, program_, journal, from));
     WaitEnd();
-    EXPECT_EQ(WaitCycleEnd().konec, CycleSummary::Konec::Dokonceno);
+    EXPECT_EQ(WaitCycleEnd().end, CycleEnd::Completed);
     EXPECT_EQ(ToolsShown(), std::vector<std::string>{"T2"});
     EXPECT_FALSE(Reached({30.0f, 20.0f, -30.0f})) << "T1 was taken to its last point with T2's origin";
     EXPECT_TRUE(Reached({50.0f, 20.0f, -31.0f}));
@@ -136,7 +136,7 @@ TEST_F(ResumeLeadInTest, StopDuringTheSpindleStartDwellEndsTheJobKeptWithTheSpin
         ASSERT_TRUE(StartResume(bridge_, program_, journal, kToolTwoCut));
         WaitEnd();
         unit_->Release(kStopInput);
-        EXPECT_EQ(WaitCycleEnd().konec, CycleSummary::Konec::Obsluhou);
+        EXPECT_EQ(WaitCycleEnd().end, CycleEnd::ByOperator);
         JobState kept;
         ASSERT_EQ(ReadJournal(JournalPath(dir_), kept), JournalRead::Ok) << "the job can still be resumed";
         EXPECT_EQ(kept.RecordDone, kToolTwoCut);
@@ -162,7 +162,7 @@ TEST_F(ResumeLeadInTest, ResumeChecksAndRunsWithTheJournalsOriginAndRestoresTheS
     const JobState journal = JournalInToolTwo(kToolTwoCut);
     ASSERT_TRUE(StartResume(bridge_, program_, journal, kToolTwoCut));
     WaitEnd();
-    EXPECT_EQ(WaitCycleEnd().konec, CycleSummary::Konec::Dokonceno);
+    EXPECT_EQ(WaitCycleEnd().end, CycleEnd::Completed);
     EXPECT_TRUE(Reached({50.0f, 20.0f, -31.0f}));
     ExpectAt({50.0f, 20.0f, -30.0f});
     EXPECT_EQ(RGlob.RefBodGlob, stationOrigin);

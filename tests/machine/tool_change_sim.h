@@ -11,7 +11,7 @@
 
 #include "core/message_port.h"
 #include "cycle_sim.h"
-#include "machine/measurement_dialog.h"
+#include "machine/measurement_dialog_model.h"
 
 namespace mivora::test {
 

@@ -10,7 +10,7 @@
 #include "core/message_port.h"
 #include "cycle_sim.h"
 #include "machine/interruption.h"
-#include "machine/measurement_dialog.h"
+#include "machine/measurement_dialog_model.h"
 #include "machine/measurement_state.h"
 #include "support/tool_change_settings.h"
 

@@ -20,7 +20,7 @@
 #include "machine/job_journal.h"
 #include "machine/measurement_state.h"
 #include "machine/resume_plan.h"
-#include "machine/setup_dialog.h"
+#include "machine/setup_dialog_model.h"
 #include "main_window_fixture.h"
 #include "nc/program_store.h"
 #include "support/tool_change_settings.h"

@@ -5,7 +5,7 @@
 // the dialog all stop it.
 #include <array>
 
-#include "machine/jog_dialog.h"
+#include "machine/jog_dialog_model.h"
 #include "ui/machine/machine_dialog_base.h"
 
 class QLabel;

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "machine/setup_dialog.h"
+#include "machine/setup_dialog_model.h"
 
 class QKeyEvent;
 class QLayout;

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "machine/referencing_dialog.h"
+#include "machine/referencing_dialog_model.h"
 #include "ui/machine/machine_dialog_base.h"
 
 class QLabel;

@@ -2,7 +2,7 @@
 // The tool-length sensor dialog: sensor, old and new value, state line, the button and
 // measuring lamps, drawn from the engine's sensor dialog state. Not modal: a running cycle
 // opens it for the measurement of a tool change and waits for the measurement's end.
-#include "machine/measurement_dialog.h"
+#include "machine/measurement_dialog_model.h"
 #include "ui/machine/machine_dialog_base.h"
 
 class QLabel;

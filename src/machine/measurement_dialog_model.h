@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/machine_types.h"
-#include "machine/machine_dialog_base.h"
+#include "machine/machine_dialog_model.h"
 
 // The tool-length sensor dialog as state: which sensor, the old and new values, the
 // state line, the two lamps, the buttons, and handing the result on. The window draws
@@ -35,7 +35,7 @@ struct SenzorDialogView {
     bool Open = false;
 };
 
-class TSenzorDialog : public MachineDialogBase<SenzorDialogView> {
+class TSenzorDialog : public MachineDialogModel<SenzorDialogView> {
 public:
     explicit TSenzorDialog(UiBridge& bridge);
     ~TSenzorDialog() override;

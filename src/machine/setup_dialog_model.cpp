@@ -1,4 +1,4 @@
-#include "machine/setup_dialog.h"
+#include "machine/setup_dialog_model.h"
 
 #include "core/conversions.h"
 #include "core/machine_state.h"

@@ -1,4 +1,4 @@
-#include "machine/referencing_dialog.h"
+#include "machine/referencing_dialog_model.h"
 #include "machine/machine_supervisor.h"
 
 #include "core/conversions.h"

@@ -5,7 +5,7 @@
 #include "core/event_log.h"
 #include "machine/machine_supervisor.h"
 #include "core/machine_state.h"
-#include "machine/setup_dialog.h"
+#include "machine/setup_dialog_model.h"
 
 // What the referencing, jog and sensor dialogs do alike: while one is open the main
 // window's panel number is the dialog's own, and closing brings the previous one back
@@ -14,12 +14,12 @@
 namespace mivora {
 
 template <typename ViewT>
-class MachineDialogBase {
+class MachineDialogModel {
 public:
-    MachineDialogBase() = default;
-    virtual ~MachineDialogBase() = default;
-    MachineDialogBase(const MachineDialogBase&) = delete;
-    MachineDialogBase& operator=(const MachineDialogBase&) = delete;
+    MachineDialogModel() = default;
+    virtual ~MachineDialogModel() = default;
+    MachineDialogModel(const MachineDialogModel&) = delete;
+    MachineDialogModel& operator=(const MachineDialogModel&) = delete;
 
     virtual void SbtnOkClick() = 0;
     virtual void SbtnCancelClick() = 0;

@@ -1,4 +1,4 @@
-#include "machine/measurement_dialog.h"
+#include "machine/measurement_dialog_model.h"
 #include "machine/machine_supervisor.h"
 
 #include "core/conversions.h"

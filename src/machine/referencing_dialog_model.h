@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/machine_types.h"
-#include "machine/machine_dialog_base.h"
+#include "machine/machine_dialog_model.h"
 
 // The machine referencing dialog as state: what each axis row shows, the overall state
 // line, which buttons are enabled, and when the dialog closes. The window draws View()
@@ -39,7 +39,7 @@ struct RefDialogView {
     bool Open = false;
 };
 
-class TRefMachDialog : public MachineDialogBase<RefDialogView> {
+class TRefMachDialog : public MachineDialogModel<RefDialogView> {
 public:
     explicit TRefMachDialog(UiBridge& bridge);
     ~TRefMachDialog() override;

@@ -1,4 +1,4 @@
-#include "machine/jog_dialog.h"
+#include "machine/jog_dialog_model.h"
 #include "machine/machine_supervisor.h"
 
 #include <cmath>

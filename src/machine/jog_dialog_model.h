@@ -6,7 +6,7 @@
 
 #include "core/machine_types.h"
 #include "machine/jog_moves.h"
-#include "machine/machine_dialog_base.h"
+#include "machine/machine_dialog_model.h"
 #include "machine/spindle_thread.h"
 
 // The jog dialog ("JOG") as state: the operator moves the machine by steps or
@@ -38,7 +38,7 @@ struct JogDialogView {
     bool Open = false;
 };
 
-class TJogDialog : public MachineDialogBase<JogDialogView> {
+class TJogDialog : public MachineDialogModel<JogDialogView> {
 public:
     // Both track bars run from 0 to this.
     static constexpr int32_t kTrackMax = 100;
