@@ -111,6 +111,33 @@ const char* MachineStateName(MachineState state)
     return "?";
 }
 
+const char* MachineStateText(MachineState state)
+{
+    switch (state) {
+        case MachineState::Disconnected:
+            return "Odpojeno";
+        case MachineState::Idle:
+            return "Připraveno";
+        case MachineState::Referencing:
+            return "Hledání počátku";
+        case MachineState::Jog:
+            return "Ruční posuv";
+        case MachineState::Measuring:
+            return "Měření nástroje";
+        case MachineState::Spindle:
+            return "Vřeteno";
+        case MachineState::Cycle:
+            return "Obrábění";
+        case MachineState::Held:
+            return "Přerušeno";
+        case MachineState::ToolChange:
+            return "Výměna nástroje";
+        case MachineState::Alarm:
+            return "PORUCHA: pohyb zablokován";
+    }
+    return "";
+}
+
 MachineLease::MachineLease(MachineLease&& other) noexcept
     : owner_(other.owner_), job_(other.job_), nested_(other.nested_), back_(other.back_)
 {

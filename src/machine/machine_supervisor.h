@@ -30,6 +30,8 @@ enum class MachineState : uint8_t {
 enum class MachineJob : uint8_t { None, Referencing, Jog, Measurement, Spindle, Cycle };
 
 const char* MachineStateName(MachineState state);
+// What the operator reads of the state.
+const char* MachineStateText(MachineState state);
 
 class MachineSupervisor;
 

@@ -13,17 +13,31 @@
 
 namespace mivora {
 
-bool ReadStartPosition()
+namespace {
+
+// The machine made safe outside any job (the window thread or the CLI), the position and
+// the outputs it was left with taken into the shared motion state.
+SafeEnd SecureStation(std::string_view why, const SafeStopOptions& options)
 {
     MotionLayer machine(HeadlessUiBridge());
     machine.CopyFromGlobals();
-    const SafeEnd end = MakeSafe(machine, "connect");
+    const SafeEnd end = MakeSafe(machine, why, options);
     if (end == SafeEnd::NoLink)
-        return false;
+        return end;
     machine.HandBack();
     Port0 = machine.TH_Port0;
     Vreteno.LastDir = machine.TH_Vreteno.LastDir;
     Vreteno.OnTime = 0;
+    return end;
+}
+
+}  // namespace
+
+bool ReadStartPosition()
+{
+    const SafeEnd end = SecureStation("connect", {});
+    if (end == SafeEnd::NoLink)
+        return false;
     if (end != SafeEnd::Standing) {
         ShowMsgDialog(kMayStillMoveText, TMsgType::mtError, 0);
         return true;  // the position was read, but the machine is in alarm
@@ -33,6 +47,16 @@ bool ReadStartPosition()
     if (Supervisor().State() == MachineState::Alarm && Supervisor().AcknowledgeAlarm(true))
         TLog::Sys("Sys:Alarm cleared at connect, the machine stands");
     return true;
+}
+
+bool AcknowledgeMachineAlarm()
+{
+    if (Supervisor().State() != MachineState::Alarm)
+        return true;
+    TLog::Sys("Usr:Alarm acknowledge");
+    SafeStopOptions options;
+    options.stop = true;
+    return SecureStation("alarm acknowledgement", options) == SafeEnd::Standing && Supervisor().AcknowledgeAlarm(true);
 }
 
 std::string StartReferQuestion(const Osy& p)

@@ -12,6 +12,10 @@ namespace mivora {
 // live position). False when the unit does not answer.
 bool ReadStartPosition();
 
+// The operator's acknowledgement of the alarm: a fresh read must show the unit standing
+// (it is stopped and its outputs switched off first). False while the alarm stays.
+bool AcknowledgeMachineAlarm();
+
 // The start-up question before the automatic referencing, naming the position the
 // controller holds now.
 std::string StartReferQuestion(const Osy& position);
