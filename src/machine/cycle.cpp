@@ -105,7 +105,9 @@ void TCycleTh::Dokonci()
 {
     if (CommFailure) {
         if (TH_Konec == CycleEnd::Completed)
-            TH_Konec = IntrDecision == 2 ? CycleEnd::ByOperator : CycleEnd::LinkFailure;
+            TH_Konec = TH_OutOfTravel != TravelAxis::None ? CycleEnd::OutOfTravel
+                       : IntrDecision == 2                 ? CycleEnd::ByOperator
+                                                           : CycleEnd::LinkFailure;
         SecureEnd();
     } else {
         CekejNaStani();  // the last moves may still sit in a packet or run

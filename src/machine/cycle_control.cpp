@@ -114,6 +114,11 @@ void ReportStop(const TCycleTh& c)
                                "  Posuv: " + FormatTrimmed(c.TH_Posuv) + " mm/s\r\nPříčina: " + KonecText(c.TH_Konec);
     TLog::Sys("Sys:Cycle stopped at record " + std::to_string(record + 1) + " (" + KonecText(c.TH_Konec) + ")");
     TLog::Sys("Sys:  " + text + " MCS " + coord(mcs) + " WCS " + coord(wcs) + " T" + std::to_string(c.TH_Job.Tool));
+    if (c.TH_Konec == CycleEnd::OutOfTravel)
+        ShowMsgDialog(std::string("Obrábění bylo zastaveno: dráha by v ose ") + TravelAxisName(c.TH_OutOfTravel) +
+                          " vyjela mimo prostor stroje.\r\n" + report +
+                          (c.TH_Standing ? "" : std::string("\r\n") + kMayStillMoveText),
+                      TMsgType::mtError, 0);
     if (c.TH_Konec == CycleEnd::ByOperator)
         ShowMsgDialog("Obrábění bylo ukončeno obsluhou.\r\n" + report + (c.TH_Standing ? "" : std::string("\r\n") + kMayStillMoveText),
                       c.TH_Standing ? TMsgType::mtInfo : TMsgType::mtError, 0);

@@ -58,6 +58,7 @@ EstimateSetupPtr CaptureEstimateSetup(double mulPosuv)
 {
     EstimateSetupPtr s(new EstimateSetup);
     s->CopyFromGlobals();
+    s->TH_SoftLimits = false;  // the estimate sends nothing
     // Without a unit connected since start its highest rate is unknown: the usual one.
     constexpr int32_t kUsualMaxStepRate = 100000;
     if (s->TH_MaxPulsu <= 0)

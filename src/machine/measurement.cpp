@@ -60,6 +60,7 @@ MeasurementMoves PlanMeasurement(const MotionLayer& m, const RSens& sensor, cons
 TsenzorTH::TsenzorTH(UiBridge& bridge, int type, const RSens& senzor, bool moveToStart) : MotionLayer(bridge)
 {
     CopyFromGlobals();
+    TH_SoftLimits = false;  // the search goes down to the sensor, past the travel's bottom
     TH_Limity = Limity;
     TH_Senzor = senzor;
     TH_SenzorType = type;

@@ -72,6 +72,11 @@ void MotionLayer::CopyFromGlobals()
     TH_InputStop = RGlob.InputStop;
     TH_InStopNum = RGlob.InStopNum;
     TH_IntrName = IntrName;
+    TH_Travel = MachineTravel(Limity);
+    constexpr float kCreepCounts = 3;
+    const auto creep = [](float krNaMm) { return krNaMm > 0 ? kCreepCounts / krNaMm : 0.0f; };
+    TH_TravelSlack = {creep(KrNaMm.x), creep(KrNaMm.y), creep(KrNaMm.z)};
+    TH_SoftLimits = RStatus.RefStatus == 2;
 }
 
 void MotionLayer::HandBack() const
@@ -207,8 +212,27 @@ void MotionLayer::ServeOverrides()
     }
 }
 
+bool MotionLayer::VectorInTravel()
+{
+    if (!TH_SoftLimits)
+        return true;
+    const Osy from = KrokyNaMm(TH_LastAbs), to = KrokyNaMm(TH_NewAbs);
+    const TravelAxis axis = MoveLeavesTravel(TH_Travel, from, to, TH_TravelSlack);
+    if (axis == TravelAxis::None)
+        return true;
+    char line[160];
+    std::snprintf(line, sizeof line, "Err:Soft limit %s: vector to X=%.3f Y=%.3f Z=%.3f not sent", TravelAxisName(axis),
+                  to.x, to.y, to.z);
+    TLog::Sys(line);
+    TH_OutOfTravel = axis;
+    CommFailure = true;
+    return false;
+}
+
 void MotionLayer::PosliVektor(bool navazny)
 {
+    if (!VectorInTravel())
+        return;
     const std::string vector = SegmentText(navazny ? 'C' : 'L', TH_LastAbs, TH_NewAbs);
     for (;;) {
         double now = NowMs();

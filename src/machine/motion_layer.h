@@ -5,6 +5,7 @@
 #include "core/machine_state.h"
 #include "core/machine_types.h"
 #include "machine/motion_math.h"
+#include "machine/travel.h"
 
 namespace mivora {
 
@@ -158,6 +159,15 @@ public:
 
     // Serve the feed and spindle override requests inside PosliVektor (cycle only).
     bool TH_ObsluhaKorekci = false;
+    // Soft limits: once the machine is referenced, no vector leaves the travel (or goes
+    // further out of it). Off for the moves that go beyond travel by design: referencing,
+    // the sensor's search, jogs of an unreferenced machine.
+    bool TH_SoftLimits = false;
+    Travel TH_Travel;
+    Osy TH_TravelSlack;  // the few counts a braking axis creeps on, in mm
+    // The axis of a vector that was not sent because it would have left travel; the
+    // sender then ends the job as a failure does (CommFailure), with the machine stopped.
+    TravelAxis TH_OutOfTravel = TravelAxis::None;
     char TH_IpAdr{}, TH_CntAdr{}, TH_FrekvAdr{};
 
     OsyInt TH_CountPos;
@@ -217,6 +227,9 @@ protected:
     // Waits for what is left of a start dwell begun at `onTime` (days).
     bool DoplnProdlevu(double startDwell, double onTime);
     bool SendPort0();
+    // The soft-limit barrier before a vector is queued: true when TH_LastAbs -> TH_NewAbs
+    // may go; otherwise logged, TH_OutOfTravel and CommFailure set.
+    bool VectorInTravel();
     // Offers the vector until the unit takes it, handling interruptions; false on CommFailure.
     bool PosliSPrerusenim(bool navazny)
     {

@@ -44,6 +44,7 @@ bool FollowPosition(MotionLayer& m)
 TRefMachTh::TRefMachTh(UiBridge& bridge) : MotionLayer(bridge)
 {
     CopyFromGlobals();
+    TH_SoftLimits = false;  // the search goes beyond travel by design
     TH_VRef = VRef;
     TH_Reforig = RefOrig;
     TH_UseRefer = RGlob.UseRefer;

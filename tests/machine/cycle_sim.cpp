@@ -126,6 +126,7 @@ void CycleSimTest::Connect(const std::function<void(sim::UnitOptions&)>& adjust)
         if (adjust)
             adjust(o);
     });
+    RStatus.RefStatus = 2;  // the counter agrees with the position: the machine counts as referenced
 }
 
 bool CycleSimTest::Start(const TGcodeData& program)

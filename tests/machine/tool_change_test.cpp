@@ -200,7 +200,7 @@ TEST_F(ToolChangeTest, ToolCommentIsShownWithoutTheKeptBracket)
 TEST_F(ToolChangeTest, FailedMeasurementAsksAgainAndTooLongToolIsReported)
 {
     RGlob.PevnySens.AutoMea = false;
-    RGlob.RefBodGlob.z = -1.0f;
+    RGlob.RefBodGlob.z = -3.0f;
     unit_->Press(sim::kSensorContactInput);
     Operator({0.0, 0.0, 0.0, 4.0, 4.0}, {4, 1, 4, 4, 1});
     bridge_.AnswerTo("VymenaEnd", [this](const UiCall&) {
@@ -214,7 +214,7 @@ TEST_F(ToolChangeTest, FailedMeasurementAsksAgainAndTooLongToolIsReported)
     EXPECT_EQ(LogLines("Err:Sens2 stuck or not connected").size(), 1u);
     EXPECT_EQ(LogLines("Err:ToolTooLong").size(), 1u);
     EXPECT_EQ(panels_, 5u);
-    ExpectAt({25.0f, 15.0f, -1.0f});  // the origin Z went up by 4 mm
+    ExpectAt({25.0f, 15.0f, -3.0f});  // the origin Z went up by 4 mm, to 1 above the top
 }
 
 }  // namespace
