@@ -324,10 +324,49 @@ TEST_F(CycleTest, CommunicationFailureEndsTheRunAndTellsTheOperator)
     dead.silent = true;
     unit_->SetFaults(dead);
     WaitEnd();
-    EXPECT_EQ(WaitCycleEnd().end, CycleEnd::LinkFailure);
+    const CycleSummary summary = WaitCycleEnd();
+    EXPECT_EQ(summary.end, CycleEnd::LinkFailure);
     EXPECT_EQ(LogLines("Err:Cycle ended by communication failure").size(), 1u);
     EXPECT_EQ(LogLines("Sys:MsgDialog Open").size(), 1u);
     EXPECT_FALSE(Supervisor().CycleActive());
+    // Nothing shows that the machine stands: it is never said to, and motion is locked.
+    EXPECT_FALSE(summary.standing);
+    EXPECT_TRUE(LogLines("Sys:MsgDialog Text:Obrábění bylo ukončeno: selhala komunikace s jednotkou KPX. | Stroj stojí").empty());
+    EXPECT_EQ(LogLines("Sys:MsgDialog Text:Obrábění bylo ukončeno na řádku").size(), 1u);
+    EXPECT_EQ(Supervisor().State(), MachineState::Alarm);
+    EXPECT_FALSE(Supervisor().MayAcquire(MachineJob::Jog));
+}
+
+// A line that comes back while the station still stops: "H" is repeated until the unit takes
+// it, and the spindle goes off once the machine is read standing. Only then does the report
+// say that the machine stands.
+TEST_F(CycleTest, ALinkThatComesBackStopsTheMachineAndSwitchesTheSpindleOff)
+{
+    RGlob.ErrAtempts = 1;
+    RGlob.TimeLimitCmd = 200;  // the stop is repeated for 2 s
+    LinkTiming timing;
+    timing.discardLimit = 20;
+    SetLinkTiming(timing);
+    Connect([](sim::UnitOptions& o) { o.start = {kOrigin.x, kOrigin.y, kOrigin.z}; });
+    ASSERT_TRUE(Start(Program({G0(0, 0, 0), S(10000), M(3), F(10), G1(60, 0, 0), G1(60, 60, 0), G0(0, 0, 0)})));
+    ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > kOrigin.x + 10; }));
+    ASSERT_EQ(unit_->State().outputs & 1, 0) << "the spindle turns";
+    sim::FaultOptions dead;
+    dead.silent = true;
+    unit_->SetFaults(dead);
+    ASSERT_TRUE(TickUntil({}, [] { return !LogLines("Sys:Make safe (cycle ended)").empty(); }));
+    unit_->SetFaults({});
+    WaitEnd();
+    const CycleSummary summary = WaitCycleEnd();
+    EXPECT_EQ(summary.end, CycleEnd::LinkFailure);
+    EXPECT_TRUE(summary.standing);
+    const sim::UnitState s = unit_->State();
+    EXPECT_EQ(s.outputs, 0xFF);
+    EXPECT_EQ(s.converterPermille, 0);
+    EXPECT_EQ(s.queued, 0u);
+    EXPECT_EQ(LogLines("Sys:MsgDialog Text:Obrábění bylo ukončeno: selhala komunikace s jednotkou KPX. | Stroj stojí").size(),
+              1u);
+    EXPECT_NE(Supervisor().State(), MachineState::Alarm);
 }
 
 TEST_F(CycleTest, StartChecksRefuseInOrder)
