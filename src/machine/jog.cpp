@@ -3,6 +3,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/ui_bridge.h"
+#include "machine/safe_stop.h"
 #include "link/transport.h"
 
 namespace mivora {
@@ -41,8 +42,14 @@ void TJogTh::Execute()
     TH_RychloposuvAktivni = true;
     TLog::Sys("Com:=== Jog pojezd ===");
     const bool ok = Move();
-    if (!ok)
+    if (!ok && CommFailure) {
+        SafeStopOptions options;
+        options.stop = true;
+        options.linkRetryMs = LinkStopRetryMs();
+        MakeSafe(*this, "jog failed", options);
+    } else if (!ok) {
         CtiPolohu();
+    }
     TH_Bridge.DrawPosition(TH_FyzickaPoloha);
     if (ok)
         TLog::Sys("Com:=== Konec pojezdu rozkladem ===");

@@ -1,5 +1,6 @@
 #include "machine/referencing.h"
 #include "machine/machine_supervisor.h"
+#include "machine/safe_stop.h"
 
 #include <cmath>
 
@@ -392,10 +393,14 @@ void TRefMachTh::ErrorEnd(Result result)
             status = kRefCommError;
     }
     TLog::Sys("Com:=== Error referenci ===");
-    // A stopped move may still wait in the unit; a later "G" (the cycle's continue) must
-    // never resume it.
-    if (result != Result::CommError)
-        Ip("D");
+    // Whatever failed, the unit is stopped and read standing, the search still queued is
+    // dropped (a later "G" must never resume it) and the outputs are off before the
+    // reference inputs are armed again and the machine is handed back.
+    SafeStopOptions options;
+    options.stop = true;
+    options.linkRetryMs = LinkStopRetryMs();
+    if (MakeSafe(*this, "referencing failed", options) == SafeEnd::Standing)
+        CommFailure = false;
     Supervisor().SetMoving(false);
     ArmAll();
     TLog::Sys("Err:RefMove FAILED");

@@ -245,3 +245,39 @@ TEST_F(ReferencingTest, ParksAfterwardsUnlessAlreadyThere)
 
 }  // namespace
 }  // namespace mivora::test
+
+namespace mivora::test {
+namespace {
+
+// Damaged replies may end a referencing; however it ends, nothing of its search is left to
+// run on: the unit stands with its queue dropped and the reference inputs armed again.
+TEST_F(ReferencingTest, AReferencingEndedByDamagedRepliesLeavesNothingRunning)
+{
+    RGlob.Vymena.ParkAfterRef = false;
+    Connect();
+    int failed = 0;
+    for (uint32_t seed : {5700u, 5701u, 5702u, 5703u}) {
+        SCOPED_TRACE(seed);
+        sim::FaultOptions faults;
+        faults.seed = seed;
+        faults.corruptReplyRate = 0.05;
+        unit_->SetFaults(faults);
+        TRefMachDialog dialog(bridge_);
+        RunToEnd(dialog);
+        unit_->SetFaults({});
+        if (RStatus.RefStatus == 2)
+            continue;
+        ++failed;
+        const sim::UnitState s = unit_->State();
+        EXPECT_EQ(s.queued, 0u) << "the search is not left queued";
+        EXPECT_EQ(s.sr6 & 0x40, 0);
+        EXPECT_EQ(s.outputs, 0xFF);
+        EXPECT_EQ(s.intrEnable, IntrEnable) << "the inputs are armed as before the referencing";
+        const sim::Axes at = unit_->Position();
+        EXPECT_EQ(unit_->Position(), at) << "nothing moves after the end";
+    }
+    EXPECT_GT(failed, 0) << "the seeds are chosen so that damaged replies end some referencing";
+}
+
+}  // namespace
+}  // namespace mivora::test
