@@ -222,12 +222,13 @@ extern std::atomic<uint8_t> Port0;
 // --- Shared run-time flags ---
 extern std::atomic<int32_t> IntrLevel;
 
-// The transport's shared state: the reply of the last exchange (status first, no
-// checksum), the interruption bit of that reply, a final failure, the link being up,
-// and the one-exchange-at-a-time guard.
-extern Snapshot<std::string> LastReply;
-extern std::atomic<bool> ReplyFlag;
-extern std::atomic<bool> CommFailure;
+// The transport's results of the last exchange: the reply (status first, no checksum),
+// its interruption bit and a final failure. Each thread has its own: they tell the thread
+// that made the exchange what became of it, and no other thread can clear or replace them
+// in between. Shared: the link being up and the one-exchange-at-a-time guard.
+extern thread_local Snapshot<std::string> LastReply;
+extern thread_local std::atomic<bool> ReplyFlag;
+extern thread_local std::atomic<bool> CommFailure;
 extern std::atomic<bool> LinkReady;
 extern std::atomic<bool> ExchangeBusy;
 

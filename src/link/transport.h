@@ -12,7 +12,7 @@
 // repairs a lost exchange with the unit's repeat-last-reply request (">"), and during a
 // program cycle gathers interpolator motion commands into packets.
 //
-// Every sending call returns one result code and leaves the shared flags of
+// Every sending call returns one result code and leaves the calling thread's own flags of
 // core/machine_state.h behind: LastReply (the reply, status first, checksum removed),
 // ReplyFlag (the reply signalled an interruption), CommFailure (the command finally
 // failed; the caller stops what it does). One exchange runs at a time: a caller that

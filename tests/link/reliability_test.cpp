@@ -234,10 +234,14 @@ TEST_F(LinkTest, StopRequestOvertakesAPacketTheUnitRefusesAsBusy)
     }));
     PostStop();
     uint8_t r = kCmdNoReply;
-    ASSERT_TRUE(EndsInTime(unit, [&r] { r = SendQueued(Step(23)); }));
+    bool flag = false;  // the exchange's interruption bit is its own thread's
+    ASSERT_TRUE(EndsInTime(unit, [&r, &flag] {
+        r = SendQueued(Step(23));
+        flag = ReplyFlag;
+    }));
     EXPECT_EQ(r, kCmdDone);  // queued: it goes after the interruption handling
     EXPECT_FALSE(StopPending());
-    EXPECT_TRUE(ReplyFlag);
+    EXPECT_TRUE(flag);
     EXPECT_TRUE(PacketResumePending());
     const std::vector<sim::LogEntry> log = unit.Log();
     auto refused = std::find_if(log.begin(), log.end(), [](const sim::LogEntry& e) {
