@@ -284,11 +284,11 @@ void TCycleTh::VymenaNastroje()
     // The look-ahead joins a cut across a tool change: it must end before anything switches.
     if (!CekejNaStani())
         return;
+    // The operator's hands go near the tool: the spindle and the outputs are switched off
+    // whatever the station recorded (a station that was killed may have left them on), and
+    // the spindle has run down.
     TH_Vreteno.OffTime = NowDays();
-    VretenoSpeed(5, RStatus.SpindleActive);
-    ChlazeniOff();
-    LaserOff();
-    OfukOff();
+    SwitchEverythingOff(*this, true);
     SenzorMereniOk = false;
     RucniVymena(*this);
     TH_Job.Tool = tool;

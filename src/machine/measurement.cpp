@@ -1,5 +1,6 @@
 #include "machine/measurement.h"
 #include "machine/machine_supervisor.h"
+#include "machine/safe_stop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,6 +192,9 @@ void TsenzorTH::WaitForStopRelease()
 
 bool TsenzorTH::WaitForButton()
 {
+    // The operator's hands go near the tool: the spindle and outputs are off, whatever the
+    // station recorded, and the spindle has run down.
+    SwitchEverythingOff(*this, true);
     MeaState = kMeaWaitButton;
     uint16_t inputs = 0;
     do {

@@ -80,7 +80,9 @@ bool AwaitStandstill(char ipAdr, double until)
     }
 }
 
-void SwitchOutputsOff(MotionLayer& m, bool dwell)
+}  // namespace
+
+void SwitchEverythingOff(MotionLayer& m, bool dwell)
 {
     const bool spindleWasOn = RStatus.SpindleActive || m.TH_Vreteno.LastDir != 5;
     m.TH_Port0 = uint8_t(m.TH_Port0 | kOutputBits);
@@ -94,9 +96,11 @@ void SwitchOutputsOff(MotionLayer& m, bool dwell)
     m.TH_Vreteno.OnTime = 0;
     m.TH_Chlazeni.OnTime = m.TH_Ofuk.OnTime = m.TH_Laser.OnTime = 0;
     TLog::Sys("Sys:Outputs off, converter 0");
-    if (dwell && spindleWasOn && m.TH_Vreteno.StopDwell > 0)
-        SleepMs(int(m.TH_Vreteno.StopDwell * 1000));
+    if (dwell && spindleWasOn)
+        m.CekejProdlevu(int(m.TH_Vreteno.StopDwell * 1000), false);
 }
+
+namespace {
 
 SafeEnd Alarm(MotionLayer& m, std::string_view why, SafeEnd end)
 {
@@ -139,7 +143,7 @@ SafeEnd MakeSafe(MotionLayer& m, std::string_view why, const SafeStopOptions& op
         return Alarm(m, why, SafeEnd::NoLink);
     if (!AwaitStandstill(m.TH_IpAdr, until))
         return Alarm(m, why, SafeEnd::StillMoving);
-    SwitchOutputsOff(m, options.spindleDwell);
+    SwitchEverythingOff(m, options.spindleDwell);
     m.CtiPolohu();
     if (CommFailure)
         return Alarm(m, why, SafeEnd::NoLink);

@@ -30,6 +30,10 @@ struct SafeStopOptions {
 // as it found it when the machine was made safe, set otherwise.
 SafeEnd MakeSafe(MotionLayer& m, std::string_view why, const SafeStopOptions& options = {});
 
+// The outputs off and the converter to 0 whatever the station recorded, on a machine that
+// stands; with `dwell` the spindle's stop dwell is waited when it may have been turning.
+void SwitchEverythingOff(MotionLayer& m, bool dwell);
+
 // How long a stop is repeated on a dead line: five times what the link itself tries.
 int LinkStopRetryMs();
 

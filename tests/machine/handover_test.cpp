@@ -7,6 +7,8 @@
 #include "core/machine_state.h"
 #include "cycle_sim.h"
 #include "machine/cycle_control.h"
+#include "machine/interruption.h"
+#include "core/recording_bridge.h"
 #include "machine/machine_supervisor.h"
 #include "machine/station_session.h"
 
@@ -98,6 +100,37 @@ TEST_F(HandOverTest, ConnectIsNotDoneWhileTheUnitCannotBeShownStanding)
     unit_->SetFaults({});
     ASSERT_TRUE(ReadStartPosition());
     EXPECT_EQ(Supervisor().State(), MachineState::Idle) << "a fresh standstill read at connect clears the alarm";
+}
+
+}  // namespace
+}  // namespace mivora::test
+
+namespace mivora::test {
+namespace {
+
+// The tool is changed by hand with everything off, whatever the station recorded: here the
+// unit was left with the air blow and the spindle on behind the station's back.
+TEST_F(CycleSimTest, AToolChangeSwitchesEverythingOffWhateverWasRecorded)
+{
+    RGlob.RefBodGlob = {20, 20, -10};
+    Connect([](sim::UnitOptions& o) { o.start = {20, 20, -10}; });
+    std::atomic<int> outputsAtPanel{-1}, converterAtPanel{-1};
+    bridge_.AnswerTo("VymenaMidStart", [&](const UiCall&) {
+        outputsAtPanel = unit_->State().outputs;
+        converterAtPanel = unit_->State().converterPermille;
+        SbtnContClick();
+        return 0;
+    });
+    bridge_.AnswerTo("ShowTool", [&](const UiCall&) {
+        unit_->Request("!0O0,F6");  // the spindle and the air blow, unrecorded
+        unit_->Request("!7V750");
+        return 0;
+    });
+    Run(Program({G0(0, 0, 0), F(10), G1(5, 0, 0), T(2), G1(10, 0, 0)}));
+    EXPECT_EQ(WaitCycleEnd().end, CycleEnd::Completed);
+    EXPECT_EQ(outputsAtPanel, 0xFF);
+    EXPECT_EQ(converterAtPanel, 0);
+    EXPECT_EQ(unit_->State().outputs, 0xFF);
 }
 
 }  // namespace
