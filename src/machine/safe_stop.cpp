@@ -108,6 +108,11 @@ SafeEnd Alarm(MotionLayer& m, std::string_view why, SafeEnd end)
     CommFailure = true;
     TLog::Sys(std::string("Err:Standstill not confirmed (") + std::string(why) + ")");
     Supervisor().RaiseAlarm(end == SafeEnd::NoLink ? "jednotka KPX neodpovídá" : "stroj se nepodařilo zastavit");
+    if (end == SafeEnd::NoLink && RStatus.RefStatus == 2) {
+        // Nothing can show that the unit kept its position counter through the silence.
+        RStatus.RefStatus = 0;
+        TLog::Sys("Err:Reference lost, the unit did not answer");
+    }
     return end;
 }
 

@@ -1,4 +1,6 @@
 #include "machine/spindle_thread.h"
+
+#include <chrono>
 #include "machine/machine_supervisor.h"
 
 #include "core/event_log.h"
@@ -25,23 +27,47 @@ void TVretenoTH::Execute()
 void SpindleRunner::Start(UiBridge& bridge, uint8_t dir, bool dwell)
 {
     Join();
-    MachineLease lease = Supervisor().Acquire(MachineJob::Spindle);
-    if (!lease) {
-        // Switching off is never refused: the job that holds the machine is stopped, and
-        // its stop switches the spindle off once the machine stands.
-        if (dir == 5) {
-            TLog::Sys("Usr:Spindle off while the machine is held - stop");
-            PostStop();
-        }
-        return;
+    MachineLease lease;
+    if (dir == 5 && !Supervisor().MayAcquire(MachineJob::Spindle)) {
+        // Switching off is never refused: the job that holds the machine is stopped first,
+        // and the spindle goes off once it has given the machine back.
+        TLog::Sys("Usr:Spindle off while the machine is held - stop");
+        PostStop();
+    } else {
+        lease = Supervisor().Acquire(MachineJob::Spindle);
+        if (!lease)
+            return;
     }
-    auto spindle = std::make_unique<TVretenoTH>(bridge, dir, dwell);
+    // Made here, on the window thread, from the settings as they stand; a switch-off that
+    // waits reads the spindle's state once the other job has handed it back.
+    auto spindle = lease ? std::make_unique<TVretenoTH>(bridge, dir, dwell) : nullptr;
     running_ = true;
-    thread_ = std::thread([this, spindle = std::move(spindle), lease = std::move(lease)]() mutable {
-        spindle->Execute();
-        lease.Release();
+    thread_ = std::thread([this, &bridge, dir, dwell, lease = std::move(lease), spindle = std::move(spindle)]() mutable {
+        if (!lease) {
+            lease = AwaitMachine();
+            if (lease)
+                spindle = std::make_unique<TVretenoTH>(bridge, dir, dwell);
+        }
+        if (spindle) {
+            spindle->Execute();
+            lease.Release();
+        }
         running_ = false;
     });
+}
+
+MachineLease SpindleRunner::AwaitMachine()
+{
+    constexpr int kWaitMs = 10000;
+    constexpr int kPollMs = 10;
+    for (int waited = 0; waited < kWaitMs; waited += kPollMs) {
+        if (Supervisor().MayAcquire(MachineJob::Spindle))
+            if (MachineLease lease = Supervisor().Acquire(MachineJob::Spindle))
+                return lease;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    TLog::Sys("Err:Spindle off not sent, the machine was not given back");
+    return {};
 }
 
 void SpindleRunner::Join()

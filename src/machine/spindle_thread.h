@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "machine/machine_supervisor.h"
 #include "machine/motion_layer.h"
 
 namespace mivora {
@@ -36,6 +37,8 @@ public:
     void Join();
 
 private:
+    // The machine for a switch-off that waits while another job stops.
+    static MachineLease AwaitMachine();
     std::thread thread_;
     std::atomic<bool> running_{false};
 };

@@ -335,6 +335,7 @@ TEST_F(CycleTest, CommunicationFailureEndsTheRunAndTellsTheOperator)
     EXPECT_EQ(LogLines("Sys:MsgDialog Text:Obrábění bylo ukončeno na řádku").size(), 1u);
     EXPECT_EQ(Supervisor().State(), MachineState::Alarm);
     EXPECT_FALSE(Supervisor().MayAcquire(MachineJob::Jog));
+    EXPECT_NE(RStatus.RefStatus, 2) << "nothing shows the unit kept its counter: referenced no more";
 }
 
 // A line that comes back while the station still stops: "H" is repeated until the unit takes

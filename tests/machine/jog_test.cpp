@@ -135,6 +135,25 @@ TEST_F(JogTest, ContinuousRunsUntilReleased)
     EXPECT_EQ(dialog_->View().DirImage[static_cast<int>(JogDir::XMinus)], 19);
 }
 
+// Switching the spindle off is never refused: pressed while a jog moves, it stops the jog
+// first and switches the spindle off once the jog has given the machine back.
+TEST_F(JogTest, SpindleOffDuringAJogStopsTheJogThenTheSpindle)
+{
+    OrigOtacky = 10000;
+    dialog_->SbtnJogSpindleOnClick();
+    ASSERT_TRUE(TickUntil({}, [&] { return RStatus.SpindleActive && !Supervisor().Busy(); }));
+    ASSERT_EQ(unit_->State().outputs & 1, 0);
+    dialog_->JogStep(6);
+    dialog_->SbtnJogMouseDown(JogDir::XMinus);
+    ASSERT_TRUE(TickUntil([&] { dialog_->JogStatusTimerTimer(); }, [&] { return unit_->Position()[0] < 95.0; }));
+    dialog_->SbtnJogSpindleOnClick();
+    ASSERT_TRUE(TickUntil([&] { dialog_->JogStatusTimerTimer(); },
+                          [&] { return !dialog_->Jogging() && (unit_->State().outputs & 1) != 0; }));
+    EXPECT_GT(unit_->Position()[0], 1.0) << "the jog was stopped, not run to the end of travel";
+    EXPECT_EQ(unit_->State().queued, 0u);
+    EXPECT_FALSE(RStatus.SpindleActive);
+}
+
 // A tap released before the jog's thread got going stops it all the same.
 TEST_F(JogTest, ContinuousTapReleasedAtOnceStops)
 {
