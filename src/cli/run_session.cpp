@@ -98,7 +98,13 @@ bool ParseAnswers(const CommandLine& line, Answers& a, std::string& error)
 void RunBridge::PreruseniStart(const std::string& cause, const std::string& info)
 {
     // A stop by signal is never answered with "continue".
-    const bool cont = answers_.intrContinue && !endRequested_ && StopSignalReceived() == 0;
+    // A signal is the operator's stop, not "end and park": the machine stays where it stopped.
+    if (StopSignalReceived() != 0) {
+        Say("# " + cause + ": " + info + " -> ukončit (signál)");
+        SbtnEndHereClick();
+        return;
+    }
+    const bool cont = answers_.intrContinue && !endRequested_;
     Say("# " + cause + ": " + info + " -> " + (cont ? "pokračovat" : "ukončit"));
     cont ? SbtnContClick() : SbtnEndClick();
 }

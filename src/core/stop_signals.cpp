@@ -58,12 +58,11 @@ void Watch()
         }
         if (signo != SIGINT)
             continue;  // a broken pipe or a repeated TERM while stopping changes nothing
+        // The stop goes out once more at once; the work still ends the safe way (standstill,
+        // then everything off), which never waits long.
         TLog::Sys("Usr:Signal SIGINT again - stop now");
         if (emergency)
             emergency();
-        TLog::Sys("Sys:End Mivora");
-        TLog::SysSave();
-        _exit(128 + SIGINT);
     }
 }
 

@@ -5,9 +5,10 @@
 // operator's stop, so that no front end leaves the machine running: the first one sets
 // a stop request (the running machine work stops the unit with "H" and ends as after the
 // Stop button) and is remembered for the front end, which then ends its work the normal
-// way, saves the event log and exits non-zero. A second SIGINT sends "H" at once through
-// `emergencyStop`, saves the event log and exits. SIGKILL cannot be caught: the unit then
-// runs what it has queued to its end.
+// way, saves the event log and exits non-zero. A second SIGINT sends "H" once more at once
+// through `emergencyStop`; it never cuts the stop short: the work still ends with the
+// machine read standing and everything switched off. SIGKILL cannot be caught: the unit
+// then runs what it has queued to its end.
 
 namespace mivora {
 

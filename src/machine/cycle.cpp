@@ -10,6 +10,7 @@
 #include "link/transport.h"
 #include "machine/clock.h"
 #include "machine/estimate.h"
+#include "machine/interruption.h"
 #include "machine/measurement_state.h"
 #include "machine/outputs.h"
 #include "machine/record_kinds.h"
@@ -106,13 +107,14 @@ void TCycleTh::Dokonci()
     if (CommFailure) {
         if (TH_Konec == CycleEnd::Completed)
             TH_Konec = TH_OutOfTravel != TravelAxis::None ? CycleEnd::OutOfTravel
-                       : IntrDecision == 2                 ? CycleEnd::ByOperator
+                       : IntrDecision == 2 || IntrDecision == kIntrEndHere ? CycleEnd::ByOperator
                                                            : CycleEnd::LinkFailure;
         SecureEnd();
     } else {
         CekejNaStani();  // the last moves may still sit in a packet or run
     }
-    if (TH_Vymena.ParkAfterCyyle && TH_Konec != CycleEnd::LinkFailure && TH_Konec != CycleEnd::OutOfTravel) {
+    const bool parks = TH_Konec != CycleEnd::LinkFailure && TH_Konec != CycleEnd::OutOfTravel && IntrDecision != kIntrEndHere;
+    if (TH_Vymena.ParkAfterCyyle && parks) {
         // The park keeps the axes it does not use where the machine stands now.
         const bool failed = CommFailure;
         CommFailure = false;

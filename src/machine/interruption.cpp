@@ -46,6 +46,10 @@ void SbtnEndClick()
 {
     Decide(2, "Usr:End");
 }
+void SbtnEndHereClick()
+{
+    Decide(kIntrEndHere, "Usr:End here");
+}
 void SbtnPevSenzClick()
 {
     TLog::Sys("Usr:Mea Senz2");
@@ -197,6 +201,17 @@ void MotionLayer::UkonciAZaparkuj()
     }
 }
 
+void MotionLayer::EndWhereItStands()
+{
+    TLog::Sys("Usr:IntrDg End here");
+    Ip("R");
+    Ip("D");
+    CtiPolohu();
+    if (!CommFailure)
+        Cnt("MD");
+    CommFailure = true;  // ends the program
+}
+
 bool MotionLayer::Rozhodnuti(const Zapnute& was)
 {
     for (;;) {
@@ -215,6 +230,10 @@ bool MotionLayer::Rozhodnuti(const Zapnute& was)
         const uint8_t decision = IntrDecision;
         if (decision == 2) {
             UkonciAZaparkuj();
+            return false;
+        }
+        if (decision == kIntrEndHere) {
+            EndWhereItStands();
             return false;
         }
         if (decision != 1)

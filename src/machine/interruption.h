@@ -19,6 +19,10 @@ std::string PreruseniInfo(bool software, uint16_t causeInputs, bool inputStop, i
 // The panel's buttons (window thread): the decision, then the event the cycle waits on.
 void SbtnContClick();     // continue
 void SbtnEndClick();      // end: park and stop the program
+void SbtnEndHereClick();  // end where the machine stands, without the park (a signal's stop)
+
+// The decision of SbtnEndHereClick.
+inline constexpr uint8_t kIntrEndHere = 3;
 void SbtnPevSenzClick();  // measure the tool on the fixed sensor
 
 }  // namespace mivora

@@ -257,6 +257,8 @@ private:
     bool Zdvihni(PreruseniStav& s);
     bool Rozhodnuti(const Zapnute& was);
     void UkonciAZaparkuj();
+    // The end chosen for a signal: no park, the machine stays where the stop left it.
+    void EndWhereItStands();
     bool VratSe(const PreruseniStav& s);
     // Restores the motion state after a lift, shifted by the work origin's change `d`.
     bool Obnov(const PreruseniStav& s, int32_t d);

@@ -38,7 +38,9 @@ TEST_P(StopSignalTest, SignalStopsTheMachineAndEndsTheWorkNormally)
             later.position == s.position && later.queued == 0 && later.outputs == 0xFF && later.converterPermille == 0;
     }
     EXPECT_TRUE(still) << Read(dir_ / "out.txt");
+    const sim::Axes stood = unit_->Position();
     const int code = WaitExit(10s);
+    EXPECT_EQ(unit_->Position(), stood) << "a signal's stop ends where the machine stood, without a park";
     EXPECT_EQ(code, 128 + c.signo) << Read(dir_ / "out.txt");
     EXPECT_NE(SavedLogs().find("Usr:Signal"), std::string::npos);
 }
@@ -65,6 +67,10 @@ TEST_F(SecondInterruptTest, SecondInterruptStopsTheUnitAndExitsAtOnce)
     ASSERT_EQ(kill(pid_, SIGINT), 0);
     EXPECT_EQ(WaitExit(2s), 128 + SIGINT) << Read(dir_ / "out.txt");
     EXPECT_GE(unit_->ExecutedCount("0H"), 1u);
+    const sim::UnitState s = unit_->State();
+    EXPECT_EQ(s.outputs, 0xFF) << "the spindle is off however fast the second signal came";
+    EXPECT_EQ(s.converterPermille, 0);
+    EXPECT_EQ(s.queued, 0u);
     EXPECT_NE(SavedLogs().find("Usr:Signal SIGINT again"), std::string::npos);
 }
 
