@@ -10,11 +10,11 @@
 #include "core/machine_state.h"
 #include "link/connection.h"
 #include "link/transport.h"
-#include "machine/station_session.h"
 #include "machine/measurement_dialog_model.h"
 #include "machine/referencing_dialog_model.h"
 #include "machine/referencing_state.h"
 #include "machine/station.h"
+#include "machine/station_session.h"
 
 namespace mivora::cli {
 

@@ -82,7 +82,6 @@ std::atomic<uint8_t> IntrDecision;
 std::atomic<bool> IntrSoftware;
 std::atomic<uint16_t> IntrInputs;
 
-
 RStatusRecord RStatus;
 
 Snapshot<Osy> LiveFyzickaPoloha;

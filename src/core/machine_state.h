@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/indexed_array.h"
-#include "core/operator_requests.h"
 #include "core/machine_types.h"
+#include "core/operator_requests.h"
 #include "core/snapshot.h"
 
 // The one process-wide machine model, reached by name from every module. It starts
@@ -237,7 +237,6 @@ extern std::atomic<bool> ExchangeBusy;
 extern std::atomic<uint8_t> IntrDecision;
 extern std::atomic<bool> IntrSoftware;
 extern std::atomic<uint16_t> IntrInputs;
-
 
 extern RStatusRecord RStatus;
 

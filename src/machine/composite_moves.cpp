@@ -1,8 +1,8 @@
 #include "core/event_log.h"
-#include "machine/machine_supervisor.h"
 #include "core/ui_bridge.h"
 #include "link/transport.h"
 #include "machine/clock.h"
+#include "machine/machine_supervisor.h"
 #include "machine/motion_layer.h"
 
 namespace mivora {

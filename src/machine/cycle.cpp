@@ -106,14 +106,15 @@ void TCycleTh::Dokonci()
 {
     if (CommFailure) {
         if (TH_Konec == CycleEnd::Completed)
-            TH_Konec = TH_OutOfTravel != TravelAxis::None ? CycleEnd::OutOfTravel
+            TH_Konec = TH_OutOfTravel != TravelAxis::None                  ? CycleEnd::OutOfTravel
                        : IntrDecision == 2 || IntrDecision == kIntrEndHere ? CycleEnd::ByOperator
-                                                           : CycleEnd::LinkFailure;
+                                                                           : CycleEnd::LinkFailure;
         SecureEnd();
     } else {
         CekejNaStani();  // the last moves may still sit in a packet or run
     }
-    const bool parks = TH_Konec != CycleEnd::LinkFailure && TH_Konec != CycleEnd::OutOfTravel && IntrDecision != kIntrEndHere;
+    const bool parks =
+        TH_Konec != CycleEnd::LinkFailure && TH_Konec != CycleEnd::OutOfTravel && IntrDecision != kIntrEndHere;
     if (TH_Vymena.ParkAfterCyyle && parks) {
         // The park keeps the axes it does not use where the machine stands now.
         const bool failed = CommFailure;

@@ -120,7 +120,8 @@ void ReportStop(const TCycleTh& c)
                           (c.TH_Standing ? "" : std::string("\r\n") + kMayStillMoveText),
                       TMsgType::mtError, 0);
     if (c.TH_Konec == CycleEnd::ByOperator)
-        ShowMsgDialog("Obrábění bylo ukončeno obsluhou.\r\n" + report + (c.TH_Standing ? "" : std::string("\r\n") + kMayStillMoveText),
+        ShowMsgDialog("Obrábění bylo ukončeno obsluhou.\r\n" + report +
+                          (c.TH_Standing ? "" : std::string("\r\n") + kMayStillMoveText),
                       c.TH_Standing ? TMsgType::mtInfo : TMsgType::mtError, 0);
 }
 

@@ -3,8 +3,8 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/ui_bridge.h"
-#include "machine/safe_stop.h"
 #include "link/transport.h"
+#include "machine/safe_stop.h"
 
 namespace mivora {
 

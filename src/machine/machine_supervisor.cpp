@@ -293,8 +293,8 @@ CycleStage::CycleStage(MachineState stage, std::string_view reason)
 {
     MachineSupervisor& s = Supervisor();
     back_ = s.State();
-    active_ = s.CycleActive() && (back_ == MachineState::Cycle || back_ == MachineState::Held ||
-                                  back_ == MachineState::ToolChange);
+    active_ = s.CycleActive() &&
+              (back_ == MachineState::Cycle || back_ == MachineState::Held || back_ == MachineState::ToolChange);
     if (active_)
         s.SetState(stage, reason);
 }

@@ -57,8 +57,8 @@ private:
     }
     MachineSupervisor* owner_ = nullptr;
     MachineJob job_ = MachineJob::None;
-    bool nested_ = false;      // a measurement inside the cycle
-    MachineState back_{};      // the cycle's state a nested job returns to
+    bool nested_ = false;  // a measurement inside the cycle
+    MachineState back_{};  // the cycle's state a nested job returns to
 };
 
 class MachineSupervisor {

@@ -90,10 +90,12 @@ void TsenzorTH::Start()
         ended();
         return;
     }
-    runner_.Run([this] {
-        Execute();
-        TLog::Sys("Dbg:Threads.Senz destruct");
-    }, ended);
+    runner_.Run(
+        [this] {
+            Execute();
+            TLog::Sys("Dbg:Threads.Senz destruct");
+        },
+        ended);
 }
 
 std::string TsenzorTH::Name() const

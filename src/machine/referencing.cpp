@@ -73,10 +73,12 @@ void TRefMachTh::Start()
         RefIdle = true;
         return;
     }
-    runner_.Run([this] {
-        Execute();
-        TLog::Sys("Dbg:Threads.RefMach destruct");
-    }, [] { RefIdle = true; });
+    runner_.Run(
+        [this] {
+            Execute();
+            TLog::Sys("Dbg:Threads.RefMach destruct");
+        },
+        [] { RefIdle = true; });
 }
 
 void TRefMachTh::Execute()

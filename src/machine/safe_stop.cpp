@@ -13,7 +13,7 @@
 namespace mivora {
 namespace {
 
-constexpr uint8_t kMotionBit = 0x40;  // "SR6": a motion is in progress
+constexpr uint8_t kMotionBit = 0x40;   // "SR6": a motion is in progress
 constexpr uint8_t kOutputBits = 0x0F;  // spindle, laser, coolant, air blow; a set bit is off
 constexpr int kPollMs = 10;
 
@@ -89,8 +89,8 @@ void SwitchEverythingOff(MotionLayer& m, bool dwell)
     WriteOutputs(m.TH_IpAdr, m.TH_Port0);
     if (m.TH_FrekvAdr != 'N')
         SendSpindleSpeed(m.TH_FrekvAdr, 0, m.TH_Vreteno.MaxOtacky);
-    for (std::atomic<bool>* active : {&RStatus.SpindleActive, &RStatus.LaserActive, &RStatus.CoolantActive,
-                                      &RStatus.AirBlowActive})
+    for (std::atomic<bool>* active :
+         {&RStatus.SpindleActive, &RStatus.LaserActive, &RStatus.CoolantActive, &RStatus.AirBlowActive})
         *active = false;
     m.TH_Vreteno.LastDir = 5;
     m.TH_Vreteno.OnTime = 0;

@@ -15,10 +15,10 @@ enum class SafeEnd {
 };
 
 struct SafeStopOptions {
-    bool stop = false;         // send "H" even when the unit reports no motion
-    bool spindleDwell = false; // wait the spindle's stop dwell (it may have been turning)
-    int standstillMs = 2000;   // how long standstill is awaited after "H"
-    int linkRetryMs = 0;       // how long "H" is repeated while the link does not answer
+    bool stop = false;          // send "H" even when the unit reports no motion
+    bool spindleDwell = false;  // wait the spindle's stop dwell (it may have been turning)
+    int standstillMs = 2000;    // how long standstill is awaited after "H"
+    int linkRetryMs = 0;        // how long "H" is repeated while the link does not answer
 };
 
 // In this order: "SR6" (is a motion in progress?); "H" when it is (or `stop`) and position

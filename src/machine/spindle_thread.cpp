@@ -42,18 +42,19 @@ void SpindleRunner::Start(UiBridge& bridge, uint8_t dir, bool dwell)
     // waits reads the spindle's state once the other job has handed it back.
     auto spindle = lease ? std::make_unique<TVretenoTH>(bridge, dir, dwell) : nullptr;
     running_ = true;
-    thread_ = std::thread([this, &bridge, dir, dwell, lease = std::move(lease), spindle = std::move(spindle)]() mutable {
-        if (!lease) {
-            lease = AwaitMachine();
-            if (lease)
-                spindle = std::make_unique<TVretenoTH>(bridge, dir, dwell);
-        }
-        if (spindle) {
-            spindle->Execute();
-            lease.Release();
-        }
-        running_ = false;
-    });
+    thread_ =
+        std::thread([this, &bridge, dir, dwell, lease = std::move(lease), spindle = std::move(spindle)]() mutable {
+            if (!lease) {
+                lease = AwaitMachine();
+                if (lease)
+                    spindle = std::make_unique<TVretenoTH>(bridge, dir, dwell);
+            }
+            if (spindle) {
+                spindle->Execute();
+                lease.Release();
+            }
+            running_ = false;
+        });
 }
 
 MachineLease SpindleRunner::AwaitMachine()

@@ -42,7 +42,8 @@ TravelAxis MoveLeavesTravel(const Travel& travel, const Osy& from, const Osy& to
             continue;
         // Outside on the same side as the start and no further out: on the way back.
         const double start = Excess(Get(from, a), lo, hi, s);
-        const bool backwards = (target < 0 && start < 0 && target >= start) || (target > 0 && start > 0 && target <= start);
+        const bool backwards =
+            (target < 0 && start < 0 && target >= start) || (target > 0 && start > 0 && target <= start);
         if (!backwards)
             return TravelAxis(a);
     }

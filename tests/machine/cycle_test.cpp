@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/event_log.h"
-#include "machine/machine_supervisor.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "cycle_sim.h"
 #include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
+#include "machine/machine_supervisor.h"
 #include "machine/motion_math.h"
 
 namespace mivora::test {
@@ -85,11 +85,11 @@ TEST_F(CycleTest, OutputsFollowTheMCodes)
         Run(Program(records));
         return unit_->State().outputs;
     };
-    EXPECT_EQ(outputsAfter({S(10000), M(3), M(8), M(7)}), 0xF2);  // spindle, coolant, air blow
+    EXPECT_EQ(outputsAfter({S(10000), M(3), M(8), M(7)}), 0xF2);        // spindle, coolant, air blow
     EXPECT_EQ(outputsAfter({S(10000), M(3), M(8), M(7), M(9)}), 0xFE);  // coolant and air blow off
-    EXPECT_EQ(outputsAfter({M(7), M(9)}), 0xF7);                  // coolant was off: the air blow stays on
-    EXPECT_EQ(outputsAfter({M(7), M(14), M(70)}), 0xFD);          // dialect codes: air blow off, laser on
-    EXPECT_EQ(outputsAfter({M(70), G0(1, 1, 0)}), 0xFF);          // a rapid switches the laser off
+    EXPECT_EQ(outputsAfter({M(7), M(9)}), 0xF7);                        // coolant was off: the air blow stays on
+    EXPECT_EQ(outputsAfter({M(7), M(14), M(70)}), 0xFD);                // dialect codes: air blow off, laser on
+    EXPECT_EQ(outputsAfter({M(70), G0(1, 1, 0)}), 0xFF);                // a rapid switches the laser off
     EXPECT_EQ(outputsAfter({S(10000), M(3), M(5)}), 0xFF);
     EXPECT_EQ(ExecutedStartingWith("7V").back(), "7V0") << "the converter ends at 0";
 }
@@ -331,7 +331,8 @@ TEST_F(CycleTest, CommunicationFailureEndsTheRunAndTellsTheOperator)
     EXPECT_FALSE(Supervisor().CycleActive());
     // Nothing shows that the machine stands: it is never said to, and motion is locked.
     EXPECT_FALSE(summary.standing);
-    EXPECT_TRUE(LogLines("Sys:MsgDialog Text:Obrábění bylo ukončeno: selhala komunikace s jednotkou KPX. | Stroj stojí").empty());
+    EXPECT_TRUE(LogLines("Sys:MsgDialog Text:Obrábění bylo ukončeno: selhala komunikace s jednotkou KPX. | Stroj stojí")
+                    .empty());
     EXPECT_EQ(LogLines("Sys:MsgDialog Text:Obrábění bylo ukončeno na řádku").size(), 1u);
     EXPECT_EQ(Supervisor().State(), MachineState::Alarm);
     EXPECT_FALSE(Supervisor().MayAcquire(MachineJob::Jog));
@@ -365,8 +366,9 @@ TEST_F(CycleTest, ALinkThatComesBackStopsTheMachineAndSwitchesTheSpindleOff)
     EXPECT_EQ(s.outputs, 0xFF);
     EXPECT_EQ(s.converterPermille, 0);
     EXPECT_EQ(s.queued, 0u);
-    EXPECT_EQ(LogLines("Sys:MsgDialog Text:Obrábění bylo ukončeno: selhala komunikace s jednotkou KPX. | Stroj stojí").size(),
-              1u);
+    EXPECT_EQ(
+        LogLines("Sys:MsgDialog Text:Obrábění bylo ukončeno: selhala komunikace s jednotkou KPX. | Stroj stojí").size(),
+        1u);
     EXPECT_NE(Supervisor().State(), MachineState::Alarm);
 }
 

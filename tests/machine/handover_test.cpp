@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "core/machine_state.h"
+#include "core/recording_bridge.h"
 #include "cycle_sim.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
-#include "core/recording_bridge.h"
 #include "machine/machine_supervisor.h"
 #include "machine/station_session.h"
 

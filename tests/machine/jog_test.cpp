@@ -3,9 +3,9 @@
 #include <array>
 
 #include "core/machine_state.h"
-#include "machine/machine_supervisor.h"
 #include "machine/jog_dialog_model.h"
 #include "machine/jog_moves.h"
+#include "machine/machine_supervisor.h"
 #include "setup_sim.h"
 
 namespace mivora::test {

@@ -122,14 +122,17 @@ TEST(Travel, AMoveMayNotLeaveTravelButMayComeBack)
         Osy from, to;
         TravelAxis leaves;
     } cases[] = {
-        {{10, 10, -10}, {300, 200, -50}, TravelAxis::None},   // corners are inside
+        {{10, 10, -10}, {300, 200, -50}, TravelAxis::None},      // corners are inside
         {{10, 10, -10}, {300.005f, 10, -10}, TravelAxis::None},  // the creep of braking
-        {{10, 10, -10}, {301, 10, -10}, TravelAxis::X},       {{10, 10, -10}, {-1, 10, -10}, TravelAxis::X},
-        {{10, 10, -10}, {10, 201, -10}, TravelAxis::Y},       {{10, 10, -10}, {10, -1, -10}, TravelAxis::Y},
-        {{10, 10, -10}, {10, 10, 0.5f}, TravelAxis::Z},       {{10, 10, -10}, {10, 10, -52}, TravelAxis::Z},
-        {{10, 10, 2}, {10, 10, 1}, TravelAxis::None},          // back towards travel from above
-        {{10, 10, 2}, {10, 10, 3}, TravelAxis::Z},             // further out
-        {{10, 10, 2}, {10, 10, -60}, TravelAxis::Z},           // across to the other side
+        {{10, 10, -10}, {301, 10, -10}, TravelAxis::X},
+        {{10, 10, -10}, {-1, 10, -10}, TravelAxis::X},
+        {{10, 10, -10}, {10, 201, -10}, TravelAxis::Y},
+        {{10, 10, -10}, {10, -1, -10}, TravelAxis::Y},
+        {{10, 10, -10}, {10, 10, 0.5f}, TravelAxis::Z},
+        {{10, 10, -10}, {10, 10, -52}, TravelAxis::Z},
+        {{10, 10, 2}, {10, 10, 1}, TravelAxis::None},  // back towards travel from above
+        {{10, 10, 2}, {10, 10, 3}, TravelAxis::Z},     // further out
+        {{10, 10, 2}, {10, 10, -60}, TravelAxis::Z},   // across to the other side
         {{-5, 10, -10}, {-4, 20, -10}, TravelAxis::None},
     };
     for (const Case& c : cases)

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "core/conversions.h"
-#include "machine/machine_supervisor.h"
 #include "core/format.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "link/serial_port.h"
 #include "machine/jog_dialog_model.h"
+#include "machine/machine_supervisor.h"
 #include "machine/measurement_dialog_model.h"
 #include "machine/measurement_state.h"
 #include "setup_sim.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/machine_state.h"
-#include "machine/machine_supervisor.h"
 #include "cycle_sim.h"
 #include "link/transport.h"
+#include "machine/machine_supervisor.h"
 #include "machine/motion_layer.h"
 #include "machine/outputs.h"
 #include "machine/spindle_thread.h"

@@ -2,16 +2,16 @@
 // The time left that the station shows during a run on the simulated unit, against the time
 // the run then still took: sampled on the unit's clock while the operator changes the feed
 // override. Used by the machine tests and by the estimate benchmark.
-#include <optional>
-#include "core/operator_requests.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+#include "core/operator_requests.h"
 
 #include "core/machine_state.h"
 #include "machine/cycle_control.h"

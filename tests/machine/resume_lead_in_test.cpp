@@ -36,9 +36,9 @@ protected:
         file_ = (dir_ / "two-tools.nc").string();
         std::ofstream(file_) << "the program's text stands for its identity\n";
         TGcodeData p;
-        const std::vector<RGcodeLine> records = {T(1), G0(0, 0, 0),  S(10000),  M(3),         F(20),
-                                                 G1Z(-1), G1(10, 0, -1), G0(10, 0, 0), T(2), G0(20, 0, 0),
-                                                 M(3), G1Z(-1), G1(30, 0, -1), G0(30, 0, 0), M(5)};
+        const std::vector<RGcodeLine> records = {T(1),    G0(0, 0, 0),   S(10000),      M(3),         F(20),
+                                                 G1Z(-1), G1(10, 0, -1), G0(10, 0, 0),  T(2),         G0(20, 0, 0),
+                                                 M(3),    G1Z(-1),       G1(30, 0, -1), G0(30, 0, 0), M(5)};
         p.Allocate(records.size());
         for (const RGcodeLine& r : records)
             p.Append(r, IsToolChangeRecord(r) ? "Fréza T" + std::to_string(r.Code) : "");
@@ -111,8 +111,9 @@ TEST_F(ResumeLeadInTest, ResumePointOfAnotherToolIsRefused)
     EXPECT_FALSE(CycleThreadRunning());
     EXPECT_TRUE(MovingVectors().empty());
     const auto lines = TLog::SysLines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("Err:Resume record 7 is cut by T1") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Err:Resume record 7 is cut by T1") != std::string::npos;
+    }));
 }
 
 // A Stop while the spindle comes up to speed before the descent, by the Stop button or on the

@@ -13,12 +13,12 @@
 #include "cycle_sim.h"
 #include "link/connection.h"
 #include "link/serial_port.h"
-#include "machine/station_session.h"
 #include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "machine/job_journal.h"
 #include "machine/record_kinds.h"
 #include "machine/resume_plan.h"
+#include "machine/station_session.h"
 #include "sim/pty_server.h"
 #include "sim/vector_ends.h"
 

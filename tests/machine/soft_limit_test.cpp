@@ -49,14 +49,12 @@ TEST_P(SoftLimitTest, AVectorLeavingTravelIsNeverSentAndTheRunStopsSafely)
     EXPECT_EQ(unit_->State().queued, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEndsOfEachAxis, SoftLimitTest,
-                         ::testing::Values(SoftLimitCase{"XAbove", G1(195, 1, 0), "X"},
-                                           SoftLimitCase{"XBelow", G1(-25, 1, 0), "X"},
-                                           SoftLimitCase{"YAbove", G1(1, 175, 0), "Y"},
-                                           SoftLimitCase{"YBelow", G1(1, -25, 0), "Y"},
-                                           SoftLimitCase{"ZAbove", G0(1, 1, 15), "Z"},
-                                           SoftLimitCase{"ZBelow", G1Z(-45), "Z"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    BothEndsOfEachAxis, SoftLimitTest,
+    ::testing::Values(SoftLimitCase{"XAbove", G1(195, 1, 0), "X"}, SoftLimitCase{"XBelow", G1(-25, 1, 0), "X"},
+                      SoftLimitCase{"YAbove", G1(1, 175, 0), "Y"}, SoftLimitCase{"YBelow", G1(1, -25, 0), "Y"},
+                      SoftLimitCase{"ZAbove", G0(1, 1, 15), "Z"}, SoftLimitCase{"ZBelow", G1Z(-45), "Z"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A machine that stands outside travel (above the top here) may be brought back into it.
 TEST_F(CycleSimTest, AMoveBackIntoTravelIsAllowed)
