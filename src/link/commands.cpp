@@ -68,19 +68,23 @@ bool ParseHexByte(std::string_view text, uint8_t& value)
 // Sends a read command through SendQueued and parses its data as one hex byte. A reply
 // without a checksum may be damaged into another valid number: it counts only when the
 // next read agrees. Unreadable or disagreeing replies are read again within the attempt
-// limit; then CommFailure is set.
+// limit; then CommFailure is set. An interruption that any of the replies signalled stays
+// signalled (ReplyFlag): reading "SR6" acknowledges it, so the next read no longer shows it.
 bool QueryHexByte(char addr, std::string_view text, uint8_t& value)
 {
     const link::LinkConfig c = link::Config();
     const bool checked = link::ChecksumApplies(c, addr);
     int previous = -1;
+    bool flagged = false;
     for (int read = 0; read <= 2 * c.errAtempts + 1; ++read) {
         if (SendQueued(Cmd(addr, text)) != kCmdDone)
             return false;
+        flagged = flagged || ReplyFlag;
         uint8_t v = 0;
         const bool readable = ParseHexByte(ReplyData(), v);
         if (readable && (checked || previous == v)) {
             value = v;
+            ReplyFlag = flagged;
             return true;
         }
         previous = readable ? v : -1;
@@ -197,9 +201,9 @@ bool ReadInterruptCause(const KpxAddresses& adr, bool dwellActive, const Indexed
     return true;
 }
 
-bool ReadMotionRegister(char ipAdr, uint8_t& sr6)
+bool ReadRegisterByte(char addr, std::string_view text, uint8_t& value)
 {
-    return QueryHexByte(ipAdr, "SR6", sr6) && !CommFailure;
+    return QueryHexByte(addr, text, value) && !CommFailure;
 }
 
 int32_t AccelerationValue(double acceleration, double minKrNaMm)

@@ -55,8 +55,11 @@ bool SetupInterrupts(char cntAdr, uint16_t enable, uint16_t polarity);
 bool WriteInterruptEnable(char cntAdr, uint16_t enable);
 bool WriteInterruptPolarity(char cntAdr, uint16_t polarity);
 
-// The interpolator's "SR6" (bit 6: a motion is in progress); false when it could not be read.
-bool ReadMotionRegister(char ipAdr, uint8_t& sr6);
+// One register of a module whose reply data is one hexadecimal byte ("I1", "I2", "SR4".."SR6").
+// A reply without a checksum may be damaged into another valid number: it counts only when
+// the next read agrees; an unreadable one is read again within the attempts. False when a
+// command failed, or (CommFailure set) when the reply stayed unreadable.
+bool ReadRegisterByte(char addr, std::string_view text, uint8_t& value);
 
 // Reads why the motion stopped: the cause inputs into IntrInputs, the software-stop
 // bit into IntrSoftware (also true while a dwell runs), and logs "Sys:Intr cause SW" or

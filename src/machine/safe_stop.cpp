@@ -23,7 +23,7 @@ Motion ReadMotion(char ipAdr)
 {
     CommFailure = false;
     uint8_t sr6 = 0;
-    if (!ReadMotionRegister(ipAdr, sr6))
+    if (!ReadRegisterByte(ipAdr, "SR6", sr6))
         return Motion::Unknown;
     return (sr6 & kMotionBit) ? Motion::Moving : Motion::Still;
 }

@@ -12,8 +12,9 @@ namespace mivora {
 inline constexpr uint8_t kSr6SoftwareStop = 0x10;
 inline constexpr uint8_t kSr6Moving = 0x40;
 
-// Sends `cmd` (address included) and parses the reply data as hexadecimal. False when
-// the command failed or the reply is unreadable (then CommFailure is set).
+// Sends `cmd` (address included) and reads the reply data as one hexadecimal byte, as the
+// link reads registers: without a checksum a reply counts when the next one agrees. False
+// when the command failed or the reply stayed unreadable (then CommFailure is set).
 bool ReadHexByte(const std::string& cmd, uint8_t& value);
 
 // The 16 inputs of the counter at `cntAdr`, exchanged as the link reads them (a reply

@@ -147,8 +147,9 @@ TEST_F(JogTest, SpindleOffDuringAJogStopsTheJogThenTheSpindle)
     dialog_->SbtnJogMouseDown(JogDir::XMinus);
     ASSERT_TRUE(TickUntil([&] { dialog_->JogStatusTimerTimer(); }, [&] { return unit_->Position()[0] < 95.0; }));
     dialog_->SbtnJogSpindleOnClick();
-    ASSERT_TRUE(TickUntil([&] { dialog_->JogStatusTimerTimer(); },
-                          [&] { return !dialog_->Jogging() && (unit_->State().outputs & 1) != 0; }));
+    ASSERT_TRUE(
+        TickUntil([&] { dialog_->JogStatusTimerTimer(); },
+                  [&] { return !dialog_->Jogging() && (unit_->State().outputs & 1) != 0 && !Supervisor().Busy(); }));
     EXPECT_GT(unit_->Position()[0], 1.0) << "the jog was stopped, not run to the end of travel";
     EXPECT_EQ(unit_->State().queued, 0u);
     EXPECT_FALSE(RStatus.SpindleActive);

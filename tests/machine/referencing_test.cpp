@@ -249,34 +249,52 @@ TEST_F(ReferencingTest, ParksAfterwardsUnlessAlreadyThere)
 namespace mivora::test {
 namespace {
 
-// Damaged replies may end a referencing; however it ends, nothing of its search is left to
-// run on: the unit stands with its queue dropped and the reference inputs armed again.
-TEST_F(ReferencingTest, AReferencingEndedByDamagedRepliesLeavesNothingRunning)
+// Replies damaged on the line (no checksums) are read again as the cycle's are: the
+// referencing still ends with the counters telling the true position.
+TEST_F(ReferencingTest, DamagedRepliesAreReadAgain)
 {
     RGlob.Vymena.ParkAfterRef = false;
     Connect();
-    int failed = 0;
-    for (uint32_t seed : {5700u, 5701u, 5702u, 5703u}) {
-        SCOPED_TRACE(seed);
-        sim::FaultOptions faults;
-        faults.seed = seed;
-        faults.corruptReplyRate = 0.05;
-        unit_->SetFaults(faults);
-        TRefMachDialog dialog(bridge_);
-        RunToEnd(dialog);
-        unit_->SetFaults({});
-        if (RStatus.RefStatus == 2)
-            continue;
-        ++failed;
-        const sim::UnitState s = unit_->State();
-        EXPECT_EQ(s.queued, 0u) << "the search is not left queued";
-        EXPECT_EQ(s.sr6 & 0x40, 0);
-        EXPECT_EQ(s.outputs, 0xFF);
-        EXPECT_EQ(s.intrEnable, IntrEnable) << "the inputs are armed as before the referencing";
-        const sim::Axes at = unit_->Position();
-        EXPECT_EQ(unit_->Position(), at) << "nothing moves after the end";
-    }
-    EXPECT_GT(failed, 0) << "the seeds are chosen so that damaged replies end some referencing";
+    for (const double rate : {0.01, 0.05})
+        for (const uint32_t seed : {5700u, 5701u}) {
+            SCOPED_TRACE(std::to_string(rate) + " seed " + std::to_string(seed));
+            sim::FaultOptions faults;
+            faults.seed = seed;
+            faults.corruptReplyRate = rate;
+            unit_->SetFaults(faults);
+            TRefMachDialog dialog(bridge_);
+            RunToEnd(dialog);
+            unit_->SetFaults({});
+            EXPECT_EQ(RStatus.RefStatus, 2);
+            ExpectCountersMatchTruePosition();
+        }
+}
+
+// A referencing that fails leaves nothing of its search to run on: here the line goes
+// silent during the search and comes back while the station stops. The unit stands with
+// its queue dropped, the outputs off and the inputs armed as before.
+TEST_F(ReferencingTest, AFailedReferencingLeavesNothingRunning)
+{
+    RGlob.Vymena.ParkAfterRef = false;
+    RGlob.ErrAtempts = 1;
+    RGlob.TimeLimitCmd = 200;  // the stop is repeated for 2 s
+    Connect();
+    TRefMachDialog dialog(bridge_);
+    dialog.FormShow();
+    ASSERT_TRUE(TickUntil([&] { dialog.TimerTick(); }, [&] { return unit_->State().queued > 0; }));
+    sim::FaultOptions dead;
+    dead.silent = true;
+    unit_->SetFaults(dead);
+    ASSERT_TRUE(TickUntil([&] { dialog.TimerTick(); },
+                          [&] { return !LogLines("Sys:Make safe (referencing failed)").empty(); }));
+    unit_->SetFaults({});
+    ASSERT_TRUE(TickUntil([&] { dialog.TimerTick(); }, [&] { return !dialog.Running() && RefIdle.load(); }));
+    EXPECT_NE(RStatus.RefStatus, 2);
+    const sim::UnitState s = unit_->State();
+    EXPECT_EQ(s.queued, 0u) << "the search is not left queued";
+    EXPECT_EQ(s.sr6 & 0x40, 0);
+    EXPECT_EQ(s.outputs, 0xFF);
+    EXPECT_EQ(s.intrEnable, IntrEnable) << "the inputs are armed as before the referencing";
 }
 
 }  // namespace
