@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/event_log.h"
 #include "machine/interruption.h"
+#include "machine/machine_supervisor.h"
 #include "ui/status_indicator.h"
 
 namespace mivora::ui {
@@ -45,16 +47,26 @@ IntrPanel::IntrPanel(QWidget* parent) : QWidget(parent)
         buttons_ << b;
         return b;
     };
-    QPushButton* cont = button("SbtnCont", "Pokrač.");
-    QPushButton* end = button("SbtnEnd", "Ukončit");
+    cont_ = button("SbtnCont", "Pokrač.");
+    end_ = button("SbtnEnd", "Ukončit");
     QPushButton* refPt = button("SbtnRefPt", "Počátek Z");
     pevSenz_ = button("SbtnPevSenz", "Pev. senzor");
     refPt->setVisible(false);
-    cont->setStyleSheet("QPushButton { background: #00a000; color: white; font-weight: bold; }");
-    end->setStyleSheet("QPushButton { background: #c02020; color: white; font-weight: bold; }");
-    connect(cont, &QPushButton::clicked, this, [] { SbtnContClick(); });
-    connect(end, &QPushButton::clicked, this, [] { SbtnEndClick(); });
-    connect(pevSenz_, &QPushButton::clicked, this, [] { SbtnPevSenzClick(); });
+    cont_->setStyleSheet("QPushButton:enabled { background: #00a000; color: white; font-weight: bold; }");
+    end_->setStyleSheet("QPushButton:enabled { background: #c02020; color: white; font-weight: bold; }");
+    // A press that came before the panel saw the measurement start is not an answer either.
+    const auto answer = [this](void (*decide)()) {
+        return [this, decide] {
+            if (Supervisor().State() == MachineState::Measuring) {
+                TLog::Sys("Err:Answer ignored, a tool measurement runs");
+                return;
+            }
+            decide();
+        };
+    };
+    connect(cont_, &QPushButton::clicked, this, answer(&SbtnContClick));
+    connect(end_, &QPushButton::clicked, this, answer(&SbtnEndClick));
+    connect(pevSenz_, &QPushButton::clicked, this, answer(&SbtnPevSenzClick));
     connect(refPt, &QPushButton::clicked, this, &IntrPanel::OriginRequested);
     box->addStretch(1);
 }
@@ -64,7 +76,16 @@ void IntrPanel::Show(const QString& cause, const QString& info, bool fixedSensor
     box_->SetColors(kAttentionFill, kAttentionStroke);
     cause_->setText(cause);
     info_->setText(info);
-    pevSenz_->setEnabled(fixedSensor);
+    fixedSensor_ = fixedSensor;
+    SetAnswerable(answerable_);
+}
+
+void IntrPanel::SetAnswerable(bool answerable)
+{
+    answerable_ = answerable;
+    cont_->setEnabled(answerable);
+    end_->setEnabled(answerable);
+    pevSenz_->setEnabled(answerable && fixedSensor_);
 }
 
 QString IntrPanel::Cause() const

@@ -20,6 +20,8 @@ public:
     QString Cause() const;
     QString Info() const;
     QList<QPushButton*> Buttons() const;
+    // The answers wait while a tool measurement runs: the program is not asked then.
+    void SetAnswerable(bool answerable);
 
 signals:
     // "Počátek Z": set the origin as the menu's "Počátek" does.
@@ -29,7 +31,11 @@ private:
     StatusIndicator* box_;
     QLabel* cause_;
     QLabel* info_;
+    QPushButton* cont_;
+    QPushButton* end_;
     QPushButton* pevSenz_;
+    bool fixedSensor_ = false;
+    bool answerable_ = true;
     QList<QPushButton*> buttons_;
 };
 

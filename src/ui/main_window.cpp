@@ -20,6 +20,7 @@
 #include "ui/cycle_panel.h"
 #include "ui/dialogs/load_dialog.h"
 #include "ui/intr_panel.h"
+#include "ui/machine_state_bar.h"
 #include "ui/machine/machine_dialog_base.h"
 #include "ui/position_line.h"
 #include "ui/station_dialogs.h"
@@ -53,6 +54,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     rows->addWidget(CreateTopPanel());
+    stateBar_ = new MachineStateBar(central);
+    rows->addWidget(stateBar_);
+    connect(stateBar_, &MachineStateBar::AcknowledgeRequested, this, &TMain::AcknowledgeAlarmClick);
     auto* middle = new QHBoxLayout;
     middle->setSpacing(0);
     panelView_ = new QWidget(central);
@@ -281,11 +285,27 @@ QWidget* TMain::CreateBottomPanel()
 
 void TMain::MainPanelSwith(bool state)
 {
-    sbtnConnect_->setEnabled(!state);
-    sbtnMachRef_->setEnabled(state);
-    sbtnRefPoint_->setEnabled(state);
-    sbtnRun_->setEnabled(state);
     RefreshResumeButton();
+    EnableMachineActions(state);
+}
+
+void TMain::EnableMachineActions(bool link)
+{
+    const MachineSupervisor& s = Supervisor();
+    sbtnConnect_->setEnabled(!link && !s.Busy());
+    sbtnMachRef_->setEnabled(link && s.MayAcquire(MachineJob::Referencing));
+    sbtnRefPoint_->setEnabled(link && s.MayAcquire(MachineJob::Jog));
+    sbtnRun_->setEnabled(link && s.MayAcquire(MachineJob::Cycle));
+    sbtnResume_->setEnabled(link && journal_ && s.MayAcquire(MachineJob::Cycle));
+    // The settings change what a running job uses (and test the outputs).
+    sbtnCfg_->setEnabled(!s.Busy());
+    intrPanel_->SetAnswerable(s.State() != MachineState::Measuring);
+}
+
+void TMain::RefreshMachineState()
+{
+    stateBar_->Show(Supervisor().State(), QString::fromStdString(Supervisor().AlarmText()));
+    EnableMachineActions(LinkReady);
 }
 
 void TMain::ShowIntr(const QString& cause, const QString& info)

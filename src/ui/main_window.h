@@ -11,6 +11,7 @@
 #include "core/machine_types.h"
 #include "machine/cycle_control.h"
 #include "machine/input_poll.h"
+#include "machine/machine_supervisor.h"
 #include "nc/gcode_line.h"
 #include "ui/status_indicator.h"
 
@@ -26,6 +27,7 @@ namespace mivora::ui {
 
 class CyclePanel;
 class IntrPanel;
+class MachineStateBar;
 class PositionLine;
 class StatusIndicator;
 class ToolpathView;
@@ -92,6 +94,8 @@ public:
     void PosTimerTimer();
     void ListoutTimerTimer();
     void CycleStateTimerTimer();
+    // The machine's state drawn and the actions it allows enabled (from PosTimer).
+    void RefreshMachineState();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -132,8 +136,13 @@ private:
     void RefreshResumeButton();
     void SbtnCfgClick();
     void SbtnExitClick();
-    // False (logged) while another machine thread runs: no second thread may move the machine.
-    bool MachineFree();
+    // False (logged, the reason shown) while `job` may not have the machine: no second job
+    // may move it, nor any while the alarm locks it.
+    bool MachineFree(MachineJob job);
+    // The machine's actions enabled as the link (`link`) and the machine's state allow.
+    void EnableMachineActions(bool link);
+    // "Potvrdit poruchu": a fresh standstill read clears the alarm, or the operator hears why not.
+    void AcknowledgeAlarmClick();
     void OpenProgram(const QString& path);
     void ReloadProgram();
     void ShowFileName();
@@ -150,6 +159,7 @@ private:
 
     std::array<StatusIndicator*, kIndicatorCount> indicators_{};
     QWidget* panelTop_ = nullptr;
+    MachineStateBar* stateBar_ = nullptr;
     QWidget* panelMenu_ = nullptr;
     QWidget* panelView_ = nullptr;
     QWidget* panelRight_ = nullptr;
@@ -172,6 +182,7 @@ private:
     QPushButton* sbtnResume_ = nullptr;
     QPushButton* sbtnCfg_ = nullptr;
     QPushButton* sbtnExit_ = nullptr;
+    bool journal_ = false;  // a job's journal waits to be resumed
 
     QTimer* timerPortupdt_ = nullptr;
     QTimer* intTimer_ = nullptr;

@@ -18,6 +18,7 @@
 #include "machine/interruption.h"
 #include "machine/job_journal.h"
 #include "machine/resume_offer.h"
+#include "machine/safe_stop.h"
 #include "machine/station.h"
 #include "machine/station_session.h"
 #include "nc/program_store.h"
@@ -36,11 +37,26 @@ bool AnyMachineThread()
     return Supervisor().Busy();
 }
 
+// False while a job holds the machine; the operator is told which.
+bool NoJobRuns(const char* log)
+{
+    if (!Supervisor().Busy())
+        return true;
+    std::string why;
+    Supervisor().MayAcquire(MachineJob::Jog, &why);  // no job gets a busy machine: says who has it
+    TLog::Sys(log);
+    ShowMsgDialog(why, TMsgType::mtWarning, 0);
+    return false;
+}
+
 }  // namespace
 
 void TMain::SbtnConnectClick()
 {
     TLog::Sys("Usr:Menu Connect");
+    // A job ending on a failed link still owns the port's exchanges.
+    if (!NoJobRuns("Err:Connect refused, a machine thread runs"))
+        return;
     Connect();
 }
 
@@ -50,11 +66,13 @@ void TMain::SbtnMachRefClick()
     AutoMachineRef();
 }
 
-bool TMain::MachineFree()
+bool TMain::MachineFree(MachineJob job)
 {
-    if (!AnyMachineThread())
+    std::string why;
+    if (Supervisor().MayAcquire(job, &why))
         return true;
-    TLog::Sys("Err:Machine busy, another machine thread runs");
+    TLog::Sys(AnyMachineThread() ? "Err:Machine busy, another machine thread runs" : "Err:Machine locked by the alarm");
+    ShowMsgDialog(why, TMsgType::mtWarning, 0);
     return false;
 }
 
@@ -114,7 +132,7 @@ void TMain::SbtnToolsClick()
 void TMain::SbtnRefPointClick()
 {
     TLog::Sys("Usr:Menu origin");
-    if (!MachineFree() || !MachineMovable())
+    if (!MachineFree(MachineJob::Jog) || !MachineMovable())
         return;
     ExecJogDialog(this);
     OriginChanged();
@@ -131,15 +149,15 @@ void TMain::SbtnRunClick()
 
 void TMain::RefreshResumeButton()
 {
-    const bool journal = !RGlob.ProgramDir.empty() && std::filesystem::exists(JournalPath(RGlob.ProgramDir));
-    sbtnResume_->setEnabled(LinkReady && journal);
+    journal_ = !RGlob.ProgramDir.empty() && std::filesystem::exists(JournalPath(RGlob.ProgramDir));
+    sbtnResume_->setEnabled(LinkReady && journal_ && Supervisor().MayAcquire(MachineJob::Cycle));
 }
 
 void TMain::OfferResume()
 {
     const ResumeOffer offer = FindResumeOffer();
     RefreshResumeButton();
-    if (!offer.Available || !MachineFree() || QApplication::activeModalWidget())
+    if (!offer.Available || !MachineFree(MachineJob::Cycle) || QApplication::activeModalWidget())
         return;
     if (ShowMsgDialog(offer.Question, TMsgType::mtSeriousQuestion, 0) != kMsgOk)
         return;
@@ -170,9 +188,28 @@ std::size_t TMain::AskRecordsBack()
     return ok && back > 0 ? std::size_t(back) : 0;
 }
 
+void TMain::AcknowledgeAlarmClick()
+{
+    TLog::Sys("Usr:Alarm acknowledge pressed");
+    if (Supervisor().Busy()) {
+        // The job that met the alarm still ends; its own stop reads the machine.
+        TLog::Sys("Err:Alarm acknowledge refused, a machine thread runs");
+        ShowMsgDialog("Porucha trvá: úloha stroje ještě končí. Potvrďte poruchu po jejím skončení.",
+                      TMsgType::mtWarning, 0);
+        return;
+    }
+    if (!AcknowledgeMachineAlarm())
+        ShowMsgDialog(std::string("Porucha trvá: nepodařilo se ověřit, že stroj stojí.\r\n") + kMayStillMoveText,
+                      TMsgType::mtError, 0);
+    RefreshMachineState();
+    RefreshIndicators();
+}
+
 void TMain::SbtnCfgClick()
 {
     TLog::Sys("Usr:Menu config");
+    if (!NoJobRuns("Err:Config refused, a machine thread runs"))
+        return;
     intTimer_->stop();
     // OK hands the settings to the window and the view through their receivers.
     if (ExecConfigDialog(this))

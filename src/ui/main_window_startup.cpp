@@ -108,7 +108,7 @@ void TMain::StartupReferencing()
 
 void TMain::AutoMachineRef()
 {
-    if (!MachineFree())
+    if (!MachineFree(MachineJob::Referencing))
         return;
     intTimer_->stop();
     ExecReferencingDialog(this);

@@ -50,6 +50,7 @@ void TMain::PosTimerTimer()
     const Osy pos = LiveFyzickaPoloha.Load();
     if (!(pos == lastFyzickaPoloha_))
         DrawPosition(pos);
+    RefreshMachineState();
 }
 
 void TMain::ListoutTimerTimer()

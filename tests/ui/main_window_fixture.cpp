@@ -13,6 +13,7 @@
 #include "core/program_start.h"
 #include "link/transport.h"
 #include "machine/cycle_control.h"
+#include "machine/machine_supervisor.h"
 #include "nc/program_store.h"
 #include "ui/station_start.h"
 #include "ui/status_indicator.h"
@@ -29,6 +30,7 @@ void MainWindowTest::SetUp()
     std::filesystem::create_directories(dir_ / "Logs");
     GcodeFileName.clear();
     GcodeFileAge = 0;
+    Supervisor().Reset();  // no alarm or held machine from a test before
     presenter_ = std::make_shared<RecordingPresenter>(kMsgOk);
 }
 

@@ -77,6 +77,8 @@ TEST_F(MainWindowSafetyTest, NoMachineDialogWhileAnotherMachineThreadRuns)
                 modal->close();
             }
         });
+        // Pressed before the window's next tick disables it.
+        Button(button)->setEnabled(true);
         QTest::mouseClick(Button(button), Qt::LeftButton);
         QTest::qWait(20);
         EXPECT_FALSE(opened);

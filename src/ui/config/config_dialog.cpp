@@ -31,11 +31,13 @@
 #include "core/conversions.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
+#include "core/message_port.h"
 #include "core/number_parse.h"
 #include "core/ui_bridge.h"
 #include "link/commands.h"
 #include "link/connection.h"
 #include "link/transport.h"
+#include "machine/machine_supervisor.h"
 #include "machine/outputs.h"
 #include "machine/station.h"
 #include "ui/config/button_row.h"
@@ -749,6 +751,15 @@ void TAndConfigDialog::RefreshOutputLamps()
 
 void TAndConfigDialog::OutputTestClick(int output, bool on)
 {
+    // Nothing is switched on while a job has the machine or the alarm locks it; switching
+    // off stays with the spindle's own rule (a held machine is stopped first).
+    std::string why;
+    if (on && !Supervisor().MayAcquire(MachineJob::Spindle, &why)) {
+        TLog::Sys("Err:Output test refused");
+        outputTests_[output]->setChecked(false);
+        ShowMsgDialog(why, TMsgType::mtWarning, 0);
+        return;
+    }
     if (output == 0) {
         double rpm = 0;
         if (!ParseNumber(spindleRpm_->text().toStdString(), 1, false, rpm))
