@@ -16,7 +16,7 @@ void PrintCoord(const char* caption, const Osy& p)
 }
 
 // Prints the journal of a job that stopped without ending. Exit code 0 one is there,
-// 1 none, 2 the journal is damaged (it is not offered for a resume).
+// 1 none, 2 the journal cannot be read or is damaged (it is not offered for a resume).
 int RunJournal(const CommandLine&)
 {
     JobState s;
@@ -25,7 +25,7 @@ int RunJournal(const CommandLine&)
             std::printf("Žádná nedokončená úloha.\n");
             return 1;
         case JournalRead::Torn:
-            std::printf("Deník úlohy je poškozený, navázání není možné.\n");
+            std::printf("Deník úlohy nelze přečíst nebo je poškozený, navázání není možné.\n");
             return 2;
         case JournalRead::Ok:
             break;

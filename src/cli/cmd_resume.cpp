@@ -38,7 +38,8 @@ int RunResume(const CommandLine& line)
 
     const ResumeOffer offer = FindResumeOffer();
     if (!offer.Available) {
-        std::printf(offer.Damaged ? "Deník úlohy je poškozený, navázání není možné.\n" : "Žádná nedokončená úloha.\n");
+        std::printf(offer.Damaged ? "Deník úlohy nelze přečíst nebo je poškozený, navázání není možné.\n"
+                                  : "Žádná nedokončená úloha.\n");
         return 5;
     }
     if (ShowMsgDialog(offer.Question, TMsgType::mtSeriousQuestion, 0) != kMsgOk)

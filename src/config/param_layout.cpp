@@ -95,7 +95,7 @@ std::vector<ParamSection> BuildLayout()
                        .Key("AutoConnect", R::Bool, &AutoConnect)
                        .Key("PackEn", R::Bool, &PackEn)
                        .Key("PackLen", R::Int, &PackLen)
-                       .Within({0, 255})
+                       .Within({1, 255})  // commands per packet: a packet of none never fills
                        .Key("CheckSum", R::Bool, &CheckSum)
                        .Key("IpAdr", R::Char, &IpAdr)
                        .Key("CntAdr", R::Char, &CntAdr)

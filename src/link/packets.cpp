@@ -310,7 +310,7 @@ uint8_t SendPacket(const LinkConfig& c, PacketState& p, size_t n)
 
 size_t PacketLimit(const LinkConfig& c, const PacketState& p)
 {
-    return p.limit > 0 ? std::min<size_t>(p.limit, c.packLen) : c.packLen;
+    return std::max<size_t>(1, p.limit > 0 ? std::min<size_t>(p.limit, c.packLen) : c.packLen);  // 0 never flushes
 }
 
 // Sends what is queued; with `keepTail` only one packet, and what it leaves waits for

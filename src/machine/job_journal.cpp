@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/event_log.h"
+#include "core/message_port.h"
 
 namespace mivora {
 namespace {
@@ -181,6 +182,29 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
+// The whole file; false when it is no file that can be read (a folder in its place).
+bool ReadWhole(const std::filesystem::path& path, std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 std::filesystem::path JournalPath(const std::filesystem::path& programDir)
@@ -215,10 +239,13 @@ bool WriteJournal(const std::filesystem::path& path, const JobState& state)
 
 JournalRead ReadJournal(const std::filesystem::path& path, JobState& state)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::error_code ec;
+    if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found)
         return JournalRead::Missing;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A journal that cannot be read counts as damaged: it is never offered.
+    std::string text;
+    if (!ReadWhole(path, text))
+        return JournalRead::Torn;
     const size_t crcAt = text.rfind("crc=");
     if (text.rfind(kMagic, 0) != 0 || crcAt == std::string::npos || text.back() != '\n')
         return JournalRead::Torn;
@@ -280,8 +307,11 @@ bool JobJournal::Begin(const JobState& state)
         dirty_ = false;
     }
     const bool ok = WriteJournal(path_, state_);
-    if (!ok)
-        TLog::Sys("Err:Job journal not written (" + path_.string() + ")");
+    // Told here, before the run's thread starts: the writer's own failures are only logged,
+    // since a message would hold the writer and with it the run's end.
+    if (FirstFailure(ok))
+        ShowMsgDialog("Deník úlohy " + path_.string() + " nelze zapsat.\r\nPo selhání nebude možné na úlohu navázat.",
+                      TMsgType::mtWarning, 0);
     if (!writer_.joinable())
         writer_ = std::thread([this] { Run(); });
     return ok;
@@ -307,7 +337,19 @@ void JobJournal::Flush()
         state_.Updated = NowText();
         copy = state_;
     }
-    WriteJournal(path_, copy);
+    FirstFailure(WriteJournal(path_, copy));
+}
+
+bool JobJournal::FirstFailure(bool written)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (written || failed_)
+            return false;
+        failed_ = true;
+    }
+    TLog::Sys("Err:Job journal not written (" + path_.string() + "), the job cannot be resumed");
+    return true;
 }
 
 void JobJournal::Finish()
@@ -320,8 +362,10 @@ void JobJournal::Finish()
     wake_.notify_all();
     if (writer_.joinable())
         writer_.join();
+    // Only a journal of ours goes: a folder in its place is the operator's.
     std::error_code ec;
-    std::filesystem::remove(path_, ec);
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path_, ec)))
+        std::filesystem::remove(path_, ec);
 }
 
 void JobJournal::Abandon(const std::string& cause)

@@ -64,7 +64,8 @@ public:
     JobJournal(const JobJournal&) = delete;
     JobJournal& operator=(const JobJournal&) = delete;
 
-    // Writes the first journal of a run at once and starts the writer.
+    // Writes the first journal of a run at once and starts the writer. When it cannot be
+    // written the run goes on and the operator is told once that it cannot be resumed.
     bool Begin(const JobState& state);
     // Takes a new state; the writer writes it soon.
     void Update(const JobState& state);
@@ -77,6 +78,8 @@ public:
 
 private:
     void Run();
+    // Logs the first write that failed; true when this one was it.
+    bool FirstFailure(bool written);
 
     const std::filesystem::path path_;
     const int intervalMs_;
@@ -85,6 +88,7 @@ private:
     JobState state_;
     bool dirty_ = false;
     bool stop_ = false;
+    bool failed_ = false;  // a write failed: said once per run
     std::thread writer_;
 };
 

@@ -20,7 +20,7 @@ ResumeOffer FindResumeOffer()
             return offer;
         case JournalRead::Torn:
             offer.Damaged = true;
-            TLog::Sys("Err:Job journal damaged, not offered");
+            TLog::Sys("Err:Job journal damaged or unreadable, not offered");
             return offer;
         case JournalRead::Ok:
             break;

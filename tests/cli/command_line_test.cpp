@@ -101,6 +101,26 @@ TEST_F(CliCommandLine, ConfigShowsTheRefusedValuesAndWhatIsKept)
     EXPECT_NE(run.output.find(" VmaxY=400\r\n"), std::string::npos);
 }
 
+// A folder where the job journal belongs is a journal that cannot be read: said in words
+// and with the exit code of a damaged journal, never an abort.
+TEST_F(CliCommandLine, AFolderInPlaceOfTheJournalIsReportedAsUnreadable)
+{
+    fs::create_directories(dir_ / "Logs" / "Job.journal");
+    const struct {
+        std::string arguments;
+        int exitCode;
+    } cases[] = {{"journal", 2}, {"--yes resume --referenced", 5}};
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(c.arguments + " --program-dir " + dir_.string());
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find("Deník úlohy nelze přečíst nebo je poškozený, navázání není možné."),
+                  std::string::npos)
+            << c.arguments << "\n"
+            << run.output;
+    }
+    EXPECT_TRUE(fs::is_directory(dir_ / "Logs" / "Job.journal"));
+}
+
 TEST_F(CliCommandLine, EveryCommandWorksInTheFolderOfTheGlobalOptionWhereverItStands)
 {
     const struct {

@@ -130,6 +130,7 @@ TEST_F(ParamFile, RefusesValuesThatMakeTheMachineUnusable)
         {"ComPort=258", [] { return ComPort; }, 1},  // not a Byte
         {"ComType=4", [] { return ComType; }, 0},
         {"PackLen=300", [] { return PackLen; }, 12},
+        {"PackLen=0", [] { return PackLen; }, 12},                   // a packet of no command never fills
         {"TimeLimitCmd=0", [] { return RGlob.TimeLimitCmd; }, 100},  // no reply could ever come
         {"TimeLimitH=-5", [] { return RGlob.TimeLimitH; }, 1000},
         {"ErrAtempts=-1", [] { return RGlob.ErrAtempts; }, 3},
@@ -160,11 +161,12 @@ TEST_F(ParamFile, RefusesValuesThatMakeTheMachineUnusable)
     // The bounds themselves are good values.
     Restart();
     TLog::Reset();
-    Load({"MezniUhel=180", "TimeLimitCmd=1", "KrNaMmX=0,001", "PosAlpha=0", "ComPort=255", "LimitX=3E38"});
+    Load({"MezniUhel=180", "TimeLimitCmd=1", "KrNaMmX=0,001", "PosAlpha=0", "ComPort=255", "LimitX=3E38", "PackLen=1"});
     EXPECT_EQ(MezniUhel, 180);
     EXPECT_EQ(RGlob.TimeLimitCmd, 1);
     EXPECT_EQ(KrNaMm.x, 0.001f);
     EXPECT_EQ(Limity.x, 3e38f);
+    EXPECT_EQ(PackLen, 1);
     EXPECT_FALSE(LoggedStartingWith("Err:"));
 }
 

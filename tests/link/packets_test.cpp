@@ -131,6 +131,26 @@ TEST_F(PacketTest, FewQueuedCommandsGoOneByOneBeforeTheCommandThatFlushedThem)
                               {0, Vector(0)}, {0, Vector(1)}, {0, Vector(2)}, {0, Vector(3)}, {0, "0XM100"}}));
 }
 
+// A packet length too short for a packet (one the parameter reader refuses, or one typed in the
+// dialog) sends every command alone; it never leaves the flush without an end.
+class PacketLengthTest : public PacketTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(PacketLengthTest, ACommandsPerPacketTooFewForAPacketSendEachCommandAlone)
+{
+    PackLen = GetParam();
+    Start();
+    SetPacketMode(true);
+    std::vector<std::pair<int, std::string>> expected;
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(SendQueued(Vector(i)), 0);
+        expected.emplace_back(0, Vector(i));
+    }
+    EXPECT_EQ(FlushPacket(), 0);
+    EXPECT_EQ(Executed(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PacketLengthTest, ::testing::Values(uint8_t{0}, uint8_t{1}));
+
 // A packet whose reply was lost was taken by the unit: it is settled by the repeat
 // request and never sent again, and the command that flushed it still goes out.
 TEST_F(PacketTest, LostPacketReplyIsSettledWithoutSendingThePacketAgain)

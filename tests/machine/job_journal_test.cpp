@@ -4,8 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "../core/temp_dir.h"
+#include "core/event_log.h"
+#include "core/message_port.h"
 #include "machine/job_journal.h"
 
 namespace mivora::test {
@@ -85,6 +89,69 @@ TEST(JobJournalTest, CutOrDamagedJournalIsTorn)
     EXPECT_EQ(ReadJournal(path, read), JournalRead::Torn);
     std::filesystem::remove(path);
     EXPECT_EQ(ReadJournal(path, read), JournalRead::Missing);
+}
+
+// A folder where the journal belongs (made by hand, or left by a copy): the journal cannot be
+// read and is never offered, nor can one be written.
+TEST(JobJournalTest, AFolderInPlaceOfTheJournalIsUnreadableAndUnwritable)
+{
+    TempDir dir;
+    const auto path = JournalPath(dir.Path());
+    std::filesystem::create_directories(path);
+    JobState read;
+    EXPECT_EQ(ReadJournal(path, read), JournalRead::Torn);
+    EXPECT_FALSE(WriteJournal(path, SampleState()));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+}
+
+class MessageCount : public MsgPresenter {
+public:
+    uint8_t ShowMsg(const MsgRequest& request) override
+    {
+        shown.push_back(request);
+        return kMsgOk;
+    }
+    void ShowPlain(const std::string&) override {}
+    std::vector<MsgRequest> shown;
+};
+
+size_t LoggedCount(const std::string& start)
+{
+    size_t n = 0;
+    for (const std::string& line : TLog::SysLines())
+        n += line.find("] " + start) != std::string::npos;
+    return n;
+}
+
+// A run whose journal cannot be written goes on; the operator learns it once that the job
+// cannot be resumed after a failure, not at every write.
+TEST(JobJournalTest, ARunWhoseJournalCannotBeWrittenIsToldOnce)
+{
+    TempDir dir;
+    const auto path = JournalPath(dir.Path());
+    std::filesystem::create_directories(path);
+    auto presenter = std::make_shared<MessageCount>();
+    SetMsgPresenter(presenter);
+    const size_t logged = LoggedCount("Err:Job journal not written");
+    {
+        JobJournal journal(path, 1);
+        EXPECT_FALSE(journal.Begin(SampleState()));
+        for (int i = 0; i < 5; ++i) {
+            JobState later = SampleState();
+            later.RecordDone = 5000 + i;
+            journal.Update(later);
+            journal.Flush();
+        }
+        journal.Abandon("selhala komunikace");
+    }
+    SetMsgPresenter(nullptr);
+    ASSERT_EQ(presenter->shown.size(), 1u);
+    EXPECT_EQ(presenter->shown[0].Type, TMsgType::mtWarning);
+    EXPECT_EQ(presenter->shown[0].Text,
+              "Deník úlohy " + path.string() + " nelze zapsat.\r\nPo selhání nebude možné na úlohu navázat.");
+    EXPECT_EQ(LoggedCount("Err:Job journal not written"), logged + 1);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 TEST(JobJournalTest, RunKeepsTheLatestStateAndItsEndRemovesIt)

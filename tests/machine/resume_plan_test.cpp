@@ -121,5 +121,18 @@ TEST(ResumeOfferTest, OffersAWholeJournalAndNeverADamagedOne)
     SetProgramDir({});
 }
 
+// The window offers the journal at start-up: a folder in its place is a journal it cannot
+// read, never a crash.
+TEST(ResumeOfferTest, AFolderInPlaceOfTheJournalIsNotOffered)
+{
+    TempDir dir;
+    SetProgramDir(dir.String());
+    std::filesystem::create_directories(JournalPath(dir.Path()));
+    const ResumeOffer offer = FindResumeOffer();
+    EXPECT_FALSE(offer.Available);
+    EXPECT_TRUE(offer.Damaged);
+    SetProgramDir({});
+}
+
 }  // namespace
 }  // namespace mivora::test
