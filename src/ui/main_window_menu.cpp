@@ -11,12 +11,12 @@
 #include <filesystem>
 
 #include "core/event_log.h"
-#include "machine/machine_supervisor.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
 #include "machine/job_journal.h"
+#include "machine/machine_supervisor.h"
 #include "machine/resume_offer.h"
 #include "machine/safe_stop.h"
 #include "machine/station.h"

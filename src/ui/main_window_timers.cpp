@@ -3,9 +3,9 @@
 #include <QTimer>
 
 #include "core/geometry.h"
-#include "machine/machine_supervisor.h"
 #include "core/machine_state.h"
 #include "machine/interruption.h"
+#include "machine/machine_supervisor.h"
 #include "nc/gcode_line.h"
 #include "ui/cycle_panel.h"
 #include "ui/intr_panel.h"

@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "core/machine_state.h"
-#include "machine/machine_supervisor.h"
 #include "gui_test_util.h"
+#include "machine/machine_supervisor.h"
 #include "machine_dialog_fixture.h"
 #include "ui/machine/jog_dialog.h"
 

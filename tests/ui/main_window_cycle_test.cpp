@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "core/event.h"
-#include "machine/machine_supervisor.h"
 #include "core/machine_state.h"
 #include "core/ui_bridge.h"
 #include "machine/cycle_control.h"
+#include "machine/machine_supervisor.h"
 #include "main_window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/station_start.h"

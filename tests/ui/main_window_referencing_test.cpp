@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "core/machine_state.h"
-#include "machine/machine_supervisor.h"
 #include "gui_test_util.h"
+#include "machine/machine_supervisor.h"
 #include "machine/referencing_state.h"
 #include "main_window_fixture.h"
 #include "ui/machine/referencing_dialog.h"

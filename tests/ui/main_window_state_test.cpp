@@ -45,12 +45,12 @@ struct MachineHeld {
 
 struct StateCase {
     const char* name;
-    MachineJob job;               // the job that holds the machine
-    MachineState stage;           // a stage of the cycle (Idle: none)
-    bool measuring;               // a measurement inside the cycle's stage
+    MachineJob job;      // the job that holds the machine
+    MachineState stage;  // a stage of the cycle (Idle: none)
+    bool measuring;      // a measurement inside the cycle's stage
     bool alarm;
     MachineState expected;
-    bool enabled[kActionCount];   // connect, referencing, origin, run, resume, settings
+    bool enabled[kActionCount];  // connect, referencing, origin, run, resume, settings
 };
 
 constexpr MachineJob kNone = MachineJob::None;

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "core/machine_state.h"
-#include "machine/machine_supervisor.h"
 #include "core/message_port.h"
 #include "dialog_test_support.h"
+#include "machine/machine_supervisor.h"
 #include "main_window_fixture.h"
 #include "nc/program_store.h"
 #include "ui/dialogs/load_dialog.h"
@@ -147,12 +147,12 @@ TEST_P(MainWindowKeyTest, RaiseTheirRequestOnlyWhileTheMachineMoves)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MainWindowKeyTest,
-    ::testing::Values(KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, OperatorRequest::Stop, ""},
-                      KeyCase{"ShiftUp", Qt::Key_Up, Qt::ShiftModifier, OperatorRequest::SpindleUp, "Usr:Spindle up (key)"},
-                      KeyCase{"ShiftDown", Qt::Key_Down, Qt::ShiftModifier, OperatorRequest::SpindleDown,
-                              "Usr:Spindle dn (key)"},
-                      KeyCase{"ShiftLeft", Qt::Key_Left, Qt::ShiftModifier, OperatorRequest::FeedDown, "Usr:Feed dn (key)"},
-                      KeyCase{"ShiftRight", Qt::Key_Right, Qt::ShiftModifier, OperatorRequest::FeedUp, "Usr:Feed up (key)"}),
+    ::testing::Values(
+        KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, OperatorRequest::Stop, ""},
+        KeyCase{"ShiftUp", Qt::Key_Up, Qt::ShiftModifier, OperatorRequest::SpindleUp, "Usr:Spindle up (key)"},
+        KeyCase{"ShiftDown", Qt::Key_Down, Qt::ShiftModifier, OperatorRequest::SpindleDown, "Usr:Spindle dn (key)"},
+        KeyCase{"ShiftLeft", Qt::Key_Left, Qt::ShiftModifier, OperatorRequest::FeedDown, "Usr:Feed dn (key)"},
+        KeyCase{"ShiftRight", Qt::Key_Right, Qt::ShiftModifier, OperatorRequest::FeedUp, "Usr:Feed up (key)"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(MainWindowIdleTest, OriginNeedsAConnectedUnit)

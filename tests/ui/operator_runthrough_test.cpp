@@ -13,11 +13,11 @@
 #include <QTimer>
 
 #include "core/machine_state.h"
-#include "machine/machine_supervisor.h"
 #include "dialog_test_support.h"
 #include "gui_test_util.h"
 #include "machine/cycle_control.h"
 #include "machine/job_journal.h"
+#include "machine/machine_supervisor.h"
 #include "machine/measurement_state.h"
 #include "machine/resume_plan.h"
 #include "machine/setup_dialog_model.h"
@@ -69,6 +69,8 @@ protected:
     template <typename Dialog>
     void OpenModal(QPushButton* button, const std::function<void(Dialog&)>& whileOpen)
     {
+        // The window enables a button once its state allows it, at its next timer tick.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 5000)) << "the button is enabled";
         bool ran = false;
         QTimer::singleShot(0, main_.get(), [&] {
             Dialog* dialog = nullptr;
@@ -115,7 +117,8 @@ protected:
             Screenshot(shot);
         unit_->SetToolLength(length);
         QTest::mouseClick(Button("SbtnPevSenz"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return Supervisor().State() == MachineState::Measuring; }, 20000)) << "the measurement starts";
+        ASSERT_TRUE(QTest::qWaitFor([] { return Supervisor().State() == MachineState::Measuring; }, 20000))
+            << "the measurement starts";
         auto* sensor = main_->findChild<ui::SensorDialog*>();
         ASSERT_NE(sensor, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sensor->Model().Running(); }, 20000));
