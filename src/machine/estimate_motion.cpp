@@ -20,6 +20,7 @@
 #include "machine/motion_math.h"
 #include "machine/outputs.h"
 #include "machine/record_kinds.h"
+#include "nc/arc_sweep.h"
 
 namespace mivora {
 
@@ -94,6 +95,19 @@ namespace {
 double Seconds(int64_t ticks)
 {
     return static_cast<double>(ticks) * kProfileTick;
+}
+
+// The loader refuses arcs of more chords, but the chord tolerance may have been lowered
+// since (to 0, countless chords): the walk of one arc stays bounded all the same.
+ArcPlan BoundedChords(ArcPlan arc)
+{
+    constexpr int kMostChords = static_cast<int>(kMaxArcChords);
+    if (arc.n > kMostChords) {
+        arc.dh = arc.dh * arc.n / kMostChords;
+        arc.n = kMostChords;
+        arc.delta = arc.sweep / arc.n;
+    }
+    return arc;
 }
 
 class Estimator {
@@ -342,7 +356,7 @@ private:
         const Osy end = WithGiven(start, r.XYZ);
         const Osy centre = WithGiven(start, r.IJK);
         const bool cw = r.Code == 2;
-        const ArcPlan arc = PlanArc(plane, start, centre, end, cw, s_.TH_OsOut);
+        const ArcPlan arc = BoundedChords(PlanArc(plane, start, centre, end, cw, s_.TH_OsOut));
         s_.TH_NewAbs = s_.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, cw, s_.TH_OsOut));
         SetB(s_.RychlostV(s_.TH_LastAbs, s_.TH_NewAbs, arc.r * s_.TH_VmaxR1, false));
         for (int k = 1; k <= arc.n; ++k) {

@@ -21,4 +21,13 @@ double ArcSweep(int plane, int32_t code, const Osy& centre, const Osy& start, co
     return sweep;
 }
 
+double ArcChords(double radius, double sweep, double tolerance)
+{
+    if (radius <= tolerance)
+        return 1;
+    const double q = (radius - tolerance) / radius;
+    const double chordAngle = 2 * std::atan(std::sqrt(1 - q * q) / q);
+    return std::trunc(std::fabs(sweep) / chordAngle) + 1;
+}
+
 }  // namespace mivora

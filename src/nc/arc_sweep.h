@@ -12,4 +12,12 @@ namespace mivora {
 // Start and end at the same angle (within 0.000001) make a full turn.
 double ArcSweep(int plane, int32_t code, const Osy& centre, const Osy& start, const Osy& end);
 
+// Most chords one arc record may be cut into. A radius mistyped by orders of magnitude
+// would otherwise keep the cycle and the time estimate walking one arc for hours.
+inline constexpr double kMaxArcChords = 1e6;
+
+// Chords the cycle cuts an arc of this radius and sweep into, each within the chord
+// tolerance of the arc: not finite when the tolerance is not above 0.
+double ArcChords(double radius, double sweep, double tolerance);
+
 }  // namespace mivora

@@ -41,6 +41,18 @@ void ReadMultiplier(const std::string& value, double& field)
         field = v;
 }
 
+// As ReadMultiplier, but 0 is refused: false then.
+bool ReadCoordinateMultiplier(const std::string& value, double& field)
+{
+    double v;
+    if (!ParseNumber(value, 1, false, v))
+        return true;
+    if (v == 0)
+        return false;
+    field = v;
+    return true;
+}
+
 void ReadMCode(const std::string& value, int32_t& field)
 {
     double v;
@@ -50,14 +62,14 @@ void ReadMCode(const std::string& value, int32_t& field)
 
 }  // namespace
 
-void ApplyGcodeConfigLine(RConfig& cfg, const std::string& line)
+bool ApplyGcodeConfigLine(RConfig& cfg, const std::string& line)
 {
     std::string key, value;
     if (!SplitGcfgLine(line, key, value))
-        return;
+        return true;
     if (key == "NasobitelSouradnic")
-        ReadMultiplier(value, cfg.NasobitelSouradnic);
-    else if (key == "NasobitelRychlosti")
+        return ReadCoordinateMultiplier(value, cfg.NasobitelSouradnic);
+    if (key == "NasobitelRychlosti")
         ReadMultiplier(value, cfg.NasobitelRychlosti);
     else if (key == "NasobitelOtacek")
         ReadMultiplier(value, cfg.NasobitelOtacek);
@@ -75,6 +87,7 @@ void ApplyGcodeConfigLine(RConfig& cfg, const std::string& line)
         ReadMCode(value, cfg.OfukOff);
     else if (key == "KontrolaPoVymene")
         cfg.FirstMoveCheck = UpperAscii(value) == "TRUE";
+    return true;
 }
 
 std::string GcodeConfigText(const RConfig& cfg)
@@ -110,8 +123,19 @@ bool LoadGcodeConfig()
         ShowMsgDialog("Gcode.gcfg nelze přečíst, použity def. hodnoty", TMsgType::mtError, kHelpGcodeConfig);
         return false;
     }
-    for (const std::string& line : lines)
-        ApplyGcodeConfigLine(Config, line);
+    std::vector<size_t> refused;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!ApplyGcodeConfigLine(Config, lines[i]))
+            refused.push_back(i);
+    for (const size_t i : refused) {
+        const std::string number = std::to_string(i + 1);
+        TLog::Sys("Err:Gcode.gcfg line " + number + " " + lines[i] + " refused");
+        ShowMsgDialog("Gcode.gcfg, řádek " + number + ": " + lines[i] +
+                          " nelze použít, násobitel souřadnic nesmí být 0 (každý program by se načetl jako jediný "
+                          "bod). Platí NasobitelSouradnic='" +
+                          FormatReal(Config.NasobitelSouradnic) + "'.",
+                      TMsgType::mtError, 0);
+    }
     TLog::Sys("Sys:Load Gcode.gcfg OK");
     return true;
 }

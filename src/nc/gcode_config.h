@@ -35,8 +35,10 @@ inline constexpr const char* GcodeConfigFileName = "Gcode.gcfg";
 bool LoadGcodeConfig();
 
 // Applies one line of a Gcode.gcfg file to cfg: KEY='value' with the key exactly as written.
-// Lines with unknown keys, or values the key's rule refuses, change nothing.
-void ApplyGcodeConfigLine(RConfig& cfg, const std::string& line);
+// Lines with unknown keys, or values the key's rule refuses, change nothing. False when the
+// line sets the coordinate multiplier to 0, which is refused and must be reported: every
+// program would load as one point.
+bool ApplyGcodeConfigLine(RConfig& cfg, const std::string& line);
 
 // The settings as a Gcode.gcfg file that loads back to them: every key in field order,
 // KEY='value' lines ending in CR LF.

@@ -57,6 +57,13 @@ std::string Cause(int32_t code, int32_t tmp, const std::string& fileName)
         case kErrNotText:
             return "Soubor " + fileName + " není textový soubor nebo má neznámé kódování." + kCrLf +
                    "Soubor zřejmě není NC program.";
+        case kErrArcTooFine:
+            return "Oblouk na řádku " + std::to_string(tmp) +
+                   " nelze provést: je tak velký, že by se musel rozdělit na více než 1000000 úseků." + kCrLf +
+                   kCrLf + "Zkontrolujte poloměr R nebo střed I, J, K a načtěte soubor znova.";
+        case kErrNumberOutOfRange:
+            return "Číslo na řádku " + std::to_string(tmp) + " je příliš velké, nelze s ním počítat." + kCrLf +
+                   "Opravte ho v NC souboru a načtěte soubor znova.";
         default:
             return "Neznámá chyba " + std::to_string(code);
     }

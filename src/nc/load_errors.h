@@ -24,6 +24,8 @@ enum LoadErrCode : int32_t {
     kErrDegenerateArc = 14,
     kErrBadFeed = 15,
     kErrNotText = 16,
+    kErrArcTooFine = 17,
+    kErrNumberOutOfRange = 18,
 };
 
 // Where a load failed: the first error wins and is never replaced within a load.

@@ -55,6 +55,7 @@ ParserSettings ParserSettings::FromMachine()
     s.RefBodGlob = RGlob.RefBodGlob;
     s.InputFiltr = RGlob.InputFiltr;
     s.AproachDist = RGlob.SpolparObr.AproachDist;
+    s.ChordTolerance = OsOut;
     s.Config = mivora::Config;
     s.CycleName = mivora::CycleName;
     return s;
@@ -447,6 +448,12 @@ ParserPass::GResult ParserPass::StepGCode(WorkRecord& w, StepText& st)
             break;
     }
     return GResult::Continue;
+}
+
+void ParserPass::RefuseNumbers()
+{
+    if (!failed_)
+        FailAtLine(kErrNumberOutOfRange, "Err:Number out of range, line ");
 }
 
 void ParserPass::FailAtLine(int32_t code, const std::string& log)

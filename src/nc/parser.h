@@ -22,6 +22,7 @@ struct ParserSettings {
     Osy RefBodGlob;
     double InputFiltr = 0.001;
     double AproachDist = 0;
+    double ChordTolerance = 0.004;  // OsOut: the cycle cuts arcs into chords of this sagitta, mm
     RConfig Config;
     // Cycle labels (CycleName 1..7): "Cyklus G81", "Konec cyklu", "Cyklus G82", "Prodleva",
     // "Cyklus G83", "Cyklus G85", "Cyklus G89".

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/geometry.h"
+#include "nc/arc_sweep.h"
 #include "nc/axes.h"
 #include "nc/parser_pass.h"
 
@@ -84,6 +85,17 @@ bool ParserPass::RadiusArcFits(double r)
     return ArcFits(radius, PlaneDistance(ctx_.Aplane, Current, ArcEnd) / 2 - radius);
 }
 
+// An arc record the cycle would cut into countless chords at its chord tolerance.
+bool ParserPass::ArcChordsFit(const Osy& start, const Osy& end)
+{
+    const int plane = ctx_.Aplane;
+    const double sweep = ArcSweep(plane, ArcClockwise ? 2 : 3, ArcCentre, start, end);
+    if (ArcChords(PlaneDistance(plane, start, ArcCentre), sweep, s_.ChordTolerance) <= kMaxArcChords)
+        return true;
+    FailAtLine(kErrArcTooFine, "Err:Arc of too many chords, line ");
+    return false;
+}
+
 // Centre form: the start and the end lie on one circle around the centre.
 bool ParserPass::CentreArcFits()
 {
@@ -106,6 +118,8 @@ ParserPass::GResult ParserPass::Arc(WorkRecord& w, StepText& st)
             st.Coordinates = true;
         }
     }
+    if (!NumbersFit(ArcEnd))
+        return GResult::Failed;
     const int plane = ctx_.Aplane;
     const PlaneAxes axes = AxesOf(plane);
     double r;
@@ -122,13 +136,15 @@ ParserPass::GResult ParserPass::Arc(WorkRecord& w, StepText& st)
         }
         Axis(ArcCentre, axes.First) = static_cast<float>(Axis(Current, axes.First) + r * std::cos(theta));
         Axis(ArcCentre, axes.Second) = static_cast<float>(Axis(Current, axes.Second) + r * std::sin(theta));
+        if (!NumbersFit(ArcCentre))
+            return GResult::Failed;
     } else {
         // I, J, K name the centre on the plane's axes: X by I, Y by J (or K in YZ), Z by K.
         const char first = plane == 3 ? 'J' : 'I';
         const char second = plane == 1 ? 'J' : 'K';
         ReadCentre(first, axes.First, Axis(ArcCentre, axes.First));
         ReadCentre(second, axes.Second, Axis(ArcCentre, axes.Second));
-        if (!CentreArcFits())
+        if (!NumbersFit(ArcCentre) || !CentreArcFits())
             return GResult::Failed;
     }
     if (SamePoint(ArcEnd, Current)) {
@@ -139,11 +155,15 @@ ParserPass::GResult ParserPass::Arc(WorkRecord& w, StepText& st)
         half.IJK = ArcCentre;
         for (int a = 0; a < 3; ++a)
             Axis(half.XYZ, a) = static_cast<float>(2.0 * Axis(ArcCentre, a) - Axis(Current, a));
+        if (!NumbersFit(half.XYZ) || !ArcChordsFit(Current, half.XYZ) || !ArcChordsFit(half.XYZ, Current))
+            return GResult::Failed;
         AddRecord(half, {});
         half.XYZ = Current;
         AddRecord(half, {});
         return GResult::Done;
     }
+    if (!ArcChordsFit(Current, ArcEnd))
+        return GResult::Failed;
     w.Line.IJK = ArcCentre;
     Current = ArcEnd;
     LastEmitted = ArcEnd;

@@ -1,6 +1,7 @@
 #pragma once
 // The state and steps of one parser pass (internal to the parser).
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -122,6 +123,12 @@ private:
     bool ArcFits(double radius, double endOffCircle);
     bool RadiusArcFits(double r);
     bool CentreArcFits();
+    bool ArcChordsFit(const Osy& start, const Osy& end);
+    // False, with the load failed naming the line, when a number of p is out of a float's
+    // range (given so, or reached by scaling or incremental steps).
+    bool NumbersFit(const Osy& p);
+    bool NumbersFit(const RGcodeLine& r);
+    void RefuseNumbers();
     void Fail(int32_t code, int32_t tmp, const std::string& log);
     void FailMissingAxis(int axis);
     // An error whose message names the file line being parsed.
@@ -199,8 +206,26 @@ inline bool ParserPass::ReadCentre(char letter, int axis, float& centre)
     return true;
 }
 
+inline bool ParserPass::NumbersFit(const Osy& p)
+{
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) [[likely]]
+        return true;
+    RefuseNumbers();
+    return false;
+}
+
+inline bool ParserPass::NumbersFit(const RGcodeLine& r)
+{
+    if (std::isfinite(r.F)) [[likely]]
+        return NumbersFit(r.XYZ) && NumbersFit(r.IJK);
+    RefuseNumbers();
+    return false;
+}
+
 inline void ParserPass::AddRecord(const RGcodeLine& r, std::string_view comment)
 {
+    if (!NumbersFit(r))
+        return;
     if (data_)
         data_->Append(r, comment);
     else if (records_)

@@ -223,6 +223,25 @@ TEST_F(EstimateTest, AMeasuredToolChangeTakesTheMeasurementsOwnMoves)
     EXPECT_GT(estimate - EstimateProgram(program, CaptureEstimateSetup()).total, 0.3 * run);  // not lost in the noise
 }
 
+// A chord tolerance of 0 (or a radius far beyond any machine) makes an arc countless
+// chords: the estimate walks it in a bounded number of steps instead of for hours.
+TEST_F(EstimateTest, AnArcOfCountlessChordsIsWalkedInBoundedSteps)
+{
+    const TGcodeData program = Build([](auto& p) {
+        p.push_back(F(25));
+        p.push_back(G0(60, 60, -10));
+        p.push_back(G1Z(-12));
+        p.push_back(Arc(true, {70, 60, -12}, {65, 60, -12}));
+        p.push_back(G0(70, 60, -10));
+    });
+    const ProgramEstimate usual = EstimateProgram(program, CaptureEstimateSetup());
+    OsOut = 0;
+    const ProgramEstimate countless = EstimateProgram(program, CaptureEstimateSetup());
+    ASSERT_EQ(countless.recordEnd.size(), program.size());
+    EXPECT_TRUE(std::isfinite(countless.total));
+    EXPECT_GT(countless.recordEnd[3] - countless.recordEnd[2], 0.5 * (usual.recordEnd[3] - usual.recordEnd[2]));
+}
+
 // Where the machine stands after a record, the time left is the estimate of the records
 // left at the override in force (as a fresh estimate of them says); between two such
 // points it counts down with the clock. A machine slower than estimated stretches the

@@ -53,6 +53,26 @@ const BadLine kBadLines[] = {
     {"ZeroFeed", "T1\nG0 X0 Y0 Z0\nG1 X5 F0\n", kErrBadFeed, 3},
     {"NegativeFeed", "T1\nG0 X0 Y0 Z0\nF-100\n", kErrBadFeed, 3},
     {"FeedScaledToZero", "T1\nF100\n", kErrBadFeed, 2, [](ParserSettings& s) { s.Config.NasobitelRychlosti = 0; }},
+    // Radii mistyped by orders of magnitude: the cycle would cut them into billions of chords.
+    {"HugeRadius", "T1\nG0 X0 Y0 Z0\nG3 X10 Y0 R99999999999999999999999\n", kErrArcTooFine, 3},
+    {"HugeCentre", "T1\nG0 X0 Y0 Z0\nG2 X10 Y0 I5 J99999999999999999999\n", kErrArcTooFine, 3},
+    {"HugeFullCircle", "T1\nG0 X0 Y0 Z0\nG91\nG2 I0 J-300000000000\n", kErrArcTooFine, 4},
+    {"ArcWithoutChordTolerance", "T1\nG0 X0 Y0 Z0\nG2 X10 Y0 I5 J0\n", kErrArcTooFine, 3,
+     [](ParserSettings& s) { s.ChordTolerance = 0; }},
+    // Numbers a float cannot hold, given or reached, and the arc centres made of them.
+    {"CoordinateBeyondFloat", "T1\nG0 X0 Y0 Z0\nG1 X10 Z999999999999999999999999999999999999999999999999999.9\n",
+     kErrNumberOutOfRange, 3},
+    {"RapidBeyondFloat", "T1\nG0 X0 Y0 Z-999999999999999999999999999999999999999999\n", kErrNumberOutOfRange, 2},
+    {"IncrementalRunPastFloat",
+     "T1\nG0 X0 Y0 Z0\nG91\nG1 X300000000000000000000000000000000000000\nX300000000000000000000000000000000000000\n",
+     kErrNumberOutOfRange, 5},
+    {"CentreBeyondFloat", "T1\nG0 X0 Y0 Z0\nG2 X0 Y0 I999999999999999999999999999999999999999999 J0\n",
+     kErrNumberOutOfRange, 3},
+    {"ScaledPastFloat", "T1\nG0 X0 Y0 Z100000000000000000000000000000000000000\n", kErrNumberOutOfRange, 2,
+     [](ParserSettings& s) { s.Config.NasobitelSouradnic = 25.4; }},
+    {"CycleDepthBeyondFloat", "T1\nG0 X0 Y0 Z5\nG81 X1 Y1 Z-999999999999999999999999999999999999999999 R2\n",
+     kErrNumberOutOfRange, 3},
+    {"SpindleSpeedBeyondFloat", "T1\nS999999999999999999999999999999999999999999\n", kErrNumberOutOfRange, 2},
 };
 
 class BadLines : public ::testing::TestWithParam<BadLine> {};
@@ -267,6 +287,11 @@ TEST_F(BadFiles, MessagesOfTheRefusedLines)
          "Program se středy vůči začátku oblouku potřebuje na začátku G91.1.\r\n"
          "Opravte oblouk v NC souboru a načtěte soubor znova."},
         {"T1\nG0 X0 Y0 Z0\nG1 X1 F0\n", kErrBadFeed, "Neplatný posuv F na řádku 3: posuv musí být větší než 0."},
+        {"T1\nG0 X0 Y0 Z0\nG3 X10 Y0 R99999999999999999999999\n", kErrArcTooFine,
+         "Oblouk na řádku 3 nelze provést: je tak velký, že by se musel rozdělit na více než 1000000 úseků."
+         "\r\n\r\nZkontrolujte poloměr R nebo střed I, J, K a načtěte soubor znova."},
+        {"T1\nG0 X0 Y0 Z0\nG1 Z-9999999999999999999999999999999999999999999999\n", kErrNumberOutOfRange,
+         "Číslo na řádku 3 je příliš velké, nelze s ním počítat.\r\nOpravte ho v NC souboru a načtěte soubor znova."},
     };
     for (const Case& c : cases) {
         TLoadData loader;

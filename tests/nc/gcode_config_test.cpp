@@ -30,7 +30,9 @@ TEST(ApplyGcodeConfigLine, FollowsTheKeyValueAndQuoteRules)
         {"NasobitelSouradnic = '2'", [](const RConfig& c) { return c.NasobitelSouradnic == 1.0; }},
         {"nasobitelsouradnic='2'", [](const RConfig& c) { return c.NasobitelSouradnic == 1.0; }},
         {"NasobitelSouradnic='2' ; palce", [](const RConfig& c) { return c.NasobitelSouradnic == 2.0; }},
-        {"NasobitelSouradnic='0'", [](const RConfig& c) { return c.NasobitelSouradnic == 0.0; }},
+        // Every program would load as one point at 0, 0, 0.
+        {"NasobitelSouradnic='0'", [](const RConfig& c) { return c.NasobitelSouradnic == 1.0; }},
+        {"NasobitelSouradnic='0,0'", [](const RConfig& c) { return c.NasobitelSouradnic == 1.0; }},
         {"NasobitelRychlosti='-1'", [](const RConfig& c) { return c.NasobitelRychlosti == 1.0; }},
         {"NasobitelRychlosti='60'", [](const RConfig& c) { return c.NasobitelRychlosti == 60.0; }},
         {"NasobitelOtacek='abc'", [](const RConfig& c) { return c.NasobitelOtacek == 1.0; }},
@@ -54,7 +56,9 @@ TEST(ApplyGcodeConfigLine, FollowsTheKeyValueAndQuoteRules)
     };
     for (const auto& c : cases) {
         RConfig cfg;
-        ApplyGcodeConfigLine(cfg, c.line);
+        // Only the refused zero multiplier is reported; other refused values pass silently.
+        EXPECT_EQ(ApplyGcodeConfigLine(cfg, c.line), std::string(c.line).rfind("NasobitelSouradnic='0", 0) != 0)
+            << c.line;
         EXPECT_TRUE(c.holds(cfg)) << c.line;
     }
 }
@@ -157,6 +161,23 @@ TEST_F(LoadGcodeConfigTest, AMissingFileKeepsTheDefaultsAndTellsTheOperator)
     EXPECT_EQ(presenter_->shown[0].Type, TMsgType::mtError);
     EXPECT_EQ(presenter_->shown[0].HelpIndex, 9);
     EXPECT_EQ(presenter_->shown[0].HelpText.rfind("Soubor s nastavením vstupu G kódů gcode.gcfg", 0), 0u);
+}
+
+// A zero coordinate multiplier is refused and the operator is told which line and key, the
+// value before it stays; the other lines still apply.
+TEST_F(LoadGcodeConfigTest, AZeroCoordinateMultiplierIsRefusedNamingTheLineAndKey)
+{
+    Write("NasobitelSouradnic='25,4'\r\nNasobitelSouradnic='0'\r\nLaserOn='60'\r\n");
+    EXPECT_TRUE(LoadGcodeConfig());
+    EXPECT_EQ(Config.NasobitelSouradnic, 25.4);
+    EXPECT_EQ(Config.LaserOn, 60);
+    EXPECT_TRUE(Logged("Err:Gcode.gcfg line 2 NasobitelSouradnic='0' refused"));
+    EXPECT_TRUE(Logged("Sys:Load Gcode.gcfg OK"));
+    ASSERT_EQ(presenter_->shown.size(), 1u);
+    EXPECT_EQ(presenter_->shown[0].Text,
+              "Gcode.gcfg, řádek 2: NasobitelSouradnic='0' nelze použít, násobitel souřadnic nesmí být 0 "
+              "(každý program by se načetl jako jediný bod). Platí NasobitelSouradnic='25.4'.");
+    EXPECT_EQ(presenter_->shown[0].Type, TMsgType::mtError);
 }
 
 TEST_F(LoadGcodeConfigTest, ReadsFilesFromWindowsPcs)
