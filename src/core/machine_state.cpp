@@ -72,9 +72,6 @@ std::atomic<uint8_t> Port0;
 
 std::atomic<int32_t> IntrLevel;
 
-thread_local Snapshot<std::string> LastReply;
-thread_local std::atomic<bool> ReplyFlag;
-thread_local std::atomic<bool> CommFailure;
 std::atomic<bool> LinkReady;
 std::atomic<bool> ExchangeBusy;
 

@@ -226,9 +226,11 @@ extern std::atomic<int32_t> IntrLevel;
 // its interruption bit and a final failure. Each thread has its own: they tell the thread
 // that made the exchange what became of it, and no other thread can clear or replace them
 // in between. Shared: the link being up and the one-exchange-at-a-time guard.
-extern thread_local Snapshot<std::string> LastReply;
-extern thread_local std::atomic<bool> ReplyFlag;
-extern thread_local std::atomic<bool> CommFailure;
+// Defined here, not only declared: a thread-local seen with its constant initial value is
+// reached directly, without the run-time initialisation call of one defined elsewhere.
+inline thread_local Snapshot<std::string> LastReply;
+inline thread_local std::atomic<bool> ReplyFlag{false};
+inline thread_local std::atomic<bool> CommFailure{false};
 extern std::atomic<bool> LinkReady;
 extern std::atomic<bool> ExchangeBusy;
 
