@@ -10,6 +10,7 @@
 #include "core/event_log.h"
 #include "core/format.h"
 #include "core/machine_state.h"
+#include "core/stop_signals.h"
 #include "core/ui_bridge.h"
 #include "link/commands.h"
 #include "link/transport.h"
@@ -391,7 +392,11 @@ void TsenzorTH::Return()
     if (CommFailure)
         return;
     TH_LastAbs = TH_CountPos;
-    MoveZ(TH_StartMer.z, moves_.returnRate);
+    // A signal is the operator's stop of the whole process: the machine stays where it stopped.
+    if (StopSignalReceived() != 0)
+        TLog::Sys("Sys:Mea" + Name() + " no return after a signal");
+    else
+        MoveZ(TH_StartMer.z, moves_.returnRate);
     CtiPolohu();
     Ip("D");
     NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
