@@ -126,7 +126,8 @@ void TLoadData::FirstThread()
     try {
         auto text = std::make_shared<NcText>();
         std::string reason;
-        const NcFileRead read = ReadNcFile(fileName_, *text, reason, settings_.Toolpath.Threads);
+        const NcFileRead read = settings_.Text ? (*text = NcText(*settings_.Text), NcFileRead::Ok)
+                                               : ReadNcFile(fileName_, *text, reason, settings_.Toolpath.Threads);
         if (read == NcFileRead::Unreadable) {
             TLog::Sys("Err:NC file not readable " + fileName_ + " (" + reason + ")");
             fault.Set(kErrFileUnreadable, 0);
