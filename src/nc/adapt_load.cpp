@@ -34,6 +34,7 @@ LoaderSettings AdaptedLoaderSettings(LoaderSettings settings, const AdaptResult&
     c.NasobitelProdlev = 1.0;
     c.FirstMoveCheck = true;
     settings.Text = std::make_shared<const std::string>(adapted.Text);
+    settings.Adapted = {adapted.Keys(), AdaptedTextHash(adapted.Text), adapted.Tool};
     return settings;
 }
 

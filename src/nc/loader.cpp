@@ -139,6 +139,7 @@ void TLoadData::FirstThread()
             TLog::Sys("Sys:NC file space=" + std::to_string(previousLength_));
             auto program = std::make_shared<NcProgram>();
             program->FileName = fileName_;
+            program->Adapted = settings_.Adapted;
             ParseContext counting{settings_.Parser, progress_, fault, program->Tools};
             counting.Threads = settings_.Toolpath.Threads;
             records = std::make_shared<RecordBuffer>();

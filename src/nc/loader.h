@@ -42,6 +42,7 @@ struct LoaderSettings {
     // The program's text when it is not the file's: an adapted program, loaded with the
     // file's name.
     std::shared_ptr<const std::string> Text;
+    AdaptedSource Adapted;
 
     static LoaderSettings FromMachine();
 };
