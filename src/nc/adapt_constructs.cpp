@@ -34,7 +34,7 @@ std::optional<ConstructFault> RefusedG(const SourceLine& line, double g)
 {
     const std::string code = "G" + CodeText(g);
     if (Is(g, 28) || Is(g, 30))
-        return ConstructFault{code, "návrat do referenčního bodu řídicí jednotky, stanice by jel jinam"};
+        return ConstructFault{code, "návrat do referenčního bodu řídicí jednotky, stanice by jela jinam"};
     if (Is(g, 53))
         return ConstructFault{code, "pohyb ve strojních souřadnicích"};
     if (Is(g, 92) || Is(g, 10))

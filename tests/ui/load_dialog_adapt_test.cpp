@@ -112,6 +112,7 @@ TEST_F(LoadDialogAdapt, ARefusedProgramIsOfferedItsAdaptationLoadedAndSavedBesid
         QTest::mouseClick(Button(d, "SbtnAdapt"), Qt::LeftButton);
         EXPECT_TRUE(SpinUntil([&] { return Text(d, "LabLoadInfo").startsWith("- soubor načten OK -"); }));
         EXPECT_FALSE(Button(d, "SbtnAdapt")->isVisible());
+        EXPECT_TRUE(Text(d, "LabAdapt").startsWith(QString::fromUtf8("Program přizpůsoben. Předpoklady:")));
         test::SaveScreenshot(d, "load_dialog_adapted");
 
         // Saved beside the original, never over a file: a second save takes a new name.
@@ -125,7 +126,7 @@ TEST_F(LoadDialogAdapt, ARefusedProgramIsOfferedItsAdaptationLoadedAndSavedBesid
     EXPECT_EQ(RStatus.DataStatus, 2);
     const auto program = LoadedProgram();
     ASSERT_GT(program->GcodeData.size(), 0u);
-    EXPECT_EQ(program->GcodeData.Comment(program->GcodeData[0]).substr(0, 19), "Přizpůsobeno [g54]");
+    EXPECT_EQ(std::string(program->GcodeData.Comment(program->GcodeData[0])).rfind("Přizpůsobeno [g54]", 0), 0u);
     EXPECT_EQ(program->Adapted.Keys, "g54,tool,first_rapid,arc_relative,feed_mm_min");
     EXPECT_TRUE(Logged("Usr:Přizpůsobit"));
     EXPECT_TRUE(Logged("Sys:NC adapted " + file.toStdString() + " (g54,tool,first_rapid,arc_relative,feed_mm_min)"));

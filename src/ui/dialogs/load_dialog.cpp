@@ -293,6 +293,8 @@ void TLoadDataDialog::AdaptClick()
     adaptedLoad_ = true;
     offered_ = false;
     adapt_->hide();
+    adaptInfo_->setText(adaptInfo_->text().replace(QString::fromUtf8("Program lze přizpůsobit."),
+                                                   QString::fromUtf8("Program přizpůsoben.")));
     timer_.stop();
     estimateTimer_.stop();
     for (QProgressBar* bar : bars_)
