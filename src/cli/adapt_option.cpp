@@ -37,7 +37,8 @@ void PrintAssumptions(const AdaptResult& a, const std::string& lead)
 {
     std::fprintf(sayTo, "%s\n", lead.c_str());
     for (const Assumption assumption : a.Assumptions)
-        std::fprintf(sayTo, "  předpoklad [%s]: %s\n", AssumptionKey(assumption), AssumptionText(assumption, a.Tool).c_str());
+        std::fprintf(sayTo, "  předpoklad [%s]: %s\n", AssumptionKey(assumption),
+                     AssumptionText(assumption, a.Tool).c_str());
 }
 
 void PrintRefusal(const AdaptResult& a)

@@ -13,8 +13,8 @@ namespace mivora::cli {
 struct AdaptedLoad {
     int32_t ErrCode = 0;
     int32_t ErrTmp = 0;
-    bool Adapted = false;       // the loaded program is the adapted text
-    AdaptResult Adaptation;     // when the adaptation was looked at
+    bool Adapted = false;    // the loaded program is the adapted text
+    AdaptResult Adaptation;  // when the adaptation was looked at
     bool Looked = false;
 };
 

@@ -15,8 +15,8 @@ bool Is(double value, double code)
 // G codes the dialect reads as common controls do, or that change nothing on this machine.
 bool KnownG(double g)
 {
-    for (const double known : {0.0, 1.0, 2.0, 3.0, 4.0, 17.0, 18.0, 19.0, 20.0, 21.0, 40.0, 43.0, 49.0, 54.0, 61.0,
-                               64.0, 80.0, 81.0, 82.0, 83.0, 85.0, 89.0, 90.0, 91.0, 90.1, 91.1, 94.0, 98.0})
+    for (const double known : {0.0,  1.0,  2.0,  3.0,  4.0,  17.0, 18.0, 19.0, 20.0, 21.0, 40.0, 43.0, 49.0, 54.0,
+                               61.0, 64.0, 80.0, 81.0, 82.0, 83.0, 85.0, 89.0, 90.0, 91.0, 90.1, 91.1, 94.0, 98.0})
         if (Is(g, known))
             return true;
     return false;
@@ -74,8 +74,8 @@ std::string SplitFaultWhy(const std::string& construct)
         return "příkaz řídicí jednotce, ne pohyb";
     if (construct == "text")
         return "text, který není G-kódem";
-    if (!construct.empty() && (std::isdigit(static_cast<unsigned char>(construct[0])) || construct[0] == '.' ||
-                               construct[0] == '-'))
+    if (!construct.empty() &&
+        (std::isdigit(static_cast<unsigned char>(construct[0])) || construct[0] == '.' || construct[0] == '-'))
         return "číslo bez písmene slova, nelze určit, co znamená";
     return "znak, který G-kód stanice nezná";
 }
@@ -120,8 +120,8 @@ std::optional<ConstructFault> RefusedConstruct(const SourceLine& line, const RCo
             case 'N':
                 break;
             case 'P':
-                if (!(line.HasCode('G', 4) || line.HasCode('G', 82) || line.HasCode('G', 83) ||
-                      line.HasCode('G', 89) || line.HasCode('G', 64)))
+                if (!(line.HasCode('G', 4) || line.HasCode('G', 82) || line.HasCode('G', 83) || line.HasCode('G', 89) ||
+                      line.HasCode('G', 64)))
                     return ConstructFault{"P", "slovo P bez prodlevy, stanice by ho nečetla"};
                 break;
             case 'Q':

@@ -16,12 +16,12 @@ struct SourceWord {
 };
 
 struct SourceLine {
-    int Number = 0;           // 1-based line of the file
-    std::string Raw;          // as read, without its line end
+    int Number = 0;   // 1-based line of the file
+    std::string Raw;  // as read, without its line end
     std::vector<SourceWord> Words;
-    std::string Comment;      // the comment as the dialect takes it: from the first "(" or ";" on
+    std::string Comment;            // the comment as the dialect takes it: from the first "(" or ";" on
     bool CodeAfterComment = false;  // words after a closed "(…)", which the dialect would drop
-    bool TapeMark = false;    // a "%" line: start or end of tape, or a sender's note after it
+    bool TapeMark = false;          // a "%" line: start or end of tape, or a sender's note after it
 
     const SourceWord* Find(char letter) const;
     bool Has(char letter) const { return Find(letter) != nullptr; }

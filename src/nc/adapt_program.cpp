@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "nc/adapt_arcs.h"
 #include "nc/adapt_constructs.h"
 #include "nc/adapt_line.h"
-#include "nc/arc_fit.h"
 
 namespace mivora {
 namespace {
@@ -39,32 +39,6 @@ std::string Number(double value)
 // counts as the first rapid after a tool word.
 enum class Move { None, EmptyRapid, Rapid, Feed, Arc, Cycle };
 
-// The two readings of one arc's centre, and whether its end lies on each circle.
-struct ArcReading {
-    int Line = 0;
-    bool Absolute = false;
-    bool Relative = false;
-    bool Same = false;  // both readings give one centre
-};
-
-// Plane axes: XY 0,1; XZ 0,2; YZ 1,2.
-std::array<int, 2> PlaneAxes(int plane)
-{
-    return plane == 18 ? std::array{0, 2} : plane == 19 ? std::array{1, 2} : std::array{0, 1};
-}
-
-double InPlane(const std::array<int, 2>& ax, const std::array<double, 3>& a, const std::array<double, 3>& b)
-{
-    return std::hypot(a[ax[0]] - b[ax[0]], a[ax[1]] - b[ax[1]]);
-}
-
-bool Fits(const std::array<int, 2>& ax, const std::array<double, 3>& s, const std::array<double, 3>& e,
-          const std::array<double, 3>& c)
-{
-    const double radius = InPlane(ax, s, c);
-    return ArcEndFits(radius, std::fabs(InPlane(ax, e, c) - radius), InPlane(ax, s, e) < 1e-6);
-}
-
 // The walk over the program: what each line does, as the station would run it once adapted.
 class Adapter {
 public:
@@ -78,22 +52,21 @@ public:
 private:
     struct Plan {
         bool InsertTool = false;
-        std::optional<std::array<double, 3>> InsertRapid;  // before the line
+        std::optional<std::array<double, 3>> InsertRapid;    // before the line
         std::optional<std::array<double, 3>> CompleteRapid;  // replaces the line's axis words
-        bool DropAxes = false;      // a rapid merged into the completed one
-        bool DropFeedWord = false;  // a G1 without coordinates before the tool's first rapid
-        std::string MotionPrefix;   // the modal motion, restated after an inserted rapid
-        std::string CyclePrefix;    // a hole of a modal canned cycle
+        bool DropAxes = false;                               // a rapid merged into the completed one
+        bool DropFeedWord = false;                           // a G1 without coordinates before the tool's first rapid
+        std::string MotionPrefix;                            // the modal motion, restated after an inserted rapid
+        std::string CyclePrefix;                             // a hole of a modal canned cycle
         bool Inch = false;
-        bool Cycle83 = false;
     };
 
     bool Refuse(const std::string& construct, int line, const std::string& why)
     {
         result_.Construct = construct;
         result_.Line = line;
-        result_.Message = "Program nelze přizpůsobit: řádek " + std::to_string(line) + ": " + construct + " – " + why +
-                          ".";
+        result_.Message =
+            "Program nelze přizpůsobit: řádek " + std::to_string(line) + ": " + construct + " – " + why + ".";
         return false;
     }
 
@@ -229,7 +202,6 @@ private:
             if (move == Move::Rapid || move == Move::EmptyRapid) {
                 if (awaitingCut_) {
                     rapids_.push_back(static_cast<int>(i));
-                    rapidIncremental_ = rapidIncremental_ || incremental_;
                     if (incremental_ && !rapidG91Line_)
                         rapidG91Line_ = g91Line_;
                 }
@@ -286,10 +258,9 @@ private:
         if (!awaitingCut_)
             return true;
         awaitingCut_ = false;
-        pending_.push_back({rapids_, cutIndex, rapidG91Line_ ? rapidG91Line_ : (incremental_ ? g91Line_ : 0),
-                            modal_, pos_, firstRapidStart_});
+        pending_.push_back({rapids_, cutIndex, rapidG91Line_ ? rapidG91Line_ : (incremental_ ? g91Line_ : 0), modal_,
+                            firstRapidStart_});
         rapids_.clear();
-        rapidIncremental_ = false;
         rapidG91Line_ = 0;
         return true;
     }
@@ -336,65 +307,37 @@ private:
         const double scale = inch_ ? kInch : 1.0;
         const std::array<double, 3> s{*pos_[0], *pos_[1], *pos_[2]};
         const std::array<double, 3> e{*endPoint[0], *endPoint[1], *endPoint[2]};
-        std::array<double, 3> absolute = s;
-        std::array<double, 3> relative = s;
+        std::array<double, 3> words{};
+        std::array<bool, 3> given{};
         const char centre[3] = {'I', 'J', 'K'};
         for (int a = 0; a < 3; ++a) {
             if (const SourceWord* w = line.Find(centre[a])) {
-                absolute[a] = w->Value * scale;
-                relative[a] = s[a] + w->Value * scale;
+                words[a] = w->Value * scale;
+                given[a] = true;
             }
         }
-        const auto ax = PlaneAxes(plane_);
-        ArcReading r;
-        r.Line = line.Number;
-        r.Absolute = Fits(ax, s, e, absolute);
-        r.Relative = Fits(ax, s, e, relative);
-        r.Same = InPlane(ax, absolute, relative) < 1e-6;
-        arcs_.push_back(r);
+        arcs_.Add(line.Number, plane_, s, e, words, given);
         return true;
     }
 
-    // Centres are read relative to the start only when every arc fits that reading and some
-    // arc fits it alone; an arc that fits both readings at different centres, in a file that
-    // shows no reading of its own, is refused.
     bool DecideArcs()
     {
         if (centreModeGiven_)
-            return true;
-        const ArcReading* absoluteOnly = nullptr;
-        const ArcReading* relativeOnly = nullptr;
-        const ArcReading* both = nullptr;
-        for (const ArcReading& r : arcs_) {
-            if (!r.Absolute && !r.Relative)
-                return Refuse("arc", r.Line, "koncový bod neleží na kružnici ani při jednom čtení středu I, J, K");
-            if (r.Absolute && !r.Relative && !absoluteOnly)
-                absoluteOnly = &r;
-            if (r.Relative && !r.Absolute && !relativeOnly)
-                relativeOnly = &r;
-            if (r.Absolute && r.Relative && !r.Same && !both)
-                both = &r;
-        }
-        if (absoluteOnly && relativeOnly)
-            return Refuse("arc", std::max(absoluteOnly->Line, relativeOnly->Line),
-                          "jedny oblouky mají střed I, J, K jako polohu, jiné vůči začátku oblouku");
-        if (relativeOnly) {
+            return true;  // the file says how it reads them: the dialect follows G90.1 and G91.1
+        const ArcCentreVotes::Decision d = arcs_.Decide();
+        if (d.How == ArcCentreVotes::Reading::Refused)
+            return Refuse("arc", d.Line, d.Why);
+        if (d.How == ArcCentreVotes::Reading::Relative)
             Assume(Assumption::ArcRelative);
-            return true;
-        }
-        if (both && !absoluteOnly)
-            return Refuse("arc", both->Line,
-                          "střed I, J, K sedí jako poloha i vůči začátku oblouku, každé čtení dá jiný oblouk");
         return true;
     }
 
     struct FirstMoves {
         std::vector<int> Rapids;
-        int Cut = 0;          // index of the first cut, or past the end
+        int Cut = 0;  // index of the first cut, or past the end
         int IncrementalLine = 0;
-        int CutMotion = 1;    // the modal motion of the cut
-        Point End;            // where the rapids (or the moves before) left the tool
-        Point Start;
+        int CutMotion = 1;  // the modal motion of the cut
+        Point Start;        // where the tool word found the tool
     };
 
     // Completes the first rapid of each tool, now that the program's highest Z is known.
@@ -420,8 +363,8 @@ private:
 
     bool CompleteFirstRapid(const FirstMoves& f)
     {
-        const int refuseLine = f.Cut < static_cast<int>(lines_.size()) ? lines_[f.Cut].Number
-                                                                          : lines_[f.Rapids.front()].Number;
+        const int refuseLine =
+            f.Cut < static_cast<int>(lines_.size()) ? lines_[f.Cut].Number : lines_[f.Rapids.front()].Number;
         // The rapids before the cut, merged up to the one that makes the point complete.
         Point p = f.Start;
         size_t last = f.Rapids.size();
@@ -611,7 +554,6 @@ private:
     bool spindleOn_ = false;
     bool inch_ = false;
     bool incremental_ = false;
-    bool rapidIncremental_ = false;
     int inchLine_ = 0;
     int mmLine_ = 0;
     int plane_ = 17;
@@ -625,7 +567,7 @@ private:
     std::optional<double> zMax_;
     std::vector<int> rapids_;
     std::vector<FirstMoves> pending_;
-    std::vector<ArcReading> arcs_;
+    ArcCentreVotes arcs_;
     std::vector<SourceWord> cycleWords_;
 };
 

@@ -15,11 +15,11 @@
 namespace mivora {
 
 enum class Assumption {
-    G54,          // G54 is the station's work origin
-    Inch,         // G20: coordinates scaled by 25.4
-    Tool,         // no tool word: one tool inserted before the first motion
-    FirstRapid,   // the first rapid after a tool word completed
-    ArcRelative,  // arc centres relative to the arc start, as if G91.1 stood at the top
+    G54,            // G54 is the station's work origin
+    Inch,           // G20: coordinates scaled by 25.4
+    Tool,           // no tool word: one tool inserted before the first motion
+    FirstRapid,     // the first rapid after a tool word completed
+    ArcRelative,    // arc centres relative to the arc start, as if G91.1 stood at the top
     FeedPerMinute,  // F in mm/min (in/min under G20), converted to mm/s
 };
 

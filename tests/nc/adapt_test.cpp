@@ -49,8 +49,8 @@ struct Convention {
 const Convention kConventions[] = {
     {"feeds in mm/min", "T1\nG0 X0 Y0 Z5\nM3\nG1 Z-1 F600\nG1 X10 F1200\n", "feed_mm_min",
      "T1\nG0 X0 Y0 Z5\nM3\nG1 Z-1 F10\nG1 X10 F20\n"},
-    {"inches, arcs by radius, in/min", "G20\nT1\nG0 X1 Y1 Z0.5\nM3\nG1 Z-0.1 F10\nG2 X2 Y1 R0.5\n",
-     "inch,feed_mm_min", "T1\nG0 X25.4 Y25.4 Z12.7\nM3\nG1 Z-2.54 F4.233333\nG2 X50.8 Y25.4 R12.7\n"},
+    {"inches, arcs by radius, in/min", "G20\nT1\nG0 X1 Y1 Z0.5\nM3\nG1 Z-0.1 F10\nG2 X2 Y1 R0.5\n", "inch,feed_mm_min",
+     "T1\nG0 X25.4 Y25.4 Z12.7\nM3\nG1 Z-2.54 F4.233333\nG2 X50.8 Y25.4 R12.7\n"},
     {"inch peck depth", "G20\nT1\nG0 X0 Y0 Z1\nM3\nG83 X1 Y1 Z-0.5 R0.1 Q0.2 F6\n", "inch,feed_mm_min",
      "T1\nG0 X0 Y0 Z25.4\nM3\nG83 X25.4 Y25.4 Z-12.7 R2.54 Q5.08 F2.54\n"},
     {"arc centres from the start", "T1\nG0 X10 Y0 Z5\nM3\nG1 Z-1 F60\nG3 X0 Y10 I-10 J0\nG3 X-10 Y0 I0 J-10\n",
@@ -70,8 +70,8 @@ const Convention kConventions[] = {
      "T1\nG0 X0 Y0 Z10\nM3\nG1 Z-1 F1\nX5\nG0 Z10\nT2\nG0 X5 Y0 Z10\nG1 Z-2 F1\nX0\n"},
     {"G54 and units in mm dropped", "G21 G90 G54\nT1\nG0 X0 Y0 Z5\nM3\nG1 Z-1 F60\nM2\n", "g54,feed_mm_min",
      "G90\nT1\nG0 X0 Y0 Z5\nM3\nG1 Z-1 F1\nM30\n"},
-    {"holes of a modal drilling cycle", "T1\nG0 X0 Y0 Z5\nM3\nG81 X1 Y1 Z-2 R1 F60\nX2 Y2\nX3 Y1\nG80\n",
-     "feed_mm_min", "T1\nG0 X0 Y0 Z5\nM3\nG81 X1 Y1 Z-2 R1 F1\nG81 Z-2 R1 X2 Y2\nG81 Z-2 R1 X3 Y1\nG80\n"},
+    {"holes of a modal drilling cycle", "T1\nG0 X0 Y0 Z5\nM3\nG81 X1 Y1 Z-2 R1 F60\nX2 Y2\nX3 Y1\nG80\n", "feed_mm_min",
+     "T1\nG0 X0 Y0 Z5\nM3\nG81 X1 Y1 Z-2 R1 F1\nG81 Z-2 R1 X2 Y2\nG81 Z-2 R1 X3 Y1\nG80\n"},
 };
 
 TEST(Adapt, EachConventionGivesTheRecordsOfTheDialectProgram)
@@ -132,8 +132,7 @@ struct Refusal {
 const Refusal kRefusals[] = {
     // Doubt the file leaves open.
     {"arcs that fit both readings", "T1\nG0 X10 Y0 Z5\nM3\nG1 Z-1 F60\nG2 I-5\n", "arc", 5},
-    {"arcs of both conventions", "T1\nG0 X10 Y0 Z5\nM3\nG1 Z-1 F60\nG3 X0 Y10 I-10 J0\nG3 X-10 Y0 I0 J0\n", "arc",
-     6},
+    {"arcs of both conventions", "T1\nG0 X10 Y0 Z5\nM3\nG1 Z-1 F60\nG3 X0 Y10 I-10 J0\nG3 X-10 Y0 I0 J0\n", "arc", 6},
     {"a tool word after some rapids", "G0 Z10\nT1\nG0 X0 Y0 Z5\nM3\nG1 Z-1 F60\n", "tool_after_motion", 2},
     {"G20 with G21", "G20\nT1\nG0 X0 Y0 Z1\nG21\nM3\nG1 Z-1 F60\n", "G20 G21", 4},
     {"first cut from nowhere", "T1\nM3\nG1 Z-1 F60\n", "start", 3},

@@ -62,7 +62,6 @@ TEST_F(CliLoad, LoadErrorsExitNonZero)
     EXPECT_EQ(RunCli("load " + (dir_ / "missing.nc").string() + " --program-dir " + dir_.string()).exitCode, 2);
 }
 
-
 // Programs of other senders: refused as they are, but told what --adapt would assume; with
 // --adapt loaded from the adapted text, the assumptions printed.
 TEST_F(CliLoad, AdaptsAProgramOfAnotherSenderOnlyWhenAsked)

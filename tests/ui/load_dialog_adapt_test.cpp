@@ -104,8 +104,7 @@ TEST_F(LoadDialogAdapt, ARefusedProgramIsOfferedItsAdaptationLoadedAndSavedBesid
         EXPECT_EQ(Text(d, "LabLoadInfo"), "- chyba při načítání -");
         const QString offer = Text(d, "LabAdapt");
         for (const char* part : {"Program lze přizpůsobit. Předpoklady:", "G54 je nulový bod stanice",
-                                 "vložen nástroj T1", "neúplný první rychloposuv", "vůči začátku oblouku",
-                                 "mm/min"})
+                                 "vložen nástroj T1", "neúplný první rychloposuv", "vůči začátku oblouku", "mm/min"})
             EXPECT_TRUE(offer.contains(QString::fromUtf8(part))) << part << "\n" << offer.toStdString();
         test::SaveScreenshot(d, "load_dialog_adapt_offer");
 
