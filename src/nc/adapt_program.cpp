@@ -2,12 +2,12 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "nc/adapt_arcs.h"
 #include "nc/adapt_constructs.h"
 #include "nc/adapt_line.h"
+#include "nc/adapt_text.h"
 
 namespace mivora {
 namespace {
@@ -22,19 +22,6 @@ bool Known(const Point& p)
     return p[0] && p[1] && p[2];
 }
 
-std::string Number(double value)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    std::string s = text;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.')
-        s.pop_back();
-    return s == "-0" ? "0" : s;
-}
-
-// How a line moves, by its G words or the modal motion.
 // A G0 without coordinates moves nowhere, but the dialect makes a rapid record of it, which
 // counts as the first rapid after a tool word.
 enum class Move { None, EmptyRapid, Rapid, Feed, Arc, Cycle };
@@ -50,17 +37,6 @@ public:
     }
 
 private:
-    struct Plan {
-        bool InsertTool = false;
-        std::optional<std::array<double, 3>> InsertRapid;    // before the line
-        std::optional<std::array<double, 3>> CompleteRapid;  // replaces the line's axis words
-        bool DropAxes = false;                               // a rapid merged into the completed one
-        bool DropFeedWord = false;                           // a G1 without coordinates before the tool's first rapid
-        std::string MotionPrefix;                            // the modal motion, restated after an inserted rapid
-        std::string CyclePrefix;                             // a hole of a modal canned cycle
-        bool Inch = false;
-    };
-
     bool Refuse(const std::string& construct, int line, const std::string& why)
     {
         result_.Construct = construct;
@@ -293,7 +269,7 @@ private:
         }();
         for (const SourceWord& w : cycleWords_)
             if (!line.Has(w.Letter))
-                prefix += WordText(w, inch, g83) + " ";
+                prefix += AdaptedWord(w, inch, g83) + " ";
         plans_[index].CyclePrefix = prefix;
     }
 
@@ -410,95 +386,6 @@ private:
         return true;
     }
 
-    std::string WordText(const SourceWord& w, bool inch, bool g83) const
-    {
-        const std::string letter(1, w.Letter);
-        switch (w.Letter) {
-            case 'X':
-            case 'Y':
-            case 'Z':
-            case 'I':
-            case 'J':
-            case 'K':
-            case 'R':
-                return inch ? letter + Number(w.Value * kInch) : letter + w.Number;
-            case 'Q':
-                return inch && g83 ? letter + Number(w.Value * kInch) : letter + w.Number;
-            case 'F':
-                return letter + Number(w.Value * (inch ? kInch : 1.0) / 60.0);
-            default:
-                return letter + w.Number;
-        }
-    }
-
-    std::string RapidText(const std::array<double, 3>& p) const
-    {
-        return "G0 X" + Number(p[0]) + " Y" + Number(p[1]) + " Z" + Number(p[2]);
-    }
-
-    // Words the adapted line leaves out: units and G54 (the adapted text is in millimetres,
-    // at the station's origin), and the rapid words that the completed first rapid replaces.
-    static bool Dropped(const SourceWord& w, const Plan& plan)
-    {
-        const bool axis = w.Letter == 'X' || w.Letter == 'Y' || w.Letter == 'Z';
-        const bool rapid = w.Letter == 'G' && std::fabs(w.Value) < 1e-9;
-        if (w.Letter == 'G')
-            for (const double g : {20.0, 21.0, 54.0})
-                if (std::fabs(w.Value - g) < 1e-9)
-                    return true;
-        if (plan.DropFeedWord && w.Letter == 'G' && std::fabs(w.Value - 1) < 1e-9)
-            return true;
-        return (plan.DropAxes || plan.CompleteRapid) && (axis || rapid);
-    }
-
-    std::string LineText(size_t i) const
-    {
-        const SourceLine& line = lines_[i];
-        const Plan& plan = plans_[i];
-        if (line.TapeMark)
-            return ";" + line.Raw;
-        if (line.Words.empty())
-            return line.Raw;
-        const bool g83 = line.HasCode('G', 83);
-        std::string out = plan.MotionPrefix + plan.CyclePrefix;
-        bool rapidWritten = !plan.CompleteRapid;
-        for (const SourceWord& w : line.Words) {
-            if (w.Letter != 'N' && !rapidWritten) {
-                out += RapidText(*plan.CompleteRapid) + " ";
-                rapidWritten = true;
-            }
-            if (Dropped(w, plan))
-                continue;
-            out += (w.Letter == 'M' && std::lround(w.Value) == 2 ? "M30" : WordText(w, plan.Inch, g83)) + " ";
-        }
-        if (!rapidWritten)
-            out += RapidText(*plan.CompleteRapid) + " ";
-        if (!line.Comment.empty())
-            out += line.Comment;
-        while (!out.empty() && out.back() == ' ')
-            out.pop_back();
-        return out;
-    }
-
-    void Emit()
-    {
-        std::string& text = result_.Text;
-        // On a G90 line (which changes nothing) the statement becomes a record: the listing
-        // and the dumps show it.
-        for (const std::string& line : result_.AssumptionLines())
-            text += "G90 " + line + "\n";
-        for (const Assumption a : result_.Assumptions)
-            if (a == Assumption::ArcRelative)
-                text += "G91.1\n";
-        for (size_t i = 0; i < lines_.size(); ++i) {
-            if (plans_[i].InsertTool)
-                text += "T" + std::to_string(options_.Tool) + "\n";
-            if (plans_[i].InsertRapid)
-                text += RapidText(*plans_[i].InsertRapid) + "\n";
-            text += LineText(i) + "\n";
-        }
-    }
-
     bool Finish()
     {
         if (!PlanFirstMoves())
@@ -532,7 +419,7 @@ public:
             return result_;
         }
         SortAssumptions();
-        Emit();
+        result_.Text = AdaptedText(result_, lines_, plans_);
         result_.Adapted = true;
         return result_;
     }
@@ -542,7 +429,7 @@ private:
     AdaptResult result_;
     std::vector<std::string_view> raws_;
     std::vector<SourceLine> lines_;
-    std::vector<Plan> plans_;
+    std::vector<LinePlan> plans_;
 
     bool hasTool_ = false;
     bool hasFeed_ = false;
