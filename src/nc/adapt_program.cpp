@@ -313,7 +313,7 @@ private:
         int Cut = 0;  // index of the first cut, or past the end
         int IncrementalLine = 0;
         int CutMotion = 1;  // the modal motion of the cut
-        Point Start;        // where the tool word found the tool
+        Point Start;        // where the program left the tool at its tool word
     };
 
     // Completes the first rapid of each tool, now that the program's highest Z is known.
@@ -341,11 +341,15 @@ private:
     {
         const int refuseLine =
             f.Cut < static_cast<int>(lines_.size()) ? lines_[f.Cut].Number : lines_[f.Rapids.front()].Number;
-        // The rapids before the cut, merged up to the one that makes the point complete.
-        Point p = f.Start;
+        // The rapids before the cut, merged up to the one that makes the point complete. X and
+        // Y may be where the program left the tool, but the height after a tool change is the
+        // rapids' own or the program's clearance.
+        Point start = f.Start;
+        start[2].reset();
+        Point p = start;
         size_t last = f.Rapids.size();
         {
-            Point walk = f.Start;
+            Point walk = start;
             for (size_t k = 0; k < f.Rapids.size(); ++k) {
                 for (int a = 0; a < 3; ++a)
                     if (const SourceWord* w = lines_[f.Rapids[k]].Find(kAxis[a]))
