@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/adapt_option.h"
 #include "cli/command.h"
 #include "core/format.h"
 #include "core/machine_state.h"
@@ -48,6 +49,7 @@ struct Summary {
     double Seconds = 0;
     std::shared_ptr<const NcProgram> Program;         // null when the load failed before filling
     std::shared_ptr<const ProgramEstimate> Estimate;  // null when the load failed
+    std::string Adapted;                              // the assumptions' keys of an adapted program
 };
 
 std::string JsonEstimate(const NcProgram& p, const ProgramEstimate& e)
@@ -83,6 +85,8 @@ void PrintJson(const Summary& s)
     out += "  \"errTmp\": " + std::to_string(s.ErrTmp) + ",\n";
     out += "  \"message\": " + JsonText(s.Message) + ",\n";
     out += "  \"seconds\": " + Number(s.Seconds);
+    if (!s.Adapted.empty())
+        out += ",\n  \"adapted\": " + JsonText(s.Adapted);
     if (s.Program) {
         const NcProgram& p = *s.Program;
         out += ",\n  \"records\": " + std::to_string(p.GcodeData.size()) + ",\n";
@@ -151,8 +155,9 @@ void PrintText(const Summary& s)
 }
 
 // Loads an NC program headless, exactly as the load dialog does (dump files included),
-// and estimates its machining time with the station's settings. False when there is no file.
-bool Load(const std::string& file, Summary& summary)
+// adapted when asked and needed, and estimates its machining time with the station's
+// settings. False when there is no file.
+bool Load(const std::string& file, bool adapt, bool json, Summary& summary)
 {
     StationCreate();
     StationLoadSettings();
@@ -160,15 +165,14 @@ bool Load(const std::string& file, Summary& summary)
     summary.File = file;
     TLoadData loader;
     const auto start = std::chrono::steady_clock::now();
-    if (!loader.Start(summary.File)) {
-        std::fprintf(stderr, "%s: soubor neexistuje\n", summary.File.c_str());
+    AdaptedLoad load;
+    if (!LoadAdapting(loader, file, adapt, load, json))
         return false;
-    }
-    loader.Wait();
-    loader.OnTimer();  // hands the result over (and reports an error) as the dialog's timer does
     summary.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    summary.ErrCode = loader.ErrCode();
-    summary.ErrTmp = loader.ErrTmp();
+    summary.ErrCode = load.ErrCode;
+    summary.ErrTmp = load.ErrTmp;
+    if (load.Adapted)
+        summary.Adapted = load.Adaptation.Keys();
     if (summary.ErrCode != 0)
         summary.Message = LoadErrorText(summary.ErrCode, summary.ErrTmp, summary.File);
     summary.Program = loader.Result();
@@ -181,7 +185,7 @@ bool Load(const std::string& file, Summary& summary)
 int RunLoad(const CommandLine& line)
 {
     Summary summary;
-    if (!Load(line.Plain()[0], summary))
+    if (!Load(line.Plain()[0], line.Has("--adapt"), line.Has("--json"), summary))
         return 2;
     if (line.Has("--json"))
         PrintJson(summary);
@@ -194,7 +198,7 @@ int RunLoad(const CommandLine& line)
 int RunEstimate(const CommandLine& line)
 {
     Summary summary;
-    if (!Load(line.Plain()[0], summary))
+    if (!Load(line.Plain()[0], line.Has("--adapt"), line.Has("--json"), summary))
         return 2;
     if (summary.ErrCode != 0 || !summary.Estimate) {
         std::fprintf(stderr, "%s\n", summary.Message.c_str());
@@ -207,11 +211,12 @@ int RunEstimate(const CommandLine& line)
     return 0;
 }
 
-CommandRegistrar reg("load", "FILE [--json]", "load an NC program and print its summary", {{{"--json", false}}, 1, 1},
-                     RunLoad);
-CommandRegistrar regEstimate("estimate", "FILE [--json]",
+CommandRegistrar reg("load", "FILE [--json] [--adapt]",
+                     "load an NC program and print its summary; --adapt: adapt a program of another sender",
+                     {{{"--json", false}, {"--adapt", false}}, 1, 1}, RunLoad);
+CommandRegistrar regEstimate("estimate", "FILE [--json] [--adapt]",
                              "estimate the machining time of an NC program with the station's settings",
-                             {{{"--json", false}}, 1, 1}, RunEstimate);
+                             {{{"--json", false}, {"--adapt", false}}, 1, 1}, RunEstimate);
 
 }  // namespace
 }  // namespace mivora::cli

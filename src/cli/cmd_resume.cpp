@@ -49,7 +49,7 @@ int RunResume(const CommandLine& line)
     SetMsgPresenter(std::make_shared<RunMessages>(bridge, answers.m0End));
     if (int code = 0; !PrepareMachine(line, answers, bridge, code))
         return code;
-    if (!Load(offer.Journal.Program))
+    if (!LoadForResume(offer.Journal))
         return 1;
     if (const auto refusals = LoadedResumeRefusals(offer.Journal); !refusals.empty()) {
         for (const std::string& r : refusals)

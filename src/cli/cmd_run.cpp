@@ -33,22 +33,24 @@ int RunRun(const CommandLine& line)
         return code;
     if (originGiven)
         RGlob.RefBodGlob = origin;
-    if (!Load(line.Plain()[0]))
+    if (!Load(line.Plain()[0], line.Has("--adapt")))
         return 1;
     return FollowCycle([&] { return SbtnRunClick(bridge); }, line.Has("--quiet"));
 }
 
 CommandRegistrar reg("run",
                      "FILE (--ref | --referenced) [--origin X,Y,Z] [--intr continue|end] [--m0 continue|end] "
-                     "[--tool continue|end|measure] [--quiet]",
-                     "run an NC program on the machine; --referenced: the machine is referenced already",
+                     "[--tool continue|end|measure] [--quiet] [--adapt]",
+                     "run an NC program on the machine; --referenced: the machine is referenced already; "
+                     "--adapt: adapt a program of another sender",
                      {{{"--ref", false},
                        {"--referenced", false},
                        {"--origin", true},
                        {"--intr", true},
                        {"--m0", true},
                        {"--tool", true},
-                       {"--quiet", false}},
+                       {"--quiet", false},
+                       {"--adapt", false}},
                       1,
                       1},
                      RunRun);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "cli/adapt_option.h"
 #include "cli/machine_session.h"
 #include "core/conversions.h"
 #include "core/event_log.h"
@@ -17,7 +18,9 @@
 #include "machine/cycle_control.h"
 #include "machine/estimate.h"
 #include "machine/interruption.h"
+#include "machine/job_journal.h"
 #include "machine/station.h"
+#include "nc/adapt_load.h"
 #include "nc/loader.h"
 
 namespace mivora::cli {
@@ -189,15 +192,35 @@ bool PrepareMachine(const CommandLine& line, const Answers& answers, RunBridge& 
     return true;
 }
 
-bool Load(const std::string& file)
+bool Load(const std::string& file, bool adapt)
 {
     TLoadData loader;
-    if (!loader.Start(file)) {
-        std::fprintf(stderr, "%s: soubor neexistuje\n", file.c_str());
+    AdaptedLoad load;
+    if (!LoadAdapting(loader, file, adapt, load) || load.ErrCode != 0)
+        return false;
+    WorkSpaceCheck();
+    return true;
+}
+
+bool LoadForResume(const JobState& journal)
+{
+    if (journal.Adaptation.empty())
+        return Load(journal.Program, false);
+    // The same adaptation of the same text, or the records would not be those that ran.
+    const AdaptResult adapted = AdaptFile(journal.Program, journal.AdaptedTool);
+    if (!adapted.Adapted || adapted.Keys() != journal.Adaptation ||
+        AdaptedTextHash(adapted.Text) != journal.AdaptedHash) {
+        Say("Přizpůsobený program " + journal.Program +
+            " se od přerušení změnil (jiný přizpůsobený text nebo jiné předpoklady), navázání není možné.");
         return false;
     }
+    Say("program přizpůsoben jako při přerušeném běhu (adapted: " + adapted.Keys() + ")");
+    LogAdaptation(journal.Program, adapted);
+    TLoadData loader;
+    if (!loader.Start(journal.Program, AdaptedLoaderSettings(LoaderSettings::FromMachine(), adapted)))
+        return false;
     loader.Wait();
-    loader.OnTimer();  // hands the program over as the load dialog's timer does
+    loader.OnTimer();
     if (loader.ErrCode() != 0)
         return false;
     WorkSpaceCheck();

@@ -10,6 +10,7 @@
 #include "cli/command_line.h"
 #include "core/message_port.h"
 #include "core/ui_bridge.h"
+#include "machine/job_journal.h"
 
 namespace mivora::cli {
 
@@ -79,8 +80,12 @@ private:
 // measure without their button. False with the exit code (1 failed, 3 no unit) in `code`.
 bool PrepareMachine(const CommandLine& line, const Answers& answers, RunBridge& bridge, int& code);
 
-// Loads an NC program as the load dialog does and checks it against the work space.
-bool Load(const std::string& file);
+// Loads an NC program as the load dialog does (adapted when `adapt` and the dialect refuses
+// it or flags its feeds) and checks it against the work space.
+bool Load(const std::string& file, bool adapt);
+// Loads the program of a journal: adapted again alike when it ran adapted, refused when the
+// adapted text is no longer the one that ran.
+bool LoadForResume(const JobState& journal);
 
 // Starts the cycle with `start` and follows it to its end: the log as it goes (unless
 // quiet), then the summary. Exit code 0 the program ran to its end, 1 it could not be

@@ -226,6 +226,11 @@ std::unique_ptr<JobJournal> BeginJournal(const std::string& file, JobState& stat
     if (!ProgramIdentity(file, state.ProgramSize, state.ProgramTime, state.ProgramHash))
         return nullptr;
     state.Unit = RGlob.IpIdKpx;
+    if (const auto loaded = LoadedProgram(); loaded && loaded->FileName == file && loaded->Adapted.Adapted()) {
+        state.Adaptation = loaded->Adapted.Keys;
+        state.AdaptedHash = loaded->Adapted.Hash;
+        state.AdaptedTool = loaded->Adapted.Tool;
+    }
     state.Origin = RGlob.RefBodGlob;
     state.Position = FyzickaPoloha;
     auto journal = std::make_unique<JobJournal>(JournalPath(RGlob.ProgramDir));

@@ -82,6 +82,9 @@ std::string Body(const JobState& s)
     o << "done=" << s.RecordDone << "\n";
     o << "position=" << Coord(s.Position) << "\n";
     o << "cause=" << s.Cause << "\n";
+    if (!s.Adaptation.empty())
+        o << "adapted=" << s.Adaptation << "\nadaptedhash=" << Hex(s.AdaptedHash) << "\nadaptedtool=" << s.AdaptedTool
+          << "\n";
     return o.str();
 }
 
@@ -117,6 +120,12 @@ bool Field(const std::string& key, const std::string& value, JobState& s)
     }
     if (key == "hash")
         return toU64(s.ProgramHash, 16);
+    if (key == "adapted")
+        return s.Adaptation = value, true;
+    if (key == "adaptedhash")
+        return toU64(s.AdaptedHash, 16);
+    if (key == "adaptedtool")
+        return toI32(s.AdaptedTool);
     if (key == "unit")
         return s.Unit = value, true;
     if (key == "started")

@@ -38,6 +38,11 @@ struct JobState {
     uint64_t RecordDone = 0;  // every record before this one is known to have been executed
     Osy Position;             // machine position at the last read
     std::string Cause;        // why the run stopped, when it stopped without ending
+    // A program run from an adapted text: the assumptions' keys (empty: the file as written),
+    // the adapted text's hash and the tool inserted, so that a resume adapts it again alike.
+    std::string Adaptation;
+    uint64_t AdaptedHash = 0;
+    int32_t AdaptedTool = 1;
 };
 
 // File of the journal inside a program folder.

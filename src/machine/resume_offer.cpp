@@ -39,6 +39,10 @@ std::vector<std::string> LoadedResumeRefusals(const JobState& journal)
     const std::shared_ptr<const NcProgram> loaded = LoadedProgram();
     if (RStatus.DataStatus != 2 || !loaded || loaded->FileName != journal.Program)
         refusals.push_back("Program " + journal.Program + " není načten.");
+    else if (loaded->Adapted.Keys != journal.Adaptation ||
+             (loaded->Adapted.Adapted() && loaded->Adapted.Hash != journal.AdaptedHash))
+        // The records of another adaptation (or of none) are not those that ran.
+        refusals.push_back("Program " + journal.Program + " je načten jinak přizpůsobený, než s jakým běžel.");
     return refusals;
 }
 

@@ -126,7 +126,8 @@ void TLoadData::FirstThread()
     try {
         auto text = std::make_shared<NcText>();
         std::string reason;
-        const NcFileRead read = ReadNcFile(fileName_, *text, reason, settings_.Toolpath.Threads);
+        const NcFileRead read = settings_.Text ? (*text = NcText(*settings_.Text), NcFileRead::Ok)
+                                               : ReadNcFile(fileName_, *text, reason, settings_.Toolpath.Threads);
         if (read == NcFileRead::Unreadable) {
             TLog::Sys("Err:NC file not readable " + fileName_ + " (" + reason + ")");
             fault.Set(kErrFileUnreadable, 0);
@@ -138,6 +139,7 @@ void TLoadData::FirstThread()
             TLog::Sys("Sys:NC file space=" + std::to_string(previousLength_));
             auto program = std::make_shared<NcProgram>();
             program->FileName = fileName_;
+            program->Adapted = settings_.Adapted;
             ParseContext counting{settings_.Parser, progress_, fault, program->Tools};
             counting.Threads = settings_.Toolpath.Threads;
             records = std::make_shared<RecordBuffer>();

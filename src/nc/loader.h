@@ -39,6 +39,10 @@ struct LoaderSettings {
     bool AutoClose = false;
     double AutoCloseDelay = 1.0;
     int32_t StatTimInterval = 50;
+    // The program's text when it is not the file's: an adapted program, loaded with the
+    // file's name.
+    std::shared_ptr<const std::string> Text;
+    AdaptedSource Adapted;
 
     static LoaderSettings FromMachine();
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/geometry.h"
+#include "nc/arc_fit.h"
 #include "nc/arc_sweep.h"
 #include "nc/axes.h"
 #include "nc/parser_pass.h"
@@ -11,16 +12,6 @@ namespace mivora {
 namespace {
 
 constexpr char kAxisLetter[3] = {'X', 'Y', 'Z'};
-
-// Radii below this are a centre on the start point.
-constexpr double kMinArcRadius = 0.0001;
-
-// How far an end point may be off its circle: CAM posts round the centre and end words
-// (inch posts by more, once scaled), and that rounding stays below this.
-double ArcTolerance(double radius)
-{
-    return std::max(0.01, 0.001 * radius);
-}
 
 bool Differs(float a, float b)
 {
@@ -72,7 +63,7 @@ bool ParserPass::Motion(WorkRecord& w, StepText& st)
 // that ends where it starts ("G28 G91 Z0." after an arc) cuts nothing and stays allowed.
 bool ParserPass::ArcFits(double radius, double endOffCircle)
 {
-    if (radius < kMinArcRadius ? SamePoint(ArcEnd, Current) : endOffCircle <= ArcTolerance(radius))
+    if (ArcEndFits(radius, endOffCircle, SamePoint(ArcEnd, Current)))
         return true;
     FailAtLine(kErrDegenerateArc, "Err:Degenerate arc, line ");
     return false;

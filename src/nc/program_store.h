@@ -14,12 +14,22 @@
 
 namespace mivora {
 
+// How a program loaded from an adapted text was adapted (empty Keys: the file as written).
+struct AdaptedSource {
+    std::string Keys;   // the assumptions, "tool,feed_mm_min"
+    uint64_t Hash = 0;  // of the adapted text
+    int32_t Tool = 1;   // the tool inserted when the program had none
+
+    bool Adapted() const { return !Keys.empty(); }
+};
+
 struct NcProgram {
     std::string FileName;
     TGcodeData GcodeData;
     ProgramExtents Extents;  // MinWCS, MaxWCS, MinMaxValid, ToolWorkLength
     ProgramTools Tools;      // TabLayer[n].Data and the tool names the program gives
     TToolpath Toolpath;      // ToolSegmentTable, ToolOrder
+    AdaptedSource Adapted;
 
     size_t MemoryBytes() const { return sizeof *this + GcodeData.MemoryBytes() + Toolpath.MemoryBytes(); }
 };

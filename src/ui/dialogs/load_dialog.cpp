@@ -13,8 +13,11 @@
 
 #include "core/event_log.h"
 #include "core/machine_state.h"
+#include "core/message_port.h"
 #include "machine/estimate.h"
 #include "machine/station.h"
+#include "nc/adapt_load.h"
+#include "nc/feed_warning.h"
 #include "ui/dialogs/dialog_look.h"
 #include "ui/station_dialogs.h"
 
@@ -96,6 +99,22 @@ TLoadDataDialog::TLoadDataDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(info_);
     layout->addSpacing(10);
 
+    // Shown only when the program can be adapted, or says why it cannot.
+    adaptInfo_ = new QLabel(this);
+    adaptInfo_->setObjectName("LabAdapt");
+    adaptInfo_->setWordWrap(true);
+    adaptInfo_->setTextFormat(Qt::PlainText);
+    adaptInfo_->setFont(PointFont(11));
+    adaptInfo_->hide();
+    layout->addWidget(adaptInfo_);
+    adapt_ = TouchButton("Přizpůsobit", "SbtnAdapt", this);
+    saveAdapted_ = TouchButton("Uložit přizpůsobený", "SbtnSaveAdapted", this);
+    adapt_->hide();
+    saveAdapted_->hide();
+    connect(adapt_, &QPushButton::clicked, this, &TLoadDataDialog::AdaptClick);
+    connect(saveAdapted_, &QPushButton::clicked, this, &TLoadDataDialog::SaveAdaptedClick);
+    layout->addLayout(ButtonRow(adapt_, nullptr, saveAdapted_));
+
     auto* ok = TouchButton("Ok", "SbtnOk", this);
     auto* cancel = TouchButton("Cancel", "SbtnCancel", this);
     connect(ok, &QPushButton::clicked, this, &TLoadDataDialog::OkClick);
@@ -124,6 +143,13 @@ bool TLoadDataDialog::Exec(const QString& file)
     SetInfo(load_dialog::kLoading, load_dialog::kYellow);
     for (QProgressBar* bar : bars_)
         bar->setValue(0);
+    adaptation_ = {};
+    adaptedLoad_ = false;
+    offered_ = false;
+    adaptInfo_->hide();
+    adapt_->hide();
+    saveAdapted_->hide();
+    setFixedSize(720, 470);
     startTimer_.start(kStartWithoutPaintMs);
     pulse_->start();
     emit opened();
@@ -169,6 +195,8 @@ void TLoadDataDialog::Tick()
     Draw(tick);
     if (tick.Phase == LoadTick::State::Success && RStatus.DataStatus == 2 && !estimateTimer_.isActive())
         estimateTimer_.start();
+    if ((tick.Phase == LoadTick::State::Success || tick.Phase == LoadTick::State::Error) && !offered_)
+        OfferAdaptation(tick.Phase == LoadTick::State::Error);
     if (tick.Phase == LoadTick::State::Stopped || tick.StopTimer)
         timer_.stop();
     if (tick.CheckLimits)
@@ -217,6 +245,79 @@ void TLoadDataDialog::SetInfo(const char* text, uint32_t argb)
     info_->setText(infoText_);
     info_->setStyleSheet(QString("QLabel#LabLoadInfo { background: black; border: 2px solid #DAA520; color: %1; }")
                              .arg(QColor::fromRgba(argb).name()));
+}
+
+void TLoadDataDialog::OfferAdaptation(bool refused)
+{
+    offered_ = true;
+    QString warning;
+    if (const auto program = data_.Result(); !refused && program) {
+        const double top = TopSpeed();
+        const auto feed = ExcessiveFeed(program->GcodeData, top);
+        if (!feed)
+            return;  // a program of the dialect: nothing to offer
+        warning = QString::fromStdString(FeedWarningText(*feed, top)) + "\n";
+    }
+    if (adaptedLoad_) {
+        // The adapted program itself: only its warning, if it has one.
+        if (!warning.isEmpty())
+            ShowAdaptPanel(warning, false);
+        return;
+    }
+    adaptation_ = AdaptFile(file_.toStdString());
+    if (!adaptation_.Adapted) {
+        ShowAdaptPanel(warning + QString::fromStdString(adaptation_.Message), false);
+        return;
+    }
+    QString text = warning + QString::fromUtf8("Program lze přizpůsobit. Předpoklady:");
+    for (const Assumption a : adaptation_.Assumptions)
+        text += QString::fromUtf8("\n• ") + QString::fromStdString(AssumptionText(a, adaptation_.Tool));
+    ShowAdaptPanel(text, true);
+}
+
+void TLoadDataDialog::ShowAdaptPanel(const QString& text, bool offer)
+{
+    adaptInfo_->setText(text);
+    adaptInfo_->show();
+    adapt_->setVisible(offer);
+    saveAdapted_->setVisible(offer);
+    setFixedSize(720, 470 + adaptInfo_->heightForWidth(700) + (offer ? 90 : 10));
+}
+
+void TLoadDataDialog::AdaptClick()
+{
+    if (!adaptation_.Adapted || data_.Running())
+        return;
+    TLog::Sys("Usr:Přizpůsobit");
+    LogAdaptation(file_.toStdString(), adaptation_);
+    adaptedLoad_ = true;
+    offered_ = false;
+    adapt_->hide();
+    adaptInfo_->setText(adaptInfo_->text().replace(QString::fromUtf8("Program lze přizpůsobit."),
+                                                   QString::fromUtf8("Program přizpůsoben.")));
+    timer_.stop();
+    estimateTimer_.stop();
+    for (QProgressBar* bar : bars_)
+        bar->setValue(0);
+    SetInfo(load_dialog::kLoading, load_dialog::kYellow);
+    started_ = data_.Start(file_.toStdString(), AdaptedLoaderSettings(LoaderSettings::FromMachine(), adaptation_));
+    phase_ = started_ ? LoadTick::State::Loading : LoadTick::State::Stopped;
+    if (started_) {
+        timer_.setInterval(std::max(1, RGlob.StatTimInterval));
+        timer_.start();
+    }
+}
+
+void TLoadDataDialog::SaveAdaptedClick()
+{
+    if (!adaptation_.Adapted)
+        return;
+    TLog::Sys("Usr:Uložit přizpůsobený");
+    std::string savedAs, error;
+    if (SaveAdapted(file_.toStdString(), adaptation_, savedAs, error))
+        ShowMsgDialog("Přizpůsobený program uložen jako " + savedAs + ".", TMsgType::mtInfo, 0);
+    else
+        ShowMsgDialog(error, TMsgType::mtError, 0);
 }
 
 void TLoadDataDialog::OkClick()

@@ -7,10 +7,12 @@
 #include <QTimer>
 #include <array>
 
+#include "nc/adapt_program.h"
 #include "nc/loader.h"
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QPropertyAnimation;
 
 namespace mivora::ui {
@@ -56,6 +58,12 @@ private:
     void EstimateTick();
     void OkClick();
     void CancelClick();
+    // After a refusal or a feed warning: what an adaptation would assume, offered with
+    // "Přizpůsobit", or why none is possible.
+    void OfferAdaptation(bool refused);
+    void AdaptClick();
+    void SaveAdaptedClick();
+    void ShowAdaptPanel(const QString& text, bool offer);
 
     TLoadData data_;
     QString file_;          // of the load that waits for the dialog's first paint
@@ -69,6 +77,12 @@ private:
     QLabel* load_;
     QLabel* complete_;
     QLabel* info_;
+    QLabel* adaptInfo_;
+    QPushButton* adapt_;
+    QPushButton* saveAdapted_;
+    AdaptResult adaptation_;
+    bool adaptedLoad_ = false;  // the load running or ended is of the adapted text
+    bool offered_ = false;      // the adaptation was looked at for this load
     QPropertyAnimation* pulse_;
     LoadTick::State phase_ = LoadTick::State::Stopped;  // of the last tick
     bool ticking_ = false;
