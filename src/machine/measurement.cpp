@@ -136,7 +136,6 @@ void TsenzorTH::Execute()
         // Whatever failed, the unit is stopped, its queue dropped and everything off, and the
         // inputs armed as configured again, before the machine is handed back.
         SafeStopOptions options;
-        options.stop = true;
         options.linkRetryMs = LinkStopRetryMs();
         if (MakeSafe(*this, "measurement failed", options) == SafeEnd::Standing)
             NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);

@@ -240,8 +240,8 @@ protected:
                 f.silent = true;
                 break;
             case Failure::Refused:
-                // As many as a read is tried: whatever the job sends next fails.
-                f.refuseNext = RGlob.ErrAtempts + 1;
+                // Every command to the interpolator and the counter, until the station stops.
+                f.refuseNext = 1000000;
                 f.refusePrefix = "0";
                 break;
         }
@@ -266,9 +266,9 @@ TEST_P(GiveUpTest, LeavesTheUnitStoppedWithEverythingOff)
     Inject(failure);
     if (job == Job::Spindle)
         spindle_.Start(bridge_, 3, true);
-    if (failure == Failure::DeadLine) {
-        // The line comes back while the station still repeats its stop, never before the
-        // job noticed it was gone.
+    if (failure == Failure::DeadLine || failure == Failure::Refused) {
+        // The line comes back (the unit takes commands again) while the station still
+        // repeats its stop, never before the job gave up.
         ASSERT_TRUE(TickUntil(run.tick, [&] { return LogLines("Sys:Make safe").size() > madeSafe || run.ended(); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(3 * kTimeLimitMs));
         unit_->SetFaults({});
