@@ -129,10 +129,12 @@ public:
 struct Cell {
     int correct = 0;
     int stopped = 0;
-    int wrong = 0;  // success reported, machine elsewhere
+    int wrong = 0;        // success reported, machine elsewhere
+    double seconds = 0;   // all runs together
+    size_t requests = 0;  // frames the unit received, all runs together
 };
 
-enum class Fault { kCorrupt, kLostReply, kLostRequest };
+enum class Fault { kNone, kCorrupt, kLostReply, kLostRequest };
 
 Cell RunCell(Fault fault, double rate, bool checksum, int runs, size_t moves)
 {
@@ -147,16 +149,21 @@ Cell RunCell(Fault fault, double rate, bool checksum, int runs, size_t moves)
         PackEn = true;
         sim::FaultOptions f;
         f.seed = static_cast<uint32_t>(seed);
-        (fault == Fault::kCorrupt     ? f.corruptReplyRate
-         : fault == Fault::kLostReply ? f.lostReplyRate
-                                      : f.lostRequestRate) = rate;
+        if (fault != Fault::kNone)
+            (fault == Fault::kCorrupt     ? f.corruptReplyRate
+             : fault == Fault::kLostReply ? f.lostReplyRate
+                                          : f.lostRequestRate) = rate;
         station.Unit().SetFaults(f);
         EndingBridge bridge;
+        const size_t frames0 = station.Unit().Stats().framesReceived;
+        const auto t0 = Clock::now();
         if (!SbtnRunClick(bridge, program)) {
             ++cell.stopped;
             continue;
         }
         const CycleSummary s = WaitCycleEnd();
+        cell.seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        cell.requests += station.Unit().Stats().framesReceived - frames0;
         const sim::Axes p = station.Unit().Position();
         const bool atEnd = std::fabs(p[0] - end.x) < 0.01 && std::fabs(p[1] - end.y) < 0.01;
         if (s.end == CycleEnd::Completed)
@@ -172,7 +179,7 @@ Cell RunCell(Fault fault, double rate, bool checksum, int runs, size_t moves)
 
 int main(int argc, char** argv)
 {
-    int runs = 100;
+    int runs = 10;
     size_t moves = 240;
     std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -186,8 +193,15 @@ int main(int argc, char** argv)
     DeadLine();
     std::printf(
         "runs of a %zu-move pocket, packets on, %d seeds per cell: correct end / stopped with error / "
-        "success off the end\n",
+        "success off the end; time overhead against a clean run (mean per run), requests per run\n",
         moves, runs);
+    Cell clean[2];
+    for (bool checksum : {false, true}) {
+        clean[checksum] = RunCell(Fault::kNone, 0, checksum, runs, moves);
+        std::printf("%-18s %6s  checksum %-3s  %3d / %3d / %3d  %.3f s per run, %zu requests\n", "clean run", "",
+                    checksum ? "on" : "off", clean[checksum].correct, clean[checksum].stopped, clean[checksum].wrong,
+                    clean[checksum].seconds / runs, clean[checksum].requests / size_t(runs));
+    }
     const struct {
         Fault fault;
         const char* name;
@@ -201,8 +215,12 @@ int main(int argc, char** argv)
                 if (!only.empty() && only != f.key)
                     continue;
                 const Cell c = RunCell(f.fault, rate, checksum, runs, moves);
-                std::printf("%-18s %4.0f %%  checksum %-3s  %3d / %3d / %3d\n", f.name, rate * 100,
-                            checksum ? "on" : "off", c.correct, c.stopped, c.wrong);
+                const Cell& base = clean[checksum];
+                const double extra = (c.seconds - base.seconds) / runs;
+                std::printf("%-18s %4.0f %%  checksum %-3s  %3d / %3d / %3d  overhead %+.3f s per run (%+.0f %%), "
+                            "%zu requests\n",
+                            f.name, rate * 100, checksum ? "on" : "off", c.correct, c.stopped, c.wrong, extra,
+                            100.0 * extra * runs / base.seconds, c.requests / size_t(runs));
                 std::fflush(stdout);
             }
     return 0;

@@ -252,10 +252,15 @@ ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd)
         ReplyFlag = v.flag;
     if (v.code > kCmdBusy && !LineGone) {
         Log("Com: ===Error=== ");
-        SleepMs(c.timing.errorPause);
-        std::string rest;
-        LinkReadLine(c, c.timing.discardLimit, rest);
-        SleepMs(c.timing.errorPause);
+        // The rest of a reply that came damaged is read away. When none came, the whole
+        // time limit has passed already and a reply that comes later still is dropped by
+        // the next write: waiting for it again would only double the cost of each loss.
+        if (got) {
+            SleepMs(c.timing.errorPause);
+            std::string rest;
+            LinkReadLine(c, c.timing.discardLimit, rest);
+            SleepMs(c.timing.errorPause);
+        }
     }
     return v;
 }
@@ -466,6 +471,7 @@ void RefreshLinkSettings()
     c.krNaMm = KrNaMm;
     c.limity = Limity;
     c.skew = RGlob.KompenzaceZkoseniXY;
+    c.baud = BaudRate(Baud);
     ConfigStore().Store(std::move(c));
 }
 
