@@ -37,7 +37,7 @@ struct FaultOptions {
     // starts with `refusePrefix` (any command when empty; never ">" or "?") are refused
     // with status 6 and not executed.
     int refuseNext = 0;
-    std::string refusePrefix;
+    std::string refusePrefix{};
 };
 
 struct UnitOptions {
