@@ -6,7 +6,10 @@
 //     programmed point, that stop with the communication error, and that report success
 //     with the machine elsewhere (must be 0).
 //
-//   bench_link_reliability [--runs N] [--moves N] [--only corrupt|replies|requests]
+//  3. The give-up table: each machine job hit while it works by damaged or lost replies, a
+//     dead line or a refusing unit, checksums off and on: what the unit held 2 s later.
+//
+//   bench_link_reliability [--runs N] [--moves N] [--only corrupt|replies|requests|giveup]
 //
 // Measured (100 seeds per cell, 240 moves): every cell of corrupted replies, lost replies
 // and lost requests at 1, 2 and 5 %, checksums off and on, 100 / 0 / 0; the dead line
@@ -30,6 +33,7 @@
 #include "machine/interruption.h"
 #include "nc/gcode_line.h"
 #include "sim/unit.h"
+#include "support/give_up_probe.h"
 #include "support/sim_station.h"
 
 namespace {
@@ -175,6 +179,23 @@ Cell RunCell(Fault fault, double rate, bool checksum, int runs, size_t moves)
     return cell;
 }
 
+// Each machine job hit while it works; what the unit held 2 s after the station gave up.
+void GiveUpTable()
+{
+    using namespace bench;
+    std::printf("give-up table: the unit 2 s after the job gave up (safe: stopped, nothing queued, outputs off, "
+                "converter 0, inputs armed, journal resumable)\n");
+    std::printf("%-12s %-16s %-26s %-26s\n", "job", "failure", "checksum off", "checksum on");
+    for (ProbeJob job : kProbeJobs)
+        for (ProbeFailure failure : kProbeFailures) {
+            const std::string off = ProbeGiveUp(job, failure, false);
+            const std::string on = ProbeGiveUp(job, failure, true);
+            std::printf("%-12s %-16s %-26s %-26s\n", ProbeName(job), ProbeName(failure), off.c_str(), on.c_str());
+            std::fflush(stdout);
+        }
+    SetMsgPresenter(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -223,5 +244,7 @@ int main(int argc, char** argv)
                             100.0 * extra * runs / base.seconds, c.requests / size_t(runs));
                 std::fflush(stdout);
             }
+    if (only.empty() || only == "giveup")
+        GiveUpTable();
     return 0;
 }
