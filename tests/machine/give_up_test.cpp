@@ -1,20 +1,27 @@
-// The give-up table: every machine job, hit by every kind of link failure while it works,
-// gives up and leaves the unit stopped. Two seconds of simulated time after the job ended
+// The give-up table: every machine job, hit by every kind of link failure while it works (or,
+// where it runs in mivora-cli, by a signal to the process), gives up and leaves the unit stopped. Two seconds of simulated time after the job ended
 // the unit holds no queued motion and does not move, every output is off, the converter is
 // at 0, the interruption inputs are armed as configured, and a program's journal can still
 // be resumed.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "core/event_log.h"
+#include "config/machine_params.h"
 #include "core/machine_state.h"
 #include "cycle_sim.h"
 #include "link/commands.h"
+#include "link/serial_port.h"
 #include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
@@ -34,7 +41,8 @@ namespace {
 using namespace std::chrono_literals;
 
 enum class Job { Cycle, Resume, Referencing, Jog, Measurement, Spindle };
-enum class Failure { DamagedReplies, LostReplies, DeadLine, Refused };
+// Signal: the job runs in mivora-cli, which gets SIGTERM.
+enum class Failure { DamagedReplies, LostReplies, DeadLine, Refused, Signal };
 
 const char* Name(Job j)
 {
@@ -66,8 +74,30 @@ const char* Name(Failure f)
             return "DeadLine";
         case Failure::Refused:
             return "Refused";
+        case Failure::Signal:
+            return "Signal";
     }
     return "";
+}
+
+// The mivora-cli command that runs the job (the program at `program`), or none when the job
+// has no command there.
+std::optional<std::string> CliCommand(Job j, const std::string& program = "part.nc")
+{
+    switch (j) {
+        case Job::Cycle:
+            return "run " + program + " --referenced --origin 20,20,-10";
+        case Job::Resume:
+            return "resume --referenced --yes";
+        case Job::Referencing:
+            return "ref";
+        case Job::Measurement:
+            return "measure 1 --no-button";
+        case Job::Jog:
+        case Job::Spindle:
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 const Osy kOrigin{20, 20, -10};
@@ -127,6 +157,10 @@ protected:
 
     void TearDown() override
     {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
         PostStop();  // a job a failed check left running ends; each is joined as it goes
         jog_.reset();
         spindle_.Join();
@@ -152,6 +186,9 @@ protected:
         const auto log = unit_->Log();
         for (size_t i = log.size() > 30 ? log.size() - 30 : 0; i < log.size(); ++i)
             trace += "unit: " + log[i].command + " -> " + log[i].reply + "\n";
+        std::ifstream out(dir_ / "out.txt");
+        for (std::string line; std::getline(out, line);)
+            trace += "cli: " + line + "\n";
         return trace;
     }
 
@@ -244,11 +281,67 @@ protected:
                 f.refuseNext = 1000000;
                 f.refusePrefix = "0";
                 break;
+            case Failure::Signal:
+                break;
         }
         unit_->SetFaults(f);
     }
 
+    // The job in mivora-cli instead: the station here lets go of the line, and the process
+    // gets the line, the parameter file and the program.
+    RunningJob StartInCli(Job job, std::function<bool()>& working)
+    {
+        ComClose();
+        LinkReady = false;
+        RGlob.TimeLimitH = RGlob.TimeLimitX = RGlob.TimeLimitP = RGlob.TimeLimitCmd = 100;
+        EXPECT_TRUE(MachineParamSave(RGlob.CfgFileName));
+        std::filesystem::copy_file(std::filesystem::path(MIVORA_SOURCE_DIR) / "data" / "Gcode.gcfg",
+                                   dir_ / "Gcode.gcfg");
+        std::string text = "T1\nG0 X0 Y0 Z0\nM3 S10000\nM8\nG1 Z-1 F600\n";
+        for (int i = 1; i <= 60; ++i)
+            text += "G1 X" + std::to_string(2 * i) + " Y" + ((i % 2) ? "3" : "0") + "\n";
+        std::ofstream(dir_ / "part.nc") << text << "G0 X120 Y0 Z0\n";
+        if (job == Job::Resume) {
+            // A run ended by a signal mid-cut leaves the job to resume.
+            Spawn(*CliCommand(Job::Cycle, (dir_ / "part.nc").string()));
+            EXPECT_TRUE(TickUntil({}, [this] { return Cutting(); }));
+            kill(pid_, SIGTERM);
+            EXPECT_TRUE(TickUntil({}, [this] { return Exited(); }, 20s));
+        }
+        Spawn(*CliCommand(job, (dir_ / "part.nc").string()));
+        RunningJob r;
+        working = job == Job::Cycle || job == Job::Resume ? std::function<bool()>([this] { return Cutting(); })
+                                                          : std::function<bool()>([this] { return Moving(); });
+        r.ended = [this] { return Exited(); };
+        r.gaveUp = [this] { return exitCode_ == 128 + SIGTERM; };
+        return r;
+    }
+
+    void Spawn(const std::string& arguments)
+    {
+        const std::string line = "cd " + dir_.string() + " && exec " + MIVORA_BIN_DIR + "/mivora-cli " + arguments +
+                                 " --program-dir " + dir_.string() + " >>" + (dir_ / "out.txt").string() + " 2>&1";
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    bool Exited()
+    {
+        int status = 0;
+        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_)
+            return pid_ <= 0;
+        pid_ = -1;
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        return true;
+    }
+
     std::string file_;
+    pid_t pid_ = -1;
+    int exitCode_ = -1;
     std::unique_ptr<TRefMachTh> ref_;
     std::unique_ptr<TJogTh> jog_;
     std::unique_ptr<TSenzorDialog> measurement_;
@@ -258,12 +351,18 @@ protected:
 TEST_P(GiveUpTest, LeavesTheUnitStoppedWithEverythingOff)
 {
     const auto [job, failure] = GetParam();
+    const bool signal = failure == Failure::Signal;
+    if (signal && (!CliCommand(job) || !std::filesystem::exists(std::filesystem::path(MIVORA_BIN_DIR) / "mivora-cli")))
+        GTEST_SKIP() << "the job does not run in mivora-cli (or it is not built)";
     std::function<bool()> working;
-    RunningJob run = StartJob(job, working);
+    RunningJob run = signal ? StartInCli(job, working) : StartJob(job, working);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(TickUntil(run.tick, working)) << "the job never got going";
     const size_t madeSafe = LogLines("Sys:Make safe").size();
-    Inject(failure);
+    if (signal)
+        kill(pid_, SIGTERM);
+    else
+        Inject(failure);
     if (job == Job::Spindle)
         spindle_.Start(bridge_, 3, true);
     if (failure == Failure::DeadLine || failure == Failure::Refused) {
@@ -294,7 +393,8 @@ TEST_P(GiveUpTest, LeavesTheUnitStoppedWithEverythingOff)
     if (job == Job::Cycle || job == Job::Resume) {
         JobState journal;
         ASSERT_EQ(ReadJournal(JournalPath(dir_), journal), JournalRead::Ok);
-        EXPECT_TRUE(ResumeRefusals(journal, true, RGlob.IpIdKpx).empty()) << "the job can be resumed";
+        const std::vector<std::string> refusals = ResumeRefusals(journal, true, RGlob.IpIdKpx);
+        EXPECT_TRUE(refusals.empty()) << "the job can be resumed: " << (refusals.empty() ? "" : refusals[0]);
     }
 }
 
@@ -303,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Job::Cycle, Job::Resume, Job::Referencing, Job::Jog, Job::Measurement,
                                          Job::Spindle),
                        ::testing::Values(Failure::DamagedReplies, Failure::LostReplies, Failure::DeadLine,
-                                         Failure::Refused)),
+                                         Failure::Refused, Failure::Signal)),
     [](const auto& info) {
         return std::string(Name(std::get<0>(info.param))) + "_" + Name(std::get<1>(info.param));
     });
