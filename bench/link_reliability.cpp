@@ -10,6 +10,7 @@
 //     dead line or a refusing unit, checksums off and on: what the unit held 2 s later.
 //
 //   bench_link_reliability [--runs N] [--moves N] [--only corrupt|replies|requests|giveup]
+//                          [--rate PERCENT] [--default-limits]   (the station's own time limits, not 20 ms)
 //
 // Measured (100 seeds per cell, 240 moves): every cell of corrupted replies, lost replies
 // and lost requests at 1, 2 and 5 %, checksums off and on, 100 / 0 / 0; the dead line
@@ -56,14 +57,21 @@ public:
     Clock::time_point shownAt{};
 };
 
+// The station's own time limits and pauses instead of the short ones (--default-limits).
+bool defaultLimits = false;
+
 // A connected station with short time limits: a lost reply costs milliseconds.
 struct Station : bench::SimStation {
     Station(sim::UnitOptions o, bool checksum)
         : SimStation(o, [checksum] {
-              RGlob.TimeLimitCmd = RGlob.TimeLimitP = RGlob.TimeLimitX = 20;
-              RGlob.TimeLimitH = 100;
-              RGlob.ErrSleep = 1;
-              SetLinkTiming({200, 20, 1, 1, 1, 50});
+              if (!defaultLimits) {
+                  RGlob.TimeLimitCmd = RGlob.TimeLimitP = RGlob.TimeLimitX = 20;
+                  RGlob.TimeLimitH = 100;
+                  RGlob.ErrSleep = 1;
+                  SetLinkTiming({200, 20, 1, 1, 1, 50});
+              } else {
+                  SetLinkTiming({});
+              }
               CheckSum = checksum;
           })
     {
@@ -203,13 +211,21 @@ int main(int argc, char** argv)
     int runs = 10;
     size_t moves = 240;
     std::string only;
+    double onlyRate = 0;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--default-limits"))
+            defaultLimits = true;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--runs"))
+        if (!std::strcmp(argv[i], "--default-limits"))
+            --i;
+        else if (!std::strcmp(argv[i], "--runs"))
             runs = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--moves"))
             moves = static_cast<size_t>(std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--only"))
             only = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--rate"))
+            onlyRate = std::atof(argv[i + 1]) / 100;
     }
     DeadLine();
     std::printf(
@@ -233,7 +249,7 @@ int main(int argc, char** argv)
     for (const auto& f : faults)
         for (bool checksum : {false, true})
             for (double rate : {0.01, 0.02, 0.05}) {
-                if (!only.empty() && only != f.key)
+                if ((!only.empty() && only != f.key) || (onlyRate > 0 && std::fabs(rate - onlyRate) > 1e-9))
                     continue;
                 const Cell c = RunCell(f.fault, rate, checksum, runs, moves);
                 const Cell& base = clean[checksum];
