@@ -4,8 +4,8 @@
 //  2. Program runs under seeded faults (corrupted replies, lost replies, lost requests at
 //     1, 2 and 5 %, checksums on and off, packets on): the share of runs that end at the
 //     programmed point, that stop with the communication error, and that report success
-//     with the machine elsewhere (must be 0).
-//
+//     with the machine elsewhere (must be 0); the time the faults add to a run against a
+//     clean run of the same seeds, and the requests per run.
 //  3. The give-up table: each machine job hit while it works by damaged or lost replies, a
 //     dead line or a refusing unit, checksums off and on: what the unit held 2 s later.
 //
@@ -15,6 +15,11 @@
 // Measured (100 seeds per cell, 240 moves): every cell of corrupted replies, lost replies
 // and lost requests at 1, 2 and 5 %, checksums off and on, 100 / 0 / 0; the dead line
 // told in 0.017 ms, 0.04 % of one core while it stays dead.
+// Time added by 5 % lost requests (10 seeds, a loaded machine), checksums off / on:
+// 20 ms limits +1.71 / +1.49 s per run before a lost reply stopped costing a read-away
+// wait, +0.78 / +0.70 s after; the station's own limits (3 seeds) +14.5 / +12.7 s before,
+// +6.0 / +5.6 s after. Every give-up probe "safe", checksums off and on. The default run
+// (10 seeds) takes about 2.5 minutes.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
