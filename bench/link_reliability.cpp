@@ -196,8 +196,9 @@ Cell RunCell(Fault fault, double rate, bool checksum, int runs, size_t moves)
 void GiveUpTable()
 {
     using namespace bench;
-    std::printf("give-up table: the unit 2 s after the job gave up (safe: stopped, nothing queued, outputs off, "
-                "converter 0, inputs armed, journal resumable)\n");
+    std::printf(
+        "give-up table: the unit 2 s after the job gave up (safe: stopped, nothing queued, outputs off, "
+        "converter 0, inputs armed, journal resumable)\n");
     std::printf("%-12s %-16s %-26s %-26s\n", "job", "failure", "checksum off", "checksum on");
     for (ProbeJob job : kProbeJobs)
         for (ProbeFailure failure : kProbeFailures) {
@@ -259,10 +260,11 @@ int main(int argc, char** argv)
                 const Cell c = RunCell(f.fault, rate, checksum, runs, moves);
                 const Cell& base = clean[checksum];
                 const double extra = (c.seconds - base.seconds) / runs;
-                std::printf("%-18s %4.0f %%  checksum %-3s  %3d / %3d / %3d  overhead %+.3f s per run (%+.0f %%), "
-                            "%zu requests\n",
-                            f.name, rate * 100, checksum ? "on" : "off", c.correct, c.stopped, c.wrong, extra,
-                            100.0 * extra * runs / base.seconds, c.requests / size_t(runs));
+                std::printf(
+                    "%-18s %4.0f %%  checksum %-3s  %3d / %3d / %3d  overhead %+.3f s per run (%+.0f %%), "
+                    "%zu requests\n",
+                    f.name, rate * 100, checksum ? "on" : "off", c.correct, c.stopped, c.wrong, extra,
+                    100.0 * extra * runs / base.seconds, c.requests / size_t(runs));
                 std::fflush(stdout);
             }
     if (only.empty() || only == "giveup")

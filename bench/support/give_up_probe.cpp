@@ -16,8 +16,8 @@
 #include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
-#include "machine/jog.h"
 #include "machine/job_journal.h"
+#include "machine/jog.h"
 #include "machine/machine_supervisor.h"
 #include "machine/measurement_dialog_model.h"
 #include "machine/measurement_state.h"
@@ -265,7 +265,8 @@ std::string ProbeGiveUp(ProbeJob job, ProbeFailure failure, bool checksum)
             spindle.Start(bridge, 3, true);
         if (failure == ProbeFailure::DeadLine || failure == ProbeFailure::Refused) {
             // The unit comes back while the station still repeats its stop.
-            Until(tick, [&] { return LogCount("Sys:Make safe") > madeSafe || ended(); }, std::chrono::seconds(30));
+            Until(
+                tick, [&] { return LogCount("Sys:Make safe") > madeSafe || ended(); }, std::chrono::seconds(30));
             std::this_thread::sleep_for(std::chrono::milliseconds(3 * kTimeLimitMs));
             unit.SetFaults({});
         }

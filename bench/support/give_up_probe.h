@@ -9,8 +9,8 @@ namespace mivora::bench {
 enum class ProbeJob { Cycle, Resume, Referencing, Jog, Measurement, Spindle };
 enum class ProbeFailure { DamagedReplies, LostReplies, DeadLine, Refused };
 
-inline constexpr ProbeJob kProbeJobs[] = {ProbeJob::Cycle,       ProbeJob::Resume, ProbeJob::Referencing,
-                                          ProbeJob::Jog,         ProbeJob::Measurement, ProbeJob::Spindle};
+inline constexpr ProbeJob kProbeJobs[] = {ProbeJob::Cycle, ProbeJob::Resume,      ProbeJob::Referencing,
+                                          ProbeJob::Jog,   ProbeJob::Measurement, ProbeJob::Spindle};
 inline constexpr ProbeFailure kProbeFailures[] = {ProbeFailure::DamagedReplies, ProbeFailure::LostReplies,
                                                   ProbeFailure::DeadLine, ProbeFailure::Refused};
 

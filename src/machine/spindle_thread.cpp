@@ -4,8 +4,8 @@
 #include "machine/machine_supervisor.h"
 
 #include "core/event_log.h"
-#include "core/operator_requests.h"
 #include "core/machine_state.h"
+#include "core/operator_requests.h"
 #include "machine/safe_stop.h"
 
 namespace mivora {

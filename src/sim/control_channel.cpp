@@ -128,7 +128,8 @@ ControlAnswer LogLines(Unit& unit, const std::vector<std::string>& w)
 const char kHelp[] =
     "commands: press N | release N (N = 0..15, start, stop, button), tool MM,\n"
     "  fault lost-request|lost-reply|corrupt|busy RATE, fault silent on|off,\n"
-    "  fault lose-next N, fault corrupt-next N, fault refuse-next N [PREFIX], fault seed N, fault off, state, log, log clear, advance MS, help, "
+    "  fault lose-next N, fault corrupt-next N, fault refuse-next N [PREFIX], fault seed N, fault off, state, log, log "
+    "clear, advance MS, help, "
     "quit\n";
 
 }  // namespace

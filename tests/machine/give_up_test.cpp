@@ -1,8 +1,7 @@
 // The give-up table: every machine job, hit by every kind of link failure while it works (or,
-// where it runs in mivora-cli, by a signal to the process), gives up and leaves the unit stopped. Two seconds of simulated time after the job ended
-// the unit holds no queued motion and does not move, every output is off, the converter is
-// at 0, the interruption inputs are armed as configured, and a program's journal can still
-// be resumed.
+// where it runs in mivora-cli, by a signal to the process), gives up and leaves the unit stopped. Two seconds of
+// simulated time after the job ended the unit holds no queued motion and does not move, every output is off, the
+// converter is at 0, the interruption inputs are armed as configured, and a program's journal can still be resumed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,8 +15,8 @@
 #include <optional>
 #include <thread>
 
-#include "core/event_log.h"
 #include "config/machine_params.h"
+#include "core/event_log.h"
 #include "core/machine_state.h"
 #include "cycle_sim.h"
 #include "link/commands.h"
@@ -25,8 +24,8 @@
 #include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
-#include "machine/jog.h"
 #include "machine/job_journal.h"
+#include "machine/jog.h"
 #include "machine/measurement_dialog_model.h"
 #include "machine/measurement_state.h"
 #include "machine/record_kinds.h"
@@ -306,7 +305,8 @@ protected:
             Spawn(*CliCommand(Job::Cycle, (dir_ / "part.nc").string()));
             EXPECT_TRUE(TickUntil({}, [this] { return Cutting(); }));
             kill(pid_, SIGTERM);
-            EXPECT_TRUE(TickUntil({}, [this] { return Exited(); }, 20s));
+            EXPECT_TRUE(TickUntil(
+                {}, [this] { return Exited(); }, 20s));
         }
         Spawn(*CliCommand(job, (dir_ / "part.nc").string()));
         RunningJob r;
@@ -398,15 +398,14 @@ TEST_P(GiveUpTest, LeavesTheUnitStoppedWithEverythingOff)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GiveUpTest,
-    ::testing::Combine(::testing::Values(Job::Cycle, Job::Resume, Job::Referencing, Job::Jog, Job::Measurement,
-                                         Job::Spindle),
-                       ::testing::Values(Failure::DamagedReplies, Failure::LostReplies, Failure::DeadLine,
-                                         Failure::Refused, Failure::Signal)),
-    [](const auto& info) {
-        return std::string(Name(std::get<0>(info.param))) + "_" + Name(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Table, GiveUpTest,
+                         ::testing::Combine(::testing::Values(Job::Cycle, Job::Resume, Job::Referencing, Job::Jog,
+                                                              Job::Measurement, Job::Spindle),
+                                            ::testing::Values(Failure::DamagedReplies, Failure::LostReplies,
+                                                              Failure::DeadLine, Failure::Refused, Failure::Signal)),
+                         [](const auto& info) {
+                             return std::string(Name(std::get<0>(info.param))) + "_" + Name(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace mivora::test
