@@ -144,6 +144,8 @@ bool KpxConnect(bool showErrors)
         SetKpxHint(GetKpxInfo());
         TLog::SysResize(RGlob.MaxSysLogCount);
         TLog::SysLoad();
+        if (!CheckSum)
+            TLog::Sys("Sys:Checksums off: a damaged reply can read as another valid one");
     }
     TLog::Sys("Sys:Connect KPX End");
     return connected;

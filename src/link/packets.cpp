@@ -65,6 +65,17 @@ struct PacketReplies {
     bool FellApart() const { return Received() > 1; }
 };
 
+// How long the reply to a packet of `bytes` is awaited: the unit answers once the packet has
+// come in, as fast as any command, so a lost packet costs the time the line takes to carry it
+// (twice over) and a command's limit, never more than the packet's own limit.
+int PacketReplyLimit(const LinkConfig& c, size_t bytes)
+{
+    if (c.baud <= 0)
+        return c.timing.packetReplyLimit;
+    const double lineMs = 2 * 10.0 * double(bytes) * 1000.0 / c.baud;
+    return std::min(c.timing.packetReplyLimit, c.timeLimitCmd + static_cast<int>(lineMs) + 1);
+}
+
 // One write of the whole packet and its one reply, judged like a single exchange.
 PacketReplies SendPacketOnce(const LinkConfig& c, const std::deque<std::string>& queue, size_t n)
 {
@@ -80,7 +91,7 @@ PacketReplies SendPacketOnce(const LinkConfig& c, const std::deque<std::string>&
     for (size_t i = 0; i + 1 < frames.size(); ++i)
         Log("Com:" + frames[i] + " ");
     std::string line;
-    const bool got = LinkReadLine(c, c.timing.packetReplyLimit, line);
+    const bool got = LinkReadLine(c, PacketReplyLimit(c, bytes.size()), line);
     Log("Com:" + frames.back() + " " + line);
     PacketReplies replies;
     const ReplyVerdict& v = replies.lines.emplace_back(JudgeReply(got, line, c.checkSum));
@@ -92,11 +103,9 @@ PacketReplies SendPacketOnce(const LinkConfig& c, const std::deque<std::string>&
     if (v.code > kCmdBusy) {
         Log("Com: ===PacketSendError=== ");
         AppendPacketErrorRecord(c.programDir, c.unitId, got ? line : std::string(), v.code, v.computedSum, frames);
-        // What follows a bad reply is read away, but kept: it may be the reply to a
-        // frame the unit took on its own.
-        std::string rest;
-        if (LinkReadLine(c, c.timing.discardLimit, rest))
-            replies.lines.push_back(JudgeReply(true, rest, c.checkSum));
+        // What follows a bad reply (the replies of frames the unit took on their own) is not
+        // waited for here: the repeat request that always follows keeps every line ahead
+        // of its answer, without a wait when nothing follows.
     }
     return replies;
 }

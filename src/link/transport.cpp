@@ -252,10 +252,15 @@ ReplyVerdict Exchange(const LinkConfig& c, std::string_view cmd)
         ReplyFlag = v.flag;
     if (v.code > kCmdBusy && !LineGone) {
         Log("Com: ===Error=== ");
-        SleepMs(c.timing.errorPause);
-        std::string rest;
-        LinkReadLine(c, c.timing.discardLimit, rest);
-        SleepMs(c.timing.errorPause);
+        // The rest of a reply that came damaged is read away. When none came, the whole
+        // time limit has passed already and a reply that comes later still is dropped by
+        // the next write: waiting for it again would only double the cost of each loss.
+        if (got) {
+            SleepMs(c.timing.errorPause);
+            std::string rest;
+            LinkReadLine(c, c.timing.discardLimit, rest);
+            SleepMs(c.timing.errorPause);
+        }
     }
     return v;
 }
@@ -301,9 +306,13 @@ LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int
     const int questions = 2 * (c.errAtempts + 1);
     int unanswered = 0;
     ++attempts;
+    // The pause follows a failed exchange only: an answer that merely awaits its
+    // confirmation is asked again at once.
+    bool failed = afterFailure;
     for (int asked = 0; asked < questions; ++asked) {
-        if (asked > 0 || afterFailure)
+        if (failed)
             SleepMs(c.errSleep);
+        failed = true;
         const ReplyVerdict r = earlier ? AskBehindOwedReplies(c, repeat, *earlier) : Exchange(c, repeat);
         if (LineGone || (r.code == kCmdNoReply && ++unanswered > c.errAtempts))
             break;  // a unit that does not answer is not asked for ever
@@ -318,6 +327,7 @@ LastExecuted AskLastExecuted(const LinkConfig& c, std::string_view expected, int
         }
         const bool plainDone = ours && v == 0;
         if (!checked && !plainDone && !(previous && previous->echo == stored.echo && previous->reply == stored.reply)) {
+            failed = previous.has_value();  // two answers that disagree: one of them was damaged
             previous = std::move(stored);
             continue;
         }
@@ -466,6 +476,7 @@ void RefreshLinkSettings()
     c.krNaMm = KrNaMm;
     c.limity = Limity;
     c.skew = RGlob.KompenzaceZkoseniXY;
+    c.baud = BaudRate(Baud);
     ConfigStore().Store(std::move(c));
 }
 

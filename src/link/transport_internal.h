@@ -34,6 +34,7 @@ struct LinkConfig {
     Osy krNaMm;
     Osy limity;       // travel, to tell a damaged position reply from a position
     double skew = 0;  // RGlob.KompenzaceZkoseniXY
+    int baud = 0;     // the line's rate, bits per second (0: not known)
     LinkTiming timing;
 };
 LinkConfig Config();

@@ -132,6 +132,15 @@ void TsenzorTH::Execute()
         TLog::Sys(ok ? "Sys:Mea" + Name() + " OK" : "Err:Mea" + Name() + " FAILED");
         Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100)));  // the feed override again
     }
+    if (CommFailure) {
+        // Whatever failed, the unit is stopped, its queue dropped and everything off, and the
+        // inputs armed as configured again, before the machine is handed back.
+        SafeStopOptions options;
+        options.linkRetryMs = LinkStopRetryMs();
+        if (MakeSafe(*this, "measurement failed", options) == SafeEnd::Standing)
+            NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+        CommFailure = true;
+    }
     HandBackAtStandstill();
     Supervisor().SetMoving(false);
     TLog::Sys("dbg:Thread.Mea End");

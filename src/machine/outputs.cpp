@@ -248,15 +248,23 @@ bool MotionLayer::VretenoSpeed(uint8_t dir, bool dwell)
     if (TH_JogDialog)
         TH_Bridge.ShowJogSpindle(dir == kSpindleOn);
     SetBit(TH_Port0, kSpindleBit, dir != kSpindleOn);
-    SendPort0();
+    bool sent = SendPort0();
     if (TH_FrekvAdr != 'N')
-        SendSpindleSpeed(TH_FrekvAdr, dir == kSpindleOff ? 0 : v.Otacky, v.MaxOtacky);
+        sent = SendSpindleSpeed(TH_FrekvAdr, dir == kSpindleOff ? 0 : v.Otacky, v.MaxOtacky) == kCmdDone && sent;
+    // A switch the unit did not take fails the caller, whatever the dwell's reads do after it.
+    const auto ended = [this, sent](bool result) {
+        if (!sent) {
+            TLog::Sys("Err:Spindle switching not confirmed");
+            CommFailure = true;
+        }
+        return result;
+    };
     if (start) {
         RStatus.SpindleActive = true;
         v.OnTime = NowDays();
         if (dwell && !CekejProdlevu(static_cast<int32_t>(std::trunc(v.StartDwell * 1000)), true)) {
             v.LastDir = dir;
-            return false;
+            return ended(false);
         }
     } else if (stop) {
         RStatus.SpindleActive = false;
@@ -264,10 +272,12 @@ bool MotionLayer::VretenoSpeed(uint8_t dir, bool dwell)
         v.OnTime = 0;
         if (dwell && !CekejProdlevu(static_cast<int32_t>(std::trunc(v.StopDwell * 1000)), false)) {
             v.LastDir = dir;
-            return false;
+            return ended(false);
         }
     }
     v.LastDir = dir;
+    if (!sent)
+        return ended(true);
     if (start)
         TLog::Sys("Sys:Output=SpindleCW ON End");
     if (stop)

@@ -34,17 +34,25 @@ bool SendStop(char ipAdr)
     return SendCmd(std::string(1, ipAdr) + "H") == kCmdDone;
 }
 
-// "H" until the unit takes it, for at most `ms`.
-bool StopUntilAnswered(char ipAdr, int ms)
+// `step` again until it succeeds, until `until`: on a noisy or dead line a step of the stop
+// gets the whole time the stop may take, not only the attempts of one command.
+template <class Step>
+bool Persist(double until, Step step)
 {
-    const double until = NowMs() + ms;
     for (;;) {
-        if (SendStop(ipAdr))
+        CommFailure = false;
+        if (step())
             return true;
         if (NowMs() >= until)
             return false;
         SleepMs(kPollMs);
     }
+}
+
+// "H" until the unit takes it, for at most `ms`.
+bool StopUntilAnswered(char ipAdr, int ms)
+{
+    return Persist(NowMs() + ms, [ipAdr] { return SendStop(ipAdr); });
 }
 
 // After "H" the unit holds the rest of its path (its "SR6" still reports the motion until
@@ -82,13 +90,28 @@ bool AwaitStandstill(char ipAdr, double until)
 
 }  // namespace
 
-void SwitchEverythingOff(MotionLayer& m, bool dwell)
+namespace {
+
+// The outputs off and the converter to 0, each again until the unit took it or `ms` passed.
+bool OutputsOff(MotionLayer& m, int ms)
+{
+    const double until = NowMs() + ms;
+    const bool outputs = Persist(until, [&m] { return WriteOutputs(m.TH_IpAdr, m.TH_Port0) == kCmdDone; });
+    const bool converter = m.TH_FrekvAdr == 'N' || Persist(until, [&m] {
+                               return SendSpindleSpeed(m.TH_FrekvAdr, 0, m.TH_Vreteno.MaxOtacky) == kCmdDone;
+                           });
+    if (!outputs || !converter)
+        TLog::Sys("Err:Outputs off not confirmed");
+    return outputs && converter;
+}
+
+}  // namespace
+
+bool SwitchEverythingOff(MotionLayer& m, bool dwell, int linkRetryMs)
 {
     const bool spindleWasOn = RStatus.SpindleActive || m.TH_Vreteno.LastDir != 5;
     m.TH_Port0 = uint8_t(m.TH_Port0 | kOutputBits);
-    WriteOutputs(m.TH_IpAdr, m.TH_Port0);
-    if (m.TH_FrekvAdr != 'N')
-        SendSpindleSpeed(m.TH_FrekvAdr, 0, m.TH_Vreteno.MaxOtacky);
+    const bool off = OutputsOff(m, linkRetryMs);
     for (std::atomic<bool>* active :
          {&RStatus.SpindleActive, &RStatus.LaserActive, &RStatus.CoolantActive, &RStatus.AirBlowActive})
         *active = false;
@@ -98,6 +121,7 @@ void SwitchEverythingOff(MotionLayer& m, bool dwell)
     TLog::Sys("Sys:Outputs off, converter 0");
     if (dwell && spindleWasOn)
         m.CekejProdlevu(int(m.TH_Vreteno.StopDwell * 1000), false);
+    return off;
 }
 
 namespace {
@@ -138,17 +162,17 @@ SafeEnd MakeSafe(MotionLayer& m, std::string_view why, const SafeStopOptions& op
         return Alarm(m, why, SafeEnd::NoLink);
     const double until = NowMs() + options.standstillMs;
     if (motion == Motion::Moving || options.stop) {
-        if (!SendStop(m.TH_IpAdr))
+        if (!StopUntilAnswered(m.TH_IpAdr, options.linkRetryMs))
             return Alarm(m, why, SafeEnd::NoLink);
         if (!AwaitStop(m, until))
             return Alarm(m, why, SafeEnd::StillMoving);
     }
-    CommFailure = false;
-    if (m.Ip("D") != kCmdDone)
+    if (!Persist(NowMs() + options.linkRetryMs, [&m] { return m.Ip("D") == kCmdDone; }))
         return Alarm(m, why, SafeEnd::NoLink);
     if (!AwaitStandstill(m.TH_IpAdr, until))
         return Alarm(m, why, SafeEnd::StillMoving);
-    SwitchEverythingOff(m, options.spindleDwell);
+    if (!SwitchEverythingOff(m, options.spindleDwell, options.linkRetryMs))
+        return Alarm(m, why, SafeEnd::NoLink);
     m.CtiPolohu();
     if (CommFailure)
         return Alarm(m, why, SafeEnd::NoLink);

@@ -31,8 +31,10 @@ struct SafeStopOptions {
 SafeEnd MakeSafe(MotionLayer& m, std::string_view why, const SafeStopOptions& options = {});
 
 // The outputs off and the converter to 0 whatever the station recorded, on a machine that
-// stands; with `dwell` the spindle's stop dwell is waited when it may have been turning.
-void SwitchEverythingOff(MotionLayer& m, bool dwell);
+// stands, each repeated for up to `linkRetryMs` while the unit does not take it; with
+// `dwell` the spindle's stop dwell is waited when it may have been turning. False when the
+// unit did not take them (logged).
+bool SwitchEverythingOff(MotionLayer& m, bool dwell, int linkRetryMs = 0);
 
 // How long a stop is repeated on a dead line: five times what the link itself tries.
 int LinkStopRetryMs();

@@ -4,7 +4,9 @@
 #include "machine/machine_supervisor.h"
 
 #include "core/event_log.h"
+#include "core/machine_state.h"
 #include "core/operator_requests.h"
+#include "machine/safe_stop.h"
 
 namespace mivora {
 
@@ -19,7 +21,14 @@ TVretenoTH::TVretenoTH(UiBridge& bridge, uint8_t dir, bool dwell)
 
 void TVretenoTH::Execute()
 {
+    CommFailure = false;
     VretenoSpeed(TH_RunDir, TH_RunDwell);
+    if (CommFailure) {
+        // The unit may hold the spindle half switched: everything goes off.
+        SafeStopOptions options;
+        options.linkRetryMs = LinkStopRetryMs();
+        MakeSafe(*this, "spindle failed", options);
+    }
     Vreteno = TH_Vreteno;
     Port0 = TH_Port0;
 }

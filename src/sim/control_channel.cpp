@@ -74,6 +74,15 @@ ControlAnswer Fault(Unit& unit, const std::vector<std::string>& w)
         unit.SetFaults(FaultOptions{faults.seed});
         return Ok();
     }
+    if (w.size() == 4 && w[1] == "refuse-next") {
+        const auto count = Number(w[2]);
+        if (!count || *count < 0)
+            return Error("bad value " + w[2]);
+        faults.refuseNext = static_cast<int>(*count);
+        faults.refusePrefix = w[3];
+        unit.SetFaults(faults);
+        return Ok();
+    }
     if (w.size() != 3)
         return Error("usage: fault KIND VALUE, or fault off");
     const auto value = Number(w[2]);
@@ -81,6 +90,9 @@ ControlAnswer Fault(Unit& unit, const std::vector<std::string>& w)
         faults.silent = w[2] == "on";
     } else if (w[1] == "seed" && value && *value >= 0) {
         faults.seed = static_cast<uint32_t>(*value);
+    } else if (w[1] == "refuse-next" && value && *value >= 0) {
+        faults.refuseNext = static_cast<int>(*value);
+        faults.refusePrefix.clear();
     } else if ((w[1] == "lose-next" || w[1] == "corrupt-next") && value && *value >= 0) {
         (w[1] == "lose-next" ? faults.loseNextReplies : faults.corruptNextReplies) = static_cast<int>(*value);
     } else if (value && *value >= 0 && *value <= 1) {
@@ -116,7 +128,8 @@ ControlAnswer LogLines(Unit& unit, const std::vector<std::string>& w)
 const char kHelp[] =
     "commands: press N | release N (N = 0..15, start, stop, button), tool MM,\n"
     "  fault lost-request|lost-reply|corrupt|busy RATE, fault silent on|off,\n"
-    "  fault lose-next N, fault corrupt-next N, fault seed N, fault off, state, log, log clear, advance MS, help, "
+    "  fault lose-next N, fault corrupt-next N, fault refuse-next N [PREFIX], fault seed N, fault off, state, log, log "
+    "clear, advance MS, help, "
     "quit\n";
 
 }  // namespace

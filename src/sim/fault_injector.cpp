@@ -26,6 +26,15 @@ FaultDraw FaultInjector::Draw()
     return draw;
 }
 
+bool FaultInjector::TakeNextRefusal(std::string_view command)
+{
+    if (command.size() < 2 || command.substr(1) == ">" || command.substr(1) == "?")
+        return false;
+    if (command.substr(0, options_.refusePrefix.size()) != options_.refusePrefix)
+        return false;
+    return TakeOne(options_.refuseNext);
+}
+
 void FaultInjector::Corrupt(std::string& reply, const FaultDraw& draw)
 {
     if (reply.empty())

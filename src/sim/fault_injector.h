@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "sim/unit_options.h"
 
@@ -31,6 +32,8 @@ public:
     // Whether an aimed fault takes this reply; each call that says yes counts it down.
     bool TakeNextLoss() { return TakeOne(options_.loseNextReplies); }
     bool TakeNextCorruption() { return TakeOne(options_.corruptNextReplies); }
+    // Whether an aimed refusal takes this command (address included); counted down likewise.
+    bool TakeNextRefusal(std::string_view command);
     // Replaces one byte of a reply (CR excluded) by another printable character.
     static void Corrupt(std::string& reply, const FaultDraw& draw);
 

@@ -13,6 +13,9 @@ bool StartsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// An aimed refusal: "cannot start".
+constexpr int kRefusedStatus = 6;
+
 bool IsVector(std::string_view cmd)
 {
     return StartsWith(cmd, "L") || StartsWith(cmd, "C");
@@ -131,6 +134,9 @@ std::optional<Protocol::Answer> Protocol::Execute(std::string_view frame, const 
     if (hosts.Checked() && (*cmd == "%+" || *cmd == "%-")) {
         checksum = *cmd == "%+";
         replyChecksum = checksum;  // the reply already speaks the new mode
+    } else if (faults_.TakeNextRefusal(command)) {
+        ++stats_.refusedOnPurpose;
+        reply.status = kRefusedStatus;
     } else if (draw.busy && hosts.ip && IsVector(*cmd)) {
         ++stats_.spuriousBusy;
         reply.status = 1;
@@ -182,7 +188,10 @@ std::optional<Protocol::Answer> Protocol::FinishPacket(std::string_view endFrame
             static_cast<size_t>(std::count_if(commands.begin(), commands.end(), [](const MotionCommand& c) {
                 return c.kind == MotionCommand::Kind::Vector && !IsZeroVector(c);
             }));
-        if (draw.busy) {
+        if (faults_.TakeNextRefusal(std::string(1, address) + std::string(*end))) {
+            ++stats_.refusedOnPurpose;
+            status = kRefusedStatus;
+        } else if (draw.busy) {
             ++stats_.spuriousBusy;
             status = 1;
         } else if (vectors > 0 && (parts_.ip.Halted() || vectors > parts_.ip.FreeSlots())) {

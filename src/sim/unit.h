@@ -37,6 +37,7 @@ struct FaultStats {
     size_t lostReplies = 0;
     size_t corruptedReplies = 0;
     size_t spuriousBusy = 0;
+    size_t refusedOnPurpose = 0;  // aimed refusals (FaultOptions::refuseNext)
     size_t ignoredWhileSilent = 0;
     size_t packetsAborted = 0;  // an open packet broken off by a frame that cannot belong to it
 };

@@ -33,6 +33,11 @@ struct FaultOptions {
     // (the commands themselves are executed). Counted down as they happen.
     int loseNextReplies = 0;
     int corruptNextReplies = 0;
+    // The next n commands (a packet counts by its "*E" entry) whose text, address included,
+    // starts with `refusePrefix` (any command when empty; never ">" or "?") are refused
+    // with status 6 and not executed.
+    int refuseNext = 0;
+    std::string refusePrefix{};
 };
 
 struct UnitOptions {

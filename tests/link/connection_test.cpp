@@ -65,6 +65,22 @@ TEST_F(LinkTest, ConnectIdentifiesTheUnitAndReadsEveryModule)
     EXPECT_EQ(TLog::SysLines().front(), "[10:00:00.000] Sys:earlier run");  // the unit's history first
 }
 
+// Without checksums a damaged reply can read as another valid one: the log says so at connect.
+TEST_F(LinkTest, ConnectNotesInTheLogThatChecksumsAreOff)
+{
+    for (bool checksum : {false, true}) {
+        SCOPED_TRACE(checksum);
+        TLog::Reset();
+        CheckSum = checksum;
+        ServeSim(test::InstantUnit());
+        ASSERT_TRUE(KpxConnect(false));
+        EXPECT_EQ(test::LogLines("Sys:Checksums off").size(), checksum ? 0u : 1u);
+        ComClose();
+        LinkReady = false;
+        server_->Stop();
+    }
+}
+
 struct ModuleCase {
     const char* name;
     char cntAdr;

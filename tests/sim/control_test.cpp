@@ -20,6 +20,8 @@ TEST(ControlChannel, AnswersAndActs)
         {"tool 12.5", "ok\n"},
         {"fault lost-reply 0.25", "ok\n"},
         {"fault lose-next 2", "ok\n"},
+        {"fault refuse-next 3 0V", "ok\n"},
+        {"fault refuse-next x 0V", "error: bad value x\n"},
         {"fault busy x", "error: bad value x\n"},
         {"fault nonsense 0.5", "error: unknown fault nonsense\n"},
         {"advance 250", "ok\n"},
@@ -32,6 +34,8 @@ TEST(ControlChannel, AnswersAndActs)
     EXPECT_DOUBLE_EQ(unit.State().toolLength, 12.5);
     EXPECT_DOUBLE_EQ(unit.Faults().lostReplyRate, 0.25);
     EXPECT_EQ(unit.Faults().loseNextReplies, 2);
+    EXPECT_EQ(unit.Faults().refuseNext, 3);
+    EXPECT_EQ(unit.Faults().refusePrefix, "0V");
     EXPECT_DOUBLE_EQ(unit.NowMs(), 250.0);
 
     EXPECT_EQ(RunControlCommand(unit, "fault off").text, "ok\n");

@@ -159,6 +159,28 @@ TEST(Faults, AimedFaultsHitExactlyTheNextReplies)
     EXPECT_EQ(unit.Faults().loseNextReplies, 0);
 }
 
+// An aimed refusal answers "cannot start" without executing, only for the commands it names,
+// packets included by their end entry; the record tells the refusal, ">" is never refused.
+TEST(Faults, AimedRefusalsRefuseOnlyTheNamedCommands)
+{
+    Unit unit(test::VirtualUnit());
+    unit.SetFaults({.refuseNext = 2, .refusePrefix = "0O0,"});
+    EXPECT_EQ(Ask(unit, "0O0,FE", false), "6");
+    EXPECT_EQ(Ask(unit, "0>", false), "0 >0O0,FE=6");
+    EXPECT_EQ(Ask(unit, "0L100", false), "0");
+    EXPECT_EQ(Ask(unit, "0O0,FE", false), "6");
+    EXPECT_EQ(Ask(unit, "0O0,FE", false), "0");
+    EXPECT_EQ(unit.ExecutedCount("0O0,FE"), 1u);
+    EXPECT_EQ(unit.Stats().refusedOnPurpose, 2u);
+
+    unit.SetFaults({.refuseNext = 1});
+    unit.Request("!0*S");
+    unit.Request("!0C100");
+    EXPECT_EQ(Ask(unit, "0*E1", false), "6");
+    EXPECT_EQ(unit.ExecutedCount("0C100"), 0u);
+    EXPECT_EQ(Ask(unit, "0C100", false), "0");
+}
+
 TEST(Faults, DamagedRepliesFailTheirChecksum)
 {
     UnitOptions options = test::VirtualUnit();
