@@ -289,6 +289,8 @@ void TMain::closeEvent(QCloseEvent* event)
     closing_ = true;
     for (QTimer* timer : findChildren<QTimer*>())
         timer->stop();
+    if (lineProbe_.valid())
+        lineProbe_.wait();  // the line check's exchange ends before the station does
     bridge_->Close();
     StationShutdown(startupParams_);
     event->accept();
