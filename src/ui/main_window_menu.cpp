@@ -13,6 +13,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
+#include "core/stop_signals.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
 #include "machine/job_journal.h"
@@ -141,8 +142,9 @@ void TMain::SbtnRefPointClick()
 
 void TMain::SbtnRunClick()
 {
-    // A start while a dialog is open (the Start input) would run the machine under it.
-    if (QApplication::activeModalWidget())
+    // A start while a dialog is open (the Start input) would run the machine under it; after
+    // a stop signal the window is ending.
+    if (QApplication::activeModalWidget() || StopSignalReceived() != 0)
         return;
     mivora::SbtnRunClick(*bridge_);
 }
