@@ -3,9 +3,11 @@
 // the run ends where the machine stands (the program goes no further), the window closes
 // without asking, the event log and the job journal are saved, the job stays resumable and
 // the process exits 128+signal. (A signal under a running cut is tested in the window's own
-// tests.) The window runs as a process of its own on the display the tests run on (a
-// virtual X server under scripts/test.sh), else on the offscreen platform.
+// tests.) The window runs as a process of its own under xvfb-run, on a virtual X server of
+// its own (no window test on the shared display loses its focus to it); without xvfb-run on
+// the offscreen platform.
 #include <cstdlib>
+#include <fstream>
 
 #include "cli_process.h"
 #include "machine/job_journal.h"
@@ -43,18 +45,48 @@ protected:
         ASSERT_TRUE(MachineParamSave(RGlob.CfgFileName));
     }
 
+    void TearDown() override
+    {
+        if (window_ > 0 && window_ != pid_)
+            kill(window_, SIGKILL);
+        CliProcessTest::TearDown();
+    }
+
     void StartWindow()
     {
+        const bool xvfb = fs::exists("/usr/bin/xvfb-run");
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
-            if (!std::getenv("DISPLAY"))
+            if (!xvfb)
                 setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            const std::string line = "cd " + dir_.string() + " && exec " + MIVORA_BIN_DIR + "/mivora --program-dir " +
-                                     dir_.string() + " --program part.nc >" + (dir_ / "out.txt").string() + " 2>&1";
+            const std::string line = "cd " + dir_.string() + " && exec " +
+                                     (xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' " : "") + MIVORA_BIN_DIR +
+                                     "/mivora --program-dir " + dir_.string() + " --program part.nc >" +
+                                     (dir_ / "out.txt").string() + " 2>&1";
             execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
+        window_ = xvfb ? ChildNamed(pid_, "mivora") : pid_;
+        ASSERT_GT(window_, 0) << "mivora did not start under xvfb-run";
+    }
+
+    // The child of `parent` whose command is `name` (xvfb-run starts the window as its
+    // child and ends with its exit code); -1 when none appears in time.
+    static pid_t ChildNamed(pid_t parent, const std::string& name)
+    {
+        const auto limit = Clock::now() + 20s;
+        while (Clock::now() < limit) {
+            for (const auto& entry : fs::directory_iterator("/proc")) {
+                std::ifstream stat(entry.path() / "stat");
+                std::string pid, comm, state;
+                pid_t ppid = 0;
+                if (stat >> pid >> comm >> state >> ppid && ppid == parent && comm == "(" + name + ")")
+                    return std::atoi(pid.c_str());
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
     }
 
     // Presses the Start button on the machine until the run has begun (its journal is
@@ -97,6 +129,8 @@ protected:
         }
         return false;
     }
+
+    pid_t window_ = -1;  // the window's process (xvfb-run's child)
 };
 
 TEST_P(WindowSignalTest, SignalStopsTheMachineAndClosesTheWindowResumable)
@@ -106,7 +140,7 @@ TEST_P(WindowSignalTest, SignalStopsTheMachineAndClosesTheWindowResumable)
     ASSERT_TRUE(WaitAtToolChange()) << Read(dir_ / "out.txt") << SavedLogs();
     const sim::Axes waiting = unit_->Position();
     const auto sent = Clock::now();
-    ASSERT_EQ(kill(pid_, signo), 0);
+    ASSERT_EQ(kill(window_, signo), 0);
 
     EXPECT_TRUE(StandsWithEverythingOff(sent));
     const sim::Axes stood = unit_->Position();
