@@ -44,7 +44,7 @@ void TMain::StopSignalTimerTimer()
     }
     if (Supervisor().Busy())
         return;  // the job ends the safe way: standstill read, then everything off
-    close();  // the last window: the application ends (the close stops every timer)
+    close();     // the last window: the application ends (the close stops every timer)
 }
 
 }  // namespace mivora::ui

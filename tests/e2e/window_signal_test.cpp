@@ -161,17 +161,16 @@ TEST_P(WindowSignalTest, SignalStopsTheMachineAndClosesTheWindowResumable)
     EXPECT_EQ(job.Program, (dir_ / "part.nc").string());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, WindowSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& info) {
-                             switch (info.param) {
-                                 case SIGTERM:
-                                     return std::string("Term");
-                                 case SIGHUP:
-                                     return std::string("HangUp");
-                                 default:
-                                     return std::string("Interrupt");
-                             }
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, WindowSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT), [](const auto& info) {
+    switch (info.param) {
+        case SIGTERM:
+            return std::string("Term");
+        case SIGHUP:
+            return std::string("HangUp");
+        default:
+            return std::string("Interrupt");
+    }
+});
 
 }  // namespace
 }  // namespace mivora
