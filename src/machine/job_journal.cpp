@@ -342,9 +342,7 @@ bool JobJournal::Write(const JobState& state)
         return true;
     // What is on disk now lags behind the run: a resume from it would run records a second
     // time (tool changes among them). Removing it needs no room on the disk.
-    std::error_code ec;
-    const bool removed =
-        std::filesystem::is_directory(std::filesystem::symlink_status(path_, ec)) || RemoveOwnJournal();
+    const bool removed = RemoveOwnJournal();
     {
         std::lock_guard lock(mutex_);
         if (std::exchange(failed_, true))
@@ -365,7 +363,7 @@ bool JobJournal::RemoveOwnJournal()
     // Only a journal of ours goes: a folder in its place is the operator's.
     std::error_code ec;
     if (std::filesystem::is_directory(std::filesystem::symlink_status(path_, ec)))
-        return false;
+        return true;
     std::filesystem::remove(path_, ec);
     return !ec;
 }

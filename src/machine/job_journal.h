@@ -56,9 +56,9 @@ bool ProgramIdentity(const std::string& file, uint64_t& size, int64_t& time, uin
 
 // The journal of the running job. The cycle thread updates it after every record (a copy
 // under a lock); a writer thread of its own writes it at most every `interval` ms, so the
-// cycle never waits for the disk. The journal on disk never holds less than the run has
-// done by the last write: when a write fails (a full disk), the older journal is removed,
-// and the job is resumable again only once a later write holds the whole state.
+// cycle never waits for the disk. A write that fails (a full disk) removes the journal it
+// leaves behind the run, which removing still can: a resume from it would run records a
+// second time. The job is resumable again once a later write holds the whole state.
 class JobJournal {
 public:
     explicit JobJournal(std::filesystem::path path, int intervalMs = 500);
@@ -83,7 +83,8 @@ private:
     // Writes `state`. A failed write removes the journal on disk, which then lags behind
     // the run, and is logged and told to the operator once per run.
     bool Write(const JobState& state);
-    // Removes the journal unless a folder stands in its place; false when it stays.
+    // Removes the journal (a folder in its place is the operator's and stays); false when a
+    // journal of ours stays.
     bool RemoveOwnJournal();
 
     const std::filesystem::path path_;
