@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "core/event_log.h"
@@ -315,12 +316,7 @@ bool JobJournal::Begin(const JobState& state)
         state_.Started = state_.Updated = NowText();
         dirty_ = false;
     }
-    const bool ok = WriteJournal(path_, state_);
-    // Told here, before the run's thread starts: the writer's own failures are only logged,
-    // since a message would hold the writer and with it the run's end.
-    if (FirstFailure(ok))
-        ShowMsgDialog("Deník úlohy " + path_.string() + " nelze zapsat.\r\nPo selhání nebude možné na úlohu navázat.",
-                      TMsgType::mtWarning, 0);
+    const bool ok = Write(state_);
     if (!writer_.joinable())
         writer_ = std::thread([this] { Run(); });
     return ok;
@@ -346,19 +342,39 @@ void JobJournal::Flush()
         state_.Updated = NowText();
         copy = state_;
     }
-    FirstFailure(WriteJournal(path_, copy));
+    Write(copy);
 }
 
-bool JobJournal::FirstFailure(bool written)
+bool JobJournal::Write(const JobState& state)
 {
+    if (WriteJournal(path_, state))
+        return true;
+    // What is on disk now lags behind the run: a resume from it would run records a second
+    // time (tool changes among them). Removing it needs no room on the disk.
+    const bool removed = RemoveOwnJournal();
     {
         std::lock_guard lock(mutex_);
-        if (written || failed_)
+        if (std::exchange(failed_, true))
             return false;
-        failed_ = true;
     }
     TLog::Sys("Err:Job journal not written (" + path_.string() + "), the job cannot be resumed");
-    return true;
+    if (!removed)
+        TLog::Sys("Err:Job journal behind the run cannot be removed (" + path_.string() + ")");
+    // Once per run. On the writer's thread the message holds only the writer; the run goes on.
+    ShowMsgDialog("Deník úlohy " + path_.string() + " nelze zapsat.\r\nPo selhání nebude možné na úlohu navázat." +
+                      (removed ? "" : "\r\nStarší deník nelze odstranit: nenavazujte podle něj."),
+                  TMsgType::mtWarning, 0);
+    return false;
+}
+
+bool JobJournal::RemoveOwnJournal()
+{
+    // Only a journal of ours goes: a folder in its place is the operator's.
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path_, ec)))
+        return true;
+    std::filesystem::remove(path_, ec);
+    return !ec;
 }
 
 void JobJournal::Finish()
@@ -371,10 +387,7 @@ void JobJournal::Finish()
     wake_.notify_all();
     if (writer_.joinable())
         writer_.join();
-    // Only a journal of ours goes: a folder in its place is the operator's.
-    std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path_, ec)))
-        std::filesystem::remove(path_, ec);
+    RemoveOwnJournal();
 }
 
 void JobJournal::Abandon(const std::string& cause)

@@ -61,7 +61,9 @@ bool ProgramIdentity(const std::string& file, uint64_t& size, int64_t& time, uin
 
 // The journal of the running job. The cycle thread updates it after every record (a copy
 // under a lock); a writer thread of its own writes it at most every `interval` ms, so the
-// cycle never waits for the disk.
+// cycle never waits for the disk. A write that fails (a full disk) removes the journal it
+// leaves behind the run, which removing still can: a resume from it would run records a
+// second time. The job is resumable again once a later write holds the whole state.
 class JobJournal {
 public:
     explicit JobJournal(std::filesystem::path path, int intervalMs = 500);
@@ -83,8 +85,12 @@ public:
 
 private:
     void Run();
-    // Logs the first write that failed; true when this one was it.
-    bool FirstFailure(bool written);
+    // Writes `state`. A failed write removes the journal on disk, which then lags behind
+    // the run, and is logged and told to the operator once per run.
+    bool Write(const JobState& state);
+    // Removes the journal (a folder in its place is the operator's and stays); false when a
+    // journal of ours stays.
+    bool RemoveOwnJournal();
 
     const std::filesystem::path path_;
     const int intervalMs_;

@@ -91,6 +91,10 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent)
     posTimer_ = Timer("PosTimer", 50, &TMain::PosTimerTimer);
     listoutTimer_ = Timer("ListoutTimer", 100, &TMain::ListoutTimerTimer);
     cycleStateTimer_ = Timer("CycleStateTimer", 50, &TMain::CycleStateTimerTimer);
+    lineCheckTimer_ = Timer("LineCheckTimer", 1000, &TMain::LineCheckTimerTimer);
+    lineCheckTimer_->start();
+    stopSignalTimer_ = Timer("StopSignalTimer", 50, &TMain::StopSignalTimerTimer);
+    stopSignalTimer_->start();
     // The port-update timer stops itself at each tick and is restarted as the tick decides.
     timerPortupdt_->setSingleShot(true);
 

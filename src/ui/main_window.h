@@ -3,9 +3,12 @@
 // view in the centre with the view buttons on its left, the menu, cycle or interruption
 // panel on the right and the work and machine position lines at the bottom. It draws the
 // engine's state and forwards the operator's input; machine logic stays in the engine.
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <array>
+#include <future>
 #include <memory>
+#include <string>
 
 #include "config/machine_params.h"
 #include "core/machine_types.h"
@@ -82,6 +85,7 @@ public:
     void PreruseniEnd();
     void VymenaStart();
     void VymenaMidStart(const QString& info);
+    void VymenaMidEnd();
     void VymenaEnd();
     void CycleStart(int listoutInterval);
     void CycleEnd();
@@ -94,6 +98,10 @@ public:
     void PosTimerTimer();
     void ListoutTimerTimer();
     void CycleStateTimerTimer();
+    // One short exchange off the window thread while no job holds the link (LineCheckTimer).
+    void LineCheckTimerTimer();
+    // A stop signal ends the window as the operator's stop (StopSignalTimer).
+    void StopSignalTimerTimer();
     // The machine's state drawn and the actions it allows enabled (from PosTimer).
     void RefreshMachineState();
 
@@ -143,6 +151,10 @@ private:
     void EnableMachineActions(bool link);
     // "Potvrdit poruchu": a fresh standstill read clears the alarm, or the operator hears why not.
     void AcknowledgeAlarmClick();
+    // The line check's result and a line that hung up, taken while no job holds the link.
+    void WatchLine();
+    // The line is gone: the machine disconnected, the indicators and the operator told.
+    void LinkLost(const std::string& cause);
     void OpenProgram(const QString& path);
     void ReloadProgram();
     void ShowFileName();
@@ -191,6 +203,12 @@ private:
     QTimer* posTimer_ = nullptr;
     QTimer* listoutTimer_ = nullptr;
     QTimer* cycleStateTimer_ = nullptr;
+    QTimer* lineCheckTimer_ = nullptr;
+    std::future<bool> lineProbe_;  // the unit answered the line check's exchange
+    QTimer* stopSignalTimer_ = nullptr;
+    bool decisionAsked_ = false;  // an interruption or tool change waits for the operator
+    bool endingOnSignal_ = false;
+    QElapsedTimer modalClosed_;  // when a dialog was last closed for a signal
 };
 
 // The operator-facing texts the window prepares at creation.
@@ -204,6 +222,10 @@ inline constexpr const char* kNoPort = "Port neotevřen";
 inline constexpr const char* kNoData = "Soubor neotevřen nebo chyba";
 inline constexpr const char* kVymena = "Výměna";
 inline constexpr const char* kExitQuestion = "Ukončit Mivora DAZUV?";
+inline constexpr const char* kLinkLost = "Spojení s jednotkou KPX přerušeno";
+inline constexpr const char* kLinkLostMessage =
+    "Spojení s jednotkou KPX bylo přerušeno: jednotka neodpovídá.\r\n"
+    "Zkontrolujte kabel a napájení jednotky a připojte ji znovu (Připojit).";
 inline constexpr int kExitHelp = 31;
 }  // namespace main_text
 

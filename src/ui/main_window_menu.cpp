@@ -13,6 +13,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
+#include "core/stop_signals.h"
 #include "machine/cycle_control.h"
 #include "machine/interruption.h"
 #include "machine/job_journal.h"
@@ -141,8 +142,9 @@ void TMain::SbtnRefPointClick()
 
 void TMain::SbtnRunClick()
 {
-    // A start while a dialog is open (the Start input) would run the machine under it.
-    if (QApplication::activeModalWidget())
+    // A start while a dialog is open (the Start input) would run the machine under it; after
+    // a stop signal the window is ending.
+    if (QApplication::activeModalWidget() || StopSignalReceived() != 0)
         return;
     mivora::SbtnRunClick(*bridge_);
 }
@@ -289,6 +291,8 @@ void TMain::closeEvent(QCloseEvent* event)
     closing_ = true;
     for (QTimer* timer : findChildren<QTimer*>())
         timer->stop();
+    if (lineProbe_.valid())
+        lineProbe_.wait();  // the line check's exchange ends before the station does
     bridge_->Close();
     StationShutdown(startupParams_);
     event->accept();

@@ -50,6 +50,7 @@ void TMain::PosTimerTimer()
     const Osy pos = LiveFyzickaPoloha.Load();
     if (!(pos == lastFyzickaPoloha_))
         DrawPosition(pos);
+    WatchLine();
     RefreshMachineState();
 }
 
@@ -102,10 +103,12 @@ void TMain::PreruseniStart(const QString& cause, const QString& info)
 {
     ShowIntr(cause, info);
     intTimer_->start();
+    decisionAsked_ = true;
 }
 
 void TMain::PreruseniEnd()
 {
+    decisionAsked_ = false;
     intTimer_->stop();
     Closeintr();
 }
@@ -120,6 +123,13 @@ void TMain::VymenaMidStart(const QString& info)
 {
     ShowIntr(main_text::kVymena, info);
     intTimer_->start();
+    decisionAsked_ = true;
+}
+
+void TMain::VymenaMidEnd()
+{
+    decisionAsked_ = false;
+    intTimer_->stop();
 }
 
 void TMain::VymenaEnd()

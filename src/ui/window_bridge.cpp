@@ -118,7 +118,7 @@ void WindowBridge::VymenaMidStart(int index, const std::string& info)
 
 void WindowBridge::VymenaMidEnd()
 {
-    Run([this] { main_.SetIntTimer(false); });
+    Run([this] { main_.VymenaMidEnd(); });
 }
 
 void WindowBridge::VymenaEnd()

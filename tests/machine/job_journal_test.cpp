@@ -154,6 +154,56 @@ TEST(JobJournalTest, ARunWhoseJournalCannotBeWrittenIsToldOnce)
     EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
+// The disk refuses the journal in the middle of a run (a folder in place of the temporary
+// file: no write can be made, as on a full disk). The journal on disk then lags behind the
+// run: offered after a failure, its resume would run records a second time. It is removed,
+// the operator learns once that the job cannot be resumed, and once the disk takes writes
+// again the journal holds the latest state, never an older one.
+TEST(JobJournalTest, AJournalThatCannotBeWrittenMidRunIsNeverOfferedBehindTheRun)
+{
+    TempDir dir;
+    const auto path = JournalPath(dir.Path());
+    const std::filesystem::path refusing = path.string() + ".tmp";
+    auto presenter = std::make_shared<MessageCount>();
+    SetMsgPresenter(presenter);
+    const size_t logged = LoggedCount("Err:Job journal not written");
+    JobState read;
+    {
+        JobJournal journal(path, 1);
+        ASSERT_TRUE(journal.Begin(SampleState()));
+        ASSERT_EQ(ReadJournal(path, read), JournalRead::Ok);
+        std::filesystem::create_directories(refusing);
+        JobState later = SampleState();
+        for (int i = 0; i < 5; ++i) {
+            later.RecordDone = 5000 + i;
+            journal.Update(later);
+            journal.Flush();
+            EXPECT_EQ(ReadJournal(path, read), JournalRead::Missing) << "a journal behind the run is offered";
+        }
+        EXPECT_EQ(presenter->shown.size(), 1u);
+
+        std::filesystem::remove(refusing);
+        later.RecordDone = 6000;
+        journal.Update(later);
+        journal.Flush();
+        ASSERT_EQ(ReadJournal(path, read), JournalRead::Ok);
+        EXPECT_EQ(read.RecordDone, 6000u);
+
+        // Refused again at the run's end: the last word is not an older state.
+        std::filesystem::create_directories(refusing);
+        later.RecordDone = 6100;
+        journal.Update(later);
+        journal.Abandon("selhala komunikace");
+        EXPECT_EQ(ReadJournal(path, read), JournalRead::Missing);
+    }
+    SetMsgPresenter(nullptr);
+    ASSERT_EQ(presenter->shown.size(), 1u) << "told once per run";
+    EXPECT_EQ(presenter->shown[0].Type, TMsgType::mtWarning);
+    EXPECT_EQ(presenter->shown[0].Text,
+              "Deník úlohy " + path.string() + " nelze zapsat.\r\nPo selhání nebude možné na úlohu navázat.");
+    EXPECT_EQ(LoggedCount("Err:Job journal not written"), logged + 1);
+}
+
 TEST(JobJournalTest, RunKeepsTheLatestStateAndItsEndRemovesIt)
 {
     TempDir dir;
