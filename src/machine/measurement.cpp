@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/conversions.h"
 #include "core/event.h"
@@ -62,7 +63,6 @@ MeasurementMoves PlanMeasurement(const MotionLayer& m, const RSens& sensor, cons
 TsenzorTH::TsenzorTH(UiBridge& bridge, int type, const RSens& senzor, bool moveToStart) : MotionLayer(bridge)
 {
     CopyFromGlobals();
-    TH_SoftLimits = false;  // the search goes down to the sensor, past the travel's bottom
     TH_Limity = Limity;
     TH_Senzor = senzor;
     TH_SenzorType = type;
@@ -116,12 +116,18 @@ void TsenzorTH::Execute()
     NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
     if (TH_MoveToStart && !fMoveToStart()) {
         Supervisor().SetMoving(false);
-        const bool comm = CommFailure;
-        if (!comm) {
-            CtiPricinuPreruseni();
-            Ip("D");  // nothing may resume the stopped drive later
+        if (TH_OutOfTravel != TravelAxis::None) {
+            // Nothing left travel: the legs before the refused one run to their end.
+            CommFailure = false;
+            Fail(kMeaOutOfTravel);
+        } else {
+            const bool comm = CommFailure;
+            if (!comm) {
+                CtiPricinuPreruseni();
+                Ip("D");  // nothing may resume the stopped drive later
+            }
+            Fail(comm ? kMeaComm : (MeaUserStop || SenzQuit || IntrSoftware) ? kMeaUserStop : kMeaMoveStopped);
         }
-        Fail(comm ? kMeaComm : (MeaUserStop || SenzQuit || IntrSoftware) ? kMeaUserStop : kMeaMoveStopped);
     } else {
         if (TH_MoveToStart)
             CtiPolohu();
@@ -234,9 +240,12 @@ bool TsenzorTH::MoveZ(float z, int32_t speed)
     Supervisor().SetMoving(true);
     TH_NewAbs = TH_LastAbs;
     TH_NewAbs.z = RoundHalfEven(z * TH_KrNaMm.z);
+    // The search on the sensor and the return from it may go beyond the travel.
+    const bool softLimits = std::exchange(TH_SoftLimits, false);
     PosliVektor(false);
     if (!CommFailure && !ReplyFlag)
         PosliVektor(false);  // the zero vector waits for standstill
+    TH_SoftLimits = softLimits;
     return ReplyFlag;
 }
 
