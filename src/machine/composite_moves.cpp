@@ -10,7 +10,7 @@ namespace mivora {
 bool MotionLayer::PosliRychle(const OsyInt& target)
 {
     TH_NewAbs = target;
-    PosliV(RychlostV(TH_LastAbs, TH_NewAbs, TH_Rychloposuv, true));
+    PosliV(RychlostV(TH_LastAbs, TH_NewAbs, Settings().Rychloposuv, true));
     if (CommFailure)
         return false;
     PosliVektor(false);
@@ -58,10 +58,10 @@ bool MotionLayer::PristiBod(std::size_t, const Osy&, OsyInt&) const
 void MotionLayer::Oblouk(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
                          std::size_t nextLine)
 {
-    const ArcPlan arc = PlanArc(plane, start, centre, end, clockwise, TH_OsOut);
+    const ArcPlan arc = PlanArc(plane, start, centre, end, clockwise, Settings().OsOut);
     // The arc's junction speed comes from its first chord, taken in the plane.
-    TH_NewAbs = ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, TH_OsOut));
-    int32_t b = RychlostV(TH_LastAbs, TH_NewAbs, arc.r * TH_VmaxR1, false);
+    TH_NewAbs = ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, Settings().OsOut));
+    int32_t b = RychlostV(TH_LastAbs, TH_NewAbs, arc.r * Settings().VmaxR1, false);
     TH_BrzdnaRychlost = b;
     Ip("B" + std::to_string(b));
     TH_LastB = b;
@@ -95,8 +95,9 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
         return fail();
     TH_LastAbs = TH_CountPos;
     TH_NewAbs = TH_LastAbs;
-    if (Ip("D") != kCmdDone || !NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || Cnt("MU") != kCmdDone ||
-        !RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector))
+    if (Ip("D") != kCmdDone || !NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
+        Cnt("MU") != kCmdDone ||
+        !RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector))
         return fail();
     TH_NewAbs = MmNaKroky(target);
     RychloposuvZCekej();
@@ -124,12 +125,12 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
 Osy MotionLayer::ParkovaciCil() const
 {
     Osy target = TH_FyzickaPoloha;
-    if (TH_UsePark.x)
-        target.x = TH_Parkovani.x;
-    if (TH_UsePark.y)
-        target.y = TH_Parkovani.y;
-    if (TH_UsePark.z)
-        target.z = TH_Parkovani.z;
+    if (Settings().UsePark.x)
+        target.x = Settings().Parkovani.x;
+    if (Settings().UsePark.y)
+        target.y = Settings().Parkovani.y;
+    if (Settings().UsePark.z)
+        target.z = Settings().Parkovani.z;
     return target;
 }
 

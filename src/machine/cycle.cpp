@@ -59,7 +59,7 @@ bool NextCutPoint(const TGcodeData& program, std::size_t from, const Osy& curren
 bool TCycleTh::PristiBod(std::size_t from, const Osy& current, OsyInt& next) const
 {
     Osy point;
-    if (!NextCutPoint(*TH_Program, from, current, TH_Aplane, TH_OsOut, point))
+    if (!NextCutPoint(*TH_Program, from, current, TH_Aplane, Settings().OsOut, point))
         return false;
     next = ProgramNaKroky(point);
     return true;
@@ -85,7 +85,7 @@ void TCycleTh::Execute()
 {
     SecureStart();
     if (!CommFailure)
-        NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+        NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     ZpracujOd(0);
     Dokonci();
 }
@@ -220,9 +220,10 @@ bool TCycleTh::PrepniNaPosuv()
             return false;
     }
     if (Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone ||
-        !RezimPosuvu(TH_IpAdr, TH_VKorekceJednotka, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector))
+        !RezimPosuvu(Settings().IpAdr, TH_VKorekceJednotka, Settings().Akcelerace, Settings().MinKrNaMm,
+                     Settings().ShortVector))
         return false;
-    return PosliV(RoundHalfEven(TH_Posuv * TH_MinKrNaMm)) == kCmdDone;
+    return PosliV(RoundHalfEven(TH_Posuv * Settings().MinKrNaMm)) == kCmdDone;
 }
 
 void TCycleTh::Primka(std::size_t i)
@@ -257,7 +258,7 @@ void TCycleTh::RychloposuvZaznam()
     if (RStatus.LaserActive)
         LaserOff();
     RStatus.RapidActive = true;
-    RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector);
+    RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector);
     TLog::Add(";=== Rychloposuv ===");
     if (Ip("XM100") != kCmdDone)
         return;
@@ -301,10 +302,10 @@ void TCycleTh::VymenaNastroje()
 
 bool TCycleTh::SlovoF()
 {
-    TH_OrigPosuv = std::min(Radek.F, double(std::max({TH_VMax.x, TH_VMax.y, TH_VMax.z})));
+    TH_OrigPosuv = std::min(Radek.F, double(std::max({Settings().VMax.x, Settings().VMax.y, Settings().VMax.z})));
     TH_Posuv = TH_OrigPosuv;
     OmezPosuv(TH_Posuv);
-    if (PosliV(RoundHalfEven(TH_Posuv * TH_MinKrNaMm)) != kCmdDone)
+    if (PosliV(RoundHalfEven(TH_Posuv * Settings().MinKrNaMm)) != kCmdDone)
         return false;
     zobrazPosuv();
     return true;

@@ -28,12 +28,15 @@ namespace mivora {
 // with a unit that only keeps time: what the cycle would send is queued here as profile
 // vectors, and every wait for standstill runs the queue through the speed profile.
 struct EstimateSetup : MotionLayer {
-    EstimateSetup() : MotionLayer(HeadlessUiBridge()) {}
+    explicit EstimateSetup(std::shared_ptr<const MotionSettings> settings)
+        : MotionLayer(HeadlessUiBridge(), std::move(settings))
+    {
+    }
 
     bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const override
     {
         Osy point;
-        if (!NextCutPoint(*program, from, current, TH_Aplane, TH_OsOut, point))
+        if (!NextCutPoint(*program, from, current, TH_Aplane, Settings().OsOut, point))
             return false;
         next = ProgramNaKroky(point);
         return true;
@@ -57,13 +60,14 @@ void EstimateSetupDeleter::operator()(EstimateSetup* setup) const
 
 EstimateSetupPtr CaptureEstimateSetup(double mulPosuv)
 {
-    EstimateSetupPtr s(new EstimateSetup);
-    s->CopyFromGlobals();
-    s->TH_SoftLimits = false;  // the estimate sends nothing
+    auto settings = std::make_shared<MotionSettings>(*TakeMotionSettings());
     // Without a unit connected since start its highest rate is unknown: the usual one.
     constexpr int32_t kUsualMaxStepRate = 100000;
-    if (s->TH_MaxPulsu <= 0)
-        s->TH_MaxPulsu = kUsualMaxStepRate;
+    if (settings->MaxPulsu <= 0)
+        settings->MaxPulsu = kUsualMaxStepRate;
+    EstimateSetupPtr s(new EstimateSetup(std::move(settings)));
+    s->CopyFromGlobals();
+    s->TH_SoftLimits = false;  // the estimate sends nothing
     s->TH_RychloposuvAktivni = true;
     // As the start of a cycle leaves them (PrepareSharedState).
     s->TH_LastAbs = s->TH_NewAbs = s->TH_OldAbs = CountPos;
@@ -166,7 +170,7 @@ private:
         s_.TH_OldAbs = s_.TH_LastAbs;
         if (path_.empty())
             return;
-        const ProfileUnit unit{unitAccel_, unitOverride_, s_.TH_MaxPulsu, s_.delayMs};
+        const ProfileUnit unit{unitAccel_, unitOverride_, s_.Settings().MaxPulsu, s_.delayMs};
         Profile(unit);
         for (std::size_t k = 0; k < path_.size(); ++k) {
             const double t = Seconds(ticks_[k]);
@@ -228,7 +232,7 @@ private:
     void RapidMode()
     {
         unitPathMode_ = false;
-        unitAccel_ = AccelerationValue(s_.TH_AkceleraceG0, s_.TH_MinKrNaMm) * 1000.0;
+        unitAccel_ = AccelerationValue(s_.Settings().AkceleraceG0, s_.Settings().MinKrNaMm) * 1000.0;
     }
 
     // --- The cycle's records ---
@@ -274,8 +278,8 @@ private:
         Dwell(StartDwellLeft(s_.TH_Ofuk.StartDwell, airOnAt_));
         unitOverride_ = RoundHalfEven(s_.TH_MulPosuv * 100);
         unitPathMode_ = s_.TH_VKorekceJednotka;
-        unitAccel_ = AccelerationValue(s_.TH_Akcelerace, s_.TH_MinKrNaMm) * 1000.0;
-        unitV_ = RoundHalfEven(s_.TH_Posuv * s_.TH_MinKrNaMm);
+        unitAccel_ = AccelerationValue(s_.Settings().Akcelerace, s_.Settings().MinKrNaMm) * 1000.0;
+        unitV_ = RoundHalfEven(s_.TH_Posuv * s_.Settings().MinKrNaMm);
     }
 
     // What is left of a start dwell begun at `onAt` (s of the estimate's clock), as the
@@ -318,7 +322,7 @@ private:
         if (Dominant(s_.TH_NewAbs, s_.TH_NextAbs).length == 0 || Dominant(s_.TH_LastAbs, s_.TH_NewAbs).length == 0)
             return;
         const int32_t b = s_.BrzdnaProJunction();
-        if (BrzdnaMimoPasmo(s_.TH_BrzdnaRychlost, b, s_.TH_VelMaxChange))
+        if (BrzdnaMimoPasmo(s_.TH_BrzdnaRychlost, b, s_.Settings().VelMaxChange))
             SetB(b);
     }
 
@@ -341,7 +345,7 @@ private:
         SetB(100);
         const RapidLegs legs = PlanRapid(s_.TH_LastAbs, target, wait);
         for (int k = 0; k < legs.count; ++k) {
-            unitV_ = s_.RychlostV(s_.TH_LastAbs, legs.leg[k], s_.TH_Rychloposuv, true);
+            unitV_ = s_.RychlostV(s_.TH_LastAbs, legs.leg[k], s_.Settings().Rychloposuv, true);
             Queue(legs.leg[k], false, false);
         }
         s_.TH_NewAbs = target;
@@ -356,9 +360,9 @@ private:
         const Osy end = WithGiven(start, r.XYZ);
         const Osy centre = WithGiven(start, r.IJK);
         const bool cw = r.Code == 2;
-        const ArcPlan arc = BoundedChords(PlanArc(plane, start, centre, end, cw, s_.TH_OsOut));
-        s_.TH_NewAbs = s_.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, cw, s_.TH_OsOut));
-        SetB(s_.RychlostV(s_.TH_LastAbs, s_.TH_NewAbs, arc.r * s_.TH_VmaxR1, false));
+        const ArcPlan arc = BoundedChords(PlanArc(plane, start, centre, end, cw, s_.Settings().OsOut));
+        s_.TH_NewAbs = s_.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, cw, s_.Settings().OsOut));
+        SetB(s_.RychlostV(s_.TH_LastAbs, s_.TH_NewAbs, arc.r * s_.Settings().VmaxR1, false));
         for (int k = 1; k <= arc.n; ++k) {
             s_.TH_NewAbs = s_.ProgramNaKroky(ArcPoint(arc, k));
             if (k == arc.n && s_.PristiBod(i_ + 1, end, s_.TH_NextAbs))
@@ -371,10 +375,11 @@ private:
 
     void Feed(double f)
     {
-        s_.TH_OrigPosuv = std::min(f, double(std::max({s_.TH_VMax.x, s_.TH_VMax.y, s_.TH_VMax.z})));
+        s_.TH_OrigPosuv =
+            std::min(f, double(std::max({s_.Settings().VMax.x, s_.Settings().VMax.y, s_.Settings().VMax.z})));
         s_.TH_Posuv = s_.TH_OrigPosuv;
         s_.OmezPosuv(s_.TH_Posuv);
-        unitV_ = RoundHalfEven(s_.TH_Posuv * s_.TH_MinKrNaMm);
+        unitV_ = RoundHalfEven(s_.TH_Posuv * s_.Settings().MinKrNaMm);
     }
 
     // --- Spindle and outputs, as outputs.cpp switches them ---
@@ -460,7 +465,7 @@ private:
         SetB(100);
         RapidMode();
         unitOverride_ = 100;
-        SetB(s_.TH_MaxPulsu);
+        SetB(s_.Settings().MaxPulsu);
         OsyInt lifted = s_.TH_LastAbs;
         lifted.z = 0;
         RapidTo(lifted, true);
@@ -500,7 +505,7 @@ private:
         ZMove(contact, moves.approachRate);
         clock_ += moves.settleMs / 1000.0;
         const double overrun = double(moves.approachRate) * moves.approachRate / (2 * unitAccel_);
-        ZMove(contact + float(overrun / s_.TH_KrNaMm.z), moves.backOffRate);
+        ZMove(contact + float(overrun / s_.Settings().KrNaMm.z), moves.backOffRate);
         clock_ += moves.settleMs / 1000.0;
         ZMove(moves.start.z, moves.returnRate);
     }

@@ -60,19 +60,20 @@ void SbtnPevSenzClick()
 
 bool MotionLayer::NastavPreruseni(uint16_t enable, uint16_t polarita)
 {
-    return SetupInterrupts(TH_CntAdr, enable, polarita);
+    return SetupInterrupts(Settings().CntAdr, enable, polarita);
 }
 
 void MotionLayer::CtiPricinuPreruseni()
 {
-    ReadInterruptCause({TH_IpAdr, TH_CntAdr, TH_FrekvAdr}, RStatus.DwellActive, TH_IntrName);
+    ReadInterruptCause({Settings().IpAdr, Settings().CntAdr, Settings().FrekvAdr}, RStatus.DwellActive,
+                       Settings().IntrName);
 }
 
 int32_t MotionLayer::RychlostZdvihu() const
 {
-    int32_t v =
-        std::clamp(RoundHalfEven(TH_Rychloposuv * TH_KrNaMm.z), TH_MinPulsu, std::max(TH_MinPulsu, TH_MaxPulsu));
-    return std::min(v, RoundHalfEven(double(TH_VMax.z) * TH_KrNaMm.z));
+    int32_t v = std::clamp(RoundHalfEven(Settings().Rychloposuv * Settings().KrNaMm.z), Settings().MinPulsu,
+                           std::max(Settings().MinPulsu, Settings().MaxPulsu));
+    return std::min(v, RoundHalfEven(double(Settings().VMax.z) * Settings().KrNaMm.z));
 }
 
 bool MotionLayer::ObnovKorekciPosuvu()
@@ -83,7 +84,8 @@ bool MotionLayer::ObnovKorekciPosuvu()
 
 int32_t MotionLayer::RychlostPosuvu() const
 {
-    return std::clamp(RoundHalfEven(TH_Posuv * TH_MinKrNaMm), TH_MinPulsu, std::max(TH_MinPulsu, TH_MaxPulsu));
+    return std::clamp(RoundHalfEven(TH_Posuv * Settings().MinKrNaMm), Settings().MinPulsu,
+                      std::max(Settings().MinPulsu, Settings().MaxPulsu));
 }
 
 bool MotionLayer::VypniVystupy()
@@ -123,7 +125,7 @@ bool MotionLayer::Zdvihni(PreruseniStav& s)
     TH_NewAbs = {TH_LastAbs.x, TH_LastAbs.y, 0};  // the top of the Z travel
     s.zBefore = TH_LastAbs.z;
     // While the tool rises only input 2 may stop it.
-    if (Cnt("SW0," + ByteToHex(uint8_t(TH_IntrEnable & 0xFF & 4))) != kCmdDone || Cnt("SW1,00") != kCmdDone)
+    if (Cnt("SW0," + ByteToHex(uint8_t(Settings().IntrEnable & 0xFF & 4))) != kCmdDone || Cnt("SW1,00") != kCmdDone)
         return false;
     if (PosliV(RychlostZdvihu()) != kCmdDone)
         return false;
@@ -139,14 +141,14 @@ bool MotionLayer::VratSe(const PreruseniStav& s)
     CtiPolohu();
     if (CommFailure)
         return false;
-    const int32_t d = RoundHalfEven((double(TH_RefBodGlob.z) - s.refZ) * TH_KrNaMm.z);
+    const int32_t d = RoundHalfEven((double(TH_RefBodGlob.z) - s.refZ) * Settings().KrNaMm.z);
     // TH_LastAbs.z is 0 after the lift wherever the machine stopped; measured from there
     // the tool arrives back at its depth (plus the approach when it was cutting).
     const int32_t back = s.zBefore - TH_CountPos.z + d;
     const bool feed = !TH_RychloposuvAktivni;
     const int32_t zFeed = std::min(back, 0);
-    TH_NewAbs.z = std::min(feed ? back + RoundHalfEven(TH_IntrAproachDist * TH_KrNaMm.z) : back, 0);
-    if (!NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || !PosliACekej())
+    TH_NewAbs.z = std::min(feed ? back + RoundHalfEven(Settings().IntrAproachDist * Settings().KrNaMm.z) : back, 0);
+    if (!NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) || !PosliACekej())
         return false;
     if (!ObnovKorekciPosuvu())
         return false;
@@ -165,7 +167,7 @@ bool MotionLayer::Obnov(const PreruseniStav& s, int32_t d)
     Ip("R");
     if (CommFailure || PosliV(RychlostPosuvu()) != kCmdDone)
         return false;
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (CommFailure)
         return false;
     TH_NewAbs = {s.newAbs.x, s.newAbs.y, s.newAbs.z + d};
@@ -219,12 +221,12 @@ bool MotionLayer::Rozhodnuti(const Zapnute& was)
         if (!VypniVystupy())
             return false;
         WithdrawStop();
-        TH_Bridge.PreruseniStart(kPreruseniCause,
-                                 PreruseniInfo(IntrSoftware, IntrInputs, TH_InputStop, TH_InStopNum, TH_IntrName));
+        TH_Bridge.PreruseniStart(kPreruseniCause, PreruseniInfo(IntrSoftware, IntrInputs, Settings().InputStop,
+                                                                Settings().InStopNum, Settings().IntrName));
         IntrDecisionEvent.Wait();
         IntrDecisionEvent.Reset();
         TH_Bridge.PreruseniEnd();
-        NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+        NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
         if (CommFailure)
             return false;
         const uint8_t decision = IntrDecision;
@@ -280,7 +282,7 @@ void MotionLayer::PreruseniKroky(int32_t level)
     CtiPricinuPreruseni();
     if (CommFailure)
         return;
-    const bool lift = level == 1 && TH_OnIntrUp;
+    const bool lift = level == 1 && Settings().OnIntrUp;
     PreruseniStav s;
     s.refZ = TH_RefBodGlob.z;
     if (lift && !Zdvihni(s))
@@ -289,7 +291,7 @@ void MotionLayer::PreruseniKroky(int32_t level)
         return;
     if (lift && !VratSe(s))
         return;
-    if (level == 1 && !TH_OnIntrUp) {
+    if (level == 1 && !Settings().OnIntrUp) {
         Cnt("MU");
         CtiPolohu();
         // The handling ran the unit at 100 %; the path resumes at the override shown.

@@ -68,8 +68,9 @@ bool TJogTh::Move()
         return false;
     TH_LastAbs = TH_CountPos;
     TH_NewAbs = TH_LastAbs;
-    if (Ip("D") != kCmdDone || !NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || Cnt("MU") != kCmdDone ||
-        !RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector))
+    if (Ip("D") != kCmdDone || !NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
+        Cnt("MU") != kCmdDone ||
+        !RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector))
         return false;
     TH_NewAbs = MmNaKroky(TH_Poloha);
     TH_BrzdnaRychlost = 100;

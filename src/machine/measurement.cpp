@@ -38,10 +38,10 @@ std::string Trimmed4(double v)
 // Z steps per second for mm/s, within the unit's and the axis's limits.
 int32_t PulseRate(const MotionLayer& m, double mmPerS)
 {
-    int32_t rate = RoundHalfEven(mmPerS * m.TH_KrNaMm.z);
-    rate = std::max(rate, m.TH_MinPulsu);
-    rate = std::min(rate, m.TH_MaxPulsu);
-    return std::min(rate, RoundHalfEven(m.TH_VMax.z * m.TH_KrNaMm.z));
+    int32_t rate = RoundHalfEven(mmPerS * m.Settings().KrNaMm.z);
+    rate = std::max(rate, m.Settings().MinPulsu);
+    rate = std::min(rate, m.Settings().MaxPulsu);
+    return std::min(rate, RoundHalfEven(m.Settings().VMax.z * m.Settings().KrNaMm.z));
 }
 
 }  // namespace
@@ -54,9 +54,9 @@ MeasurementMoves PlanMeasurement(const MotionLayer& m, const RSens& sensor, cons
     moves.start.z = std::max(limity.z, std::min(moves.start.z, 0.0f));
     moves.lowestZ = static_cast<float>(limity.z + sensor.Thick);
     // No faster than the axis can stop within 0.4 mm once the contact closes.
-    moves.approachRate = PulseRate(m, std::min(std::sqrt(0.8 * m.TH_Akcelerace), sensor.Vsens));
+    moves.approachRate = PulseRate(m, std::min(std::sqrt(0.8 * m.Settings().Akcelerace), sensor.Vsens));
     moves.backOffRate = PulseRate(m, 1.0);
-    moves.returnRate = PulseRate(m, m.TH_Rychloposuv);
+    moves.returnRate = PulseRate(m, m.Settings().Rychloposuv);
     return moves;
 }
 
@@ -113,7 +113,7 @@ void TsenzorTH::Fail(int32_t error)
 void TsenzorTH::Execute()
 {
     TLog::Sys("dbg:Thread.Mea Start");
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (TH_MoveToStart && !fMoveToStart()) {
         Supervisor().SetMoving(false);
         if (TH_OutOfTravel != TravelAxis::None) {
@@ -181,19 +181,19 @@ bool TsenzorTH::fMoveToStart()
 
 void TsenzorTH::ReadSenzBtns(uint16_t inputs)
 {
-    SenzButtonLamp = (inputs & kButtonInput) == (TH_IntrPolarita & kButtonInput);
-    SenzMeasureLamp = (inputs & kContactInput) != (TH_IntrPolarita & kContactInput);
+    SenzButtonLamp = (inputs & kButtonInput) == (Settings().IntrPolarita & kButtonInput);
+    SenzMeasureLamp = (inputs & kContactInput) != (Settings().IntrPolarita & kContactInput);
 }
 
 bool TsenzorTH::StopInputPressed(uint16_t inputs) const
 {
-    const uint16_t bit = static_cast<uint16_t>(1u << (TH_InStopNum & 15));
-    return (inputs & bit) == (TH_IntrPolarita & bit);
+    const uint16_t bit = static_cast<uint16_t>(1u << (Settings().InStopNum & 15));
+    return (inputs & bit) == (Settings().IntrPolarita & bit);
 }
 
 void TsenzorTH::WaitForStopRelease()
 {
-    if (!TH_InputStop)
+    if (!Settings().InputStop)
         return;
     while (!CommFailure && StopInputPressed(CtiVstupy()))
         SleepMs(kButtonPollMs);
@@ -211,7 +211,7 @@ bool TsenzorTH::WaitForButton()
         inputs = CtiVstupy();
         if (CommFailure)
             return false;
-        if (TH_InputStop && StopInputPressed(inputs)) {
+        if (Settings().InputStop && StopInputPressed(inputs)) {
             SenzQuit = true;
             WaitForStopRelease();
         }
@@ -235,11 +235,11 @@ bool TsenzorTH::MoveZ(float z, int32_t speed)
 {
     Ip("V" + std::to_string(speed));
     TH_LastV = speed;
-    Ip("B" + std::to_string(TH_MaxPulsu));
-    TH_LastB = TH_MaxPulsu;
+    Ip("B" + std::to_string(Settings().MaxPulsu));
+    TH_LastB = Settings().MaxPulsu;
     Supervisor().SetMoving(true);
     TH_NewAbs = TH_LastAbs;
-    TH_NewAbs.z = RoundHalfEven(z * TH_KrNaMm.z);
+    TH_NewAbs.z = RoundHalfEven(z * Settings().KrNaMm.z);
     // The search on the sensor and the return from it may go beyond the travel.
     const bool softLimits = std::exchange(TH_SoftLimits, false);
     PosliVektor(false);
@@ -252,7 +252,7 @@ bool TsenzorTH::MoveZ(float z, int32_t speed)
 uint8_t TsenzorTH::CauseHigh()
 {
     uint8_t cause = 0;
-    ReadHexByte(std::string(1, TH_CntAdr) + "SR5", cause);
+    ReadHexByte(std::string(1, Settings().CntAdr) + "SR5", cause);
     return cause;
 }
 
@@ -263,7 +263,7 @@ bool TsenzorTH::fMereni()
     TH_BrzdnaRychlost = 100;
     Ip("B100");
     uint8_t i2 = 0;
-    if (CommFailure || !ReadHexByte(std::string(1, TH_CntAdr) + "I2", i2))
+    if (CommFailure || !ReadHexByte(std::string(1, Settings().CntAdr) + "I2", i2))
         return false;
     if (i2 & kContactBit) {
         TLog::Sys("Err:Sens" + Name() + " stuck or not connected");
@@ -344,9 +344,9 @@ TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
     if (CommFailure)
         return Next::End;
     TH_LastAbs = TH_CountPos;
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     Ip("D");
-    const uint8_t polarityHigh = static_cast<uint8_t>(TH_IntrPolarita >> 8);
+    const uint8_t polarityHigh = static_cast<uint8_t>(Settings().IntrPolarita >> 8);
     return MeasuringMove({static_cast<uint8_t>(polarityHigh | kContactBit | kButtonBit), moves_.lowestZ,
                           moves_.approachRate, kMeaNotReached, Next::Return, kMeaApproachStopped},
                          armed);
@@ -361,10 +361,10 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     if (CommFailure)
         return Next::End;
     TH_LastAbs = TH_CountPos;
-    TLog::Sys("Sys:Mea" + Name() + " found (" + Trimmed4(TH_CountPos.z / TH_KrNaMm.z - TH_Senzor.Thick) + ")");
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    TLog::Sys("Sys:Mea" + Name() + " found (" + Trimmed4(TH_CountPos.z / Settings().KrNaMm.z - TH_Senzor.Thick) + ")");
+    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     // The contact now fires when it opens.
-    const uint8_t polarityHigh = static_cast<uint8_t>(TH_IntrPolarita >> 8);
+    const uint8_t polarityHigh = static_cast<uint8_t>(Settings().IntrPolarita >> 8);
     const Next next = MeasuringMove({static_cast<uint8_t>((polarityHigh & ~kContactBit) | kButtonBit), TH_StartMer.z,
                                      moves_.backOffRate, kMeaNotOpened, Next::End, kMeaBackOffStopped},
                                     armed);
@@ -376,13 +376,13 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     if (CommFailure)
         return Next::End;
     TH_LastAbs = TH_CountPos;
-    const double result = TH_CountPos.z / TH_KrNaMm.z - TH_Senzor.Thick;
+    const double result = TH_CountPos.z / Settings().KrNaMm.z - TH_Senzor.Thick;
     TH_ResultMer.z = static_cast<float>(result);
     Osy published = SenzorMeaResult.Load();
     published.z = TH_ResultMer.z;
     SenzorMeaResult.Store(published);
     TLog::Sys("Sys:Mea" + Name() + " OK (" + Trimmed4(result) + ")");
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     Ip("D");
     success = true;
     SleepMs(moves_.settleMs);
@@ -394,9 +394,9 @@ void TsenzorTH::Return()
 {
     TLog::Sys("Sys:Mea" + Name() + " return");
     // A stop request still pending here was made after the measuring moves: it stops the return.
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     Ip("D");
-    Cnt("SW1," + ByteToHex(static_cast<uint8_t>((TH_IntrEnable >> 8) & ~(kContactBit | kButtonBit))));
+    Cnt("SW1," + ByteToHex(static_cast<uint8_t>((Settings().IntrEnable >> 8) & ~(kContactBit | kButtonBit))));
     CtiPolohu();
     if (CommFailure)
         return;
@@ -408,7 +408,7 @@ void TsenzorTH::Return()
         MoveZ(TH_StartMer.z, moves_.returnRate);
     CtiPolohu();
     Ip("D");
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (MeaError == kMeaNoError && !CommFailure)
         MeaState = kMeaDone;
 }

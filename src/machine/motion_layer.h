@@ -5,6 +5,7 @@
 #include "core/machine_state.h"
 #include "core/machine_types.h"
 #include "machine/motion_math.h"
+#include "machine/motion_settings.h"
 #include "machine/travel.h"
 
 namespace mivora {
@@ -15,9 +16,10 @@ struct OutputKind;
 // The motion state and operations that every machine thread carries: position reads,
 // vector sending, speed values, junctions, interpolator modes, overrides, the composite
 // moves (rapids, arcs, decomposed moves, parking), spindle, outputs and dwells, and the
-// interruption handling. A thread copies what it needs into the TH_ fields when it is
-// created (CopyFromGlobals), works only on those copies, and hands the motion state
-// back when it ends (HandBack). The cycle, referencing, jog and measurement threads
+// interruption handling. A thread takes the settings as one constant snapshot when it is
+// created (MotionSettings), copies the run-time motion state into the TH_ fields
+// (CopyFromGlobals), works only on those, and hands the motion state back when it ends
+// (HandBack). The cycle, referencing, jog and measurement threads
 // derive from it; they differ in which fields they fill and whether PosliVektor serves
 // the operator's override requests.
 //
@@ -28,10 +30,13 @@ struct OutputKind;
 // Preruseni and offers the same vector again.
 class MotionLayer {
 public:
-    explicit MotionLayer(UiBridge& bridge);
+    explicit MotionLayer(UiBridge& bridge, std::shared_ptr<const MotionSettings> settings = TakeMotionSettings());
     virtual ~MotionLayer() = default;
     MotionLayer(const MotionLayer&) = delete;
     MotionLayer& operator=(const MotionLayer&) = delete;
+
+    // The settings this thread's motion runs with, constant for its whole run.
+    const MotionSettings& Settings() const { return *settings_; }
 
     // Fills every TH_ field from the global machine model and the shared run-time motion
     // state (window thread, before the thread starts).
@@ -163,12 +168,9 @@ public:
     // further out of it). Off for the moves that go beyond travel by design: referencing,
     // the sensor's search, jogs of an unreferenced machine.
     bool TH_SoftLimits = false;
-    Travel TH_Travel;
-    Osy TH_TravelSlack;  // the few counts a braking axis creeps on, in mm
     // The axis of a vector that was not sent because it would have left travel; the
     // sender then ends the job as a failure does (CommFailure), with the machine stopped.
     TravelAxis TH_OutOfTravel = TravelAxis::None;
-    char TH_IpAdr{}, TH_CntAdr{}, TH_FrekvAdr{};
 
     OsyInt TH_CountPos;
     Osy TH_FyzickaPoloha;
@@ -178,29 +180,14 @@ public:
     int32_t TH_LastV{}, TH_BrzdnaRychlost{}, TH_LastB{};
     int32_t TH_LastA{};  // last acceleration value sent with "A"
     bool TH_RychloposuvAktivni{};
+    // The unit corrects vector speeds itself: the setting, or a jog's own choice.
     bool TH_VKorekceJednotka{};
     double TH_LastTimePos{};  // ms
-    int32_t TH_PosInterval{};
-    int32_t TH_ErrSleep{}, TH_ErrAtempts{};
 
-    Osy TH_KrNaMm;
-    double TH_MinKrNaMm{};
-    double TH_KompenzaceZkoseniXY{};
-    Osy TH_VMax;
-    double TH_Vmin{}, TH_VmaxR1{};
-    Osy TH_VmaxSS;
-    double TH_MezniUhel{}, TH_VelMaxChange{};
-    double TH_Akcelerace{}, TH_AkceleraceG0{}, TH_ShortVector{};
-    int32_t TH_MinPulsu{}, TH_MaxPulsu{};
-    double TH_Rychloposuv{};
-    double TH_OsOut{};
-    double TH_Posuv{}, TH_OrigPosuv{}, TH_MulPosuv{}, TH_ZmenaPosuvu{};
-    double TH_MulOtacky{}, TH_ZmenaOtacek{}, TH_OrigOtacky{};
-    bool TH_FeedUnitmmpm{};
+    double TH_Posuv{}, TH_OrigPosuv{}, TH_MulPosuv{};
+    double TH_MulOtacky{}, TH_OrigOtacky{};
     Osy TH_RefBodGlob;
     uint8_t TH_Aplane = 1;
-    OsyBol TH_UsePark;
-    Osy TH_Parkovani;
 
     RVreteno TH_Vreteno;
     ROut TH_Chlazeni, TH_Ofuk, TH_Laser;
@@ -212,14 +199,6 @@ public:
     bool TH_ProdlevaPrerusena = false;
     // The spindle switch also shows its state on the jog dialog's spindle button.
     bool TH_JogDialog = false;
-
-    uint16_t TH_IntrEnable{}, TH_IntrPolarita{};
-    bool TH_OnIntrUp{};
-    double TH_IntrAproachDist{};
-    // For the cause shown on the interruption panel.
-    bool TH_InputStop{};
-    int32_t TH_InStopNum{};
-    IndexedArray<std::string, 0, 15> TH_IntrName;
 
 protected:
     bool OutputOn(const OutputKind& kind, bool dwell);
@@ -241,6 +220,8 @@ protected:
     int32_t RychlostPosuvu() const;
 
 private:
+    std::shared_ptr<const MotionSettings> settings_;
+
     // What one interruption handling keeps while the tool is lifted.
     struct PreruseniStav {
         OsyInt newAbs, lastAbs, nextAbs, oldAbs;
@@ -263,7 +244,7 @@ private:
     // Restores the motion state after a lift, shifted by the work origin's change `d`.
     bool Obnov(const PreruseniStav& s, int32_t d);
 
-    // Up to TH_ErrAtempts + 1 attempts, TH_ErrSleep ms apart.
+    // Up to Settings().ErrAtempts + 1 attempts, Settings().ErrSleep ms apart.
     void CtiPolohuOpakovane(bool untilStill);
     bool CtiPolohuPokus(bool untilStill);
     void NastavKorekciPosuvu(double mul);

@@ -88,7 +88,7 @@ uint16_t MotionLayer::CtiVstupy()
 {
     // Inputs that could not be read are taken as released: a failed read never stops a
     // dwell or answers a button.
-    return ReadInputs(TH_CntAdr).value_or(InputsAtRest(TH_IntrPolarita));
+    return ReadInputs(Settings().CntAdr).value_or(InputsAtRest(Settings().IntrPolarita));
 }
 
 bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
@@ -105,7 +105,7 @@ bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
     bool interrupted = false;
     for (;;) {
         if (inputs) {
-            interrupted = AktivniVstup(CtiVstupy(), TH_IntrEnable, TH_IntrPolarita) || StopPending();
+            interrupted = AktivniVstup(CtiVstupy(), Settings().IntrEnable, Settings().IntrPolarita) || StopPending();
         }
         double now = NowMs();
         if (now > TH_LastDwellTime + 100) {
@@ -134,7 +134,7 @@ bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
 
 bool MotionLayer::SendPort0()
 {
-    return WriteOutputs(TH_IpAdr, TH_Port0) == kCmdDone;
+    return WriteOutputs(Settings().IpAdr, TH_Port0) == kCmdDone;
 }
 
 bool MotionLayer::OutputOn(const OutputKind& kind, bool dwell)
@@ -249,8 +249,8 @@ bool MotionLayer::VretenoSpeed(uint8_t dir, bool dwell)
         TH_Bridge.ShowJogSpindle(dir == kSpindleOn);
     SetBit(TH_Port0, kSpindleBit, dir != kSpindleOn);
     SendPort0();
-    if (TH_FrekvAdr != 'N')
-        SendSpindleSpeed(TH_FrekvAdr, dir == kSpindleOff ? 0 : v.Otacky, v.MaxOtacky);
+    if (Settings().FrekvAdr != 'N')
+        SendSpindleSpeed(Settings().FrekvAdr, dir == kSpindleOff ? 0 : v.Otacky, v.MaxOtacky);
     if (start) {
         RStatus.SpindleActive = true;
         v.OnTime = NowDays();

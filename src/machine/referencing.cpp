@@ -33,7 +33,7 @@ std::string Axis(int axis)
 bool FollowPosition(MotionLayer& m)
 {
     const double now = NowMs();
-    if (now <= m.TH_LastTimePos + m.TH_PosInterval)
+    if (now <= m.TH_LastTimePos + m.Settings().PosInterval)
         return true;
     m.TH_LastTimePos = now;
     m.CtiPolohuJednou();
@@ -108,12 +108,12 @@ void TRefMachTh::Execute()
 
 bool TRefMachTh::ArmAll()
 {
-    return NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    return NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
 }
 
 int32_t TRefMachTh::Steps(int axis, double mm) const
 {
-    return RoundHalfEven(mm * AxisOf(TH_KrNaMm, axis));
+    return RoundHalfEven(mm * AxisOf(Settings().KrNaMm, axis));
 }
 
 // X and Y move away from a switch at their origin end in the positive sense, Z (whose
@@ -147,7 +147,7 @@ TRefMachTh::Result TRefMachTh::Begin()
 
 bool TRefMachTh::SendMove(int32_t speed)
 {
-    if (!RezimPosuvu(TH_IpAdr, true, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector))
+    if (!RezimPosuvu(Settings().IpAdr, true, Settings().Akcelerace, Settings().MinKrNaMm, Settings().ShortVector))
         return false;
     if (Ip("V" + std::to_string(speed)) != kCmdDone)
         return false;
@@ -163,7 +163,7 @@ TRefMachTh::Wait TRefMachTh::WaitForSwitch()
             // The unit stopped the move: on the armed input, or on a halt that a stop request
             // made inside PosliVektor (which consumes the request).
             uint8_t sr6 = 0;
-            if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6))
+            if (!ReadHexByte(std::string(1, Settings().IpAdr) + "SR6", sr6))
                 return Wait::CommError;
             return (sr6 & kSr6SoftwareStop) ? Wait::Stopped : Wait::Switch;
         }
@@ -173,7 +173,7 @@ TRefMachTh::Wait TRefMachTh::WaitForSwitch()
         if (!FollowPosition(*this))
             return Wait::CommError;
         uint8_t sr6 = 0;
-        if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6))
+        if (!ReadHexByte(std::string(1, Settings().IpAdr) + "SR6", sr6))
             return Wait::CommError;
         if (!(sr6 & kSr6Moving) && !ReplyFlag)
             return Wait::Ended;
@@ -208,7 +208,8 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     }
 
     // Search: the armed switch stops the unit.
-    if (!WriteInterruptPolarity(TH_CntAdr, TH_IntrPolarita) || !WriteInterruptEnable(TH_CntAdr, bit))
+    if (!WriteInterruptPolarity(Settings().CntAdr, Settings().IntrPolarita) ||
+        !WriteInterruptEnable(Settings().CntAdr, bit))
         return Result::CommError;
     AxisOf(TH_NewAbs, a) = 0;
     RefAxisStatus[a] = kRefSearching;
@@ -237,17 +238,17 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
         return Stopped(a, "Err:RefMove HALTED", false);
 
     // Back off at 1 mm/s: the inverted polarity makes the input fire when it releases.
-    if (!WriteInterruptPolarity(TH_CntAdr, static_cast<uint16_t>(~TH_IntrPolarita)))
+    if (!WriteInterruptPolarity(Settings().CntAdr, static_cast<uint16_t>(~Settings().IntrPolarita)))
         return Result::CommError;
     TH_LastAbs = OsyInt{};
     TH_NewAbs = OsyInt{};
     TLog::Sys("Sys:Ref." + Axis(a) + " found, homing");
     RefAxisStatus[a] = kRefFound;
     AxisOf(TH_NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetreat, a));
-    if (!WriteInterruptEnable(TH_CntAdr, bit))
+    if (!WriteInterruptEnable(Settings().CntAdr, bit))
         return Result::CommError;
     const int32_t slow = Steps(a, 1.0);
-    if (!RezimPosuvu(TH_IpAdr, true, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector) ||
+    if (!RezimPosuvu(Settings().IpAdr, true, Settings().Akcelerace, Settings().MinKrNaMm, Settings().ShortVector) ||
         Ip("V" + std::to_string(slow)) != kCmdDone)
         return Result::CommError;
     TH_LastV = slow;
@@ -276,7 +277,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     if (StopPending())
         return Stopped(a, "Err:RefMove homing HALTED", false);
     TH_LastAbs = OsyInt{};
-    if (!WriteInterruptEnable(TH_CntAdr, 0))
+    if (!WriteInterruptEnable(Settings().CntAdr, 0))
         return Result::CommError;
 
     // Retract to the reference point, nothing armed.
@@ -298,7 +299,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     TLog::Sys("Sys:Ref." + Axis(a) + " OK");
     // Measured against the reference point: 0 at the origin end, the limit at the other.
     const double reference = AxisOf(TH_Reforig, a) ? 0.0 : AxisOf(TH_Limity, a);
-    RefDistance[a] = static_cast<float>(AxisOf(TH_CountPos, a) / AxisOf(TH_KrNaMm, a) - reference);
+    RefDistance[a] = static_cast<float>(AxisOf(TH_CountPos, a) / AxisOf(Settings().KrNaMm, a) - reference);
     RefAxisStatus[a] = kRefOk;
     return Result::Ok;
 }
@@ -316,7 +317,7 @@ bool TRefMachTh::WaitWhileMoving(int axis, Result& result)
             return false;
         }
         uint8_t sr6 = 0;
-        if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6)) {
+        if (!ReadHexByte(std::string(1, Settings().IpAdr) + "SR6", sr6)) {
             result = Result::CommError;
             return false;
         }

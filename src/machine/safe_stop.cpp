@@ -56,7 +56,7 @@ bool AwaitStop(MotionLayer& m, double until)
     for (;;) {
         CommFailure = false;
         OsyInt counts;
-        if (ReadCounter(m.TH_CntAdr, counts) == PositionRead::kRead) {
+        if (ReadCounter(m.Settings().CntAdr, counts) == PositionRead::kRead) {
             if (!first && counts == previous)
                 return true;
             previous = counts;
@@ -86,9 +86,9 @@ void SwitchEverythingOff(MotionLayer& m, bool dwell)
 {
     const bool spindleWasOn = RStatus.SpindleActive || m.TH_Vreteno.LastDir != 5;
     m.TH_Port0 = uint8_t(m.TH_Port0 | kOutputBits);
-    WriteOutputs(m.TH_IpAdr, m.TH_Port0);
-    if (m.TH_FrekvAdr != 'N')
-        SendSpindleSpeed(m.TH_FrekvAdr, 0, m.TH_Vreteno.MaxOtacky);
+    WriteOutputs(m.Settings().IpAdr, m.TH_Port0);
+    if (m.Settings().FrekvAdr != 'N')
+        SendSpindleSpeed(m.Settings().FrekvAdr, 0, m.TH_Vreteno.MaxOtacky);
     for (std::atomic<bool>* active :
          {&RStatus.SpindleActive, &RStatus.LaserActive, &RStatus.CoolantActive, &RStatus.AirBlowActive})
         *active = false;
@@ -104,7 +104,7 @@ namespace {
 
 SafeEnd Alarm(MotionLayer& m, std::string_view why, SafeEnd end)
 {
-    SendStop(m.TH_IpAdr);
+    SendStop(m.Settings().IpAdr);
     CommFailure = true;
     TLog::Sys(std::string("Err:Standstill not confirmed (") + std::string(why) + ")");
     Supervisor().RaiseAlarm(end == SafeEnd::NoLink ? "jednotka KPX neodpovídá" : "stroj se nepodařilo zastavit");
@@ -128,17 +128,17 @@ SafeEnd MakeSafe(MotionLayer& m, std::string_view why, const SafeStopOptions& op
     const bool failedBefore = CommFailure;
     TLog::Sys(std::string("Sys:Make safe (") + std::string(why) + ")");
     SetPacketMode(false);  // nothing of ours may still wait to go out
-    Motion motion = ReadMotion(m.TH_IpAdr);
+    Motion motion = ReadMotion(m.Settings().IpAdr);
     if (motion == Motion::Unknown && options.linkRetryMs > 0) {
         // A dead line: the stop is repeated until the unit answers.
-        if (StopUntilAnswered(m.TH_IpAdr, options.linkRetryMs))
+        if (StopUntilAnswered(m.Settings().IpAdr, options.linkRetryMs))
             motion = Motion::Moving;  // stopped, standstill still to be read
     }
     if (motion == Motion::Unknown)
         return Alarm(m, why, SafeEnd::NoLink);
     const double until = NowMs() + options.standstillMs;
     if (motion == Motion::Moving || options.stop) {
-        if (!SendStop(m.TH_IpAdr))
+        if (!SendStop(m.Settings().IpAdr))
             return Alarm(m, why, SafeEnd::NoLink);
         if (!AwaitStop(m, until))
             return Alarm(m, why, SafeEnd::StillMoving);
@@ -146,7 +146,7 @@ SafeEnd MakeSafe(MotionLayer& m, std::string_view why, const SafeStopOptions& op
     CommFailure = false;
     if (m.Ip("D") != kCmdDone)
         return Alarm(m, why, SafeEnd::NoLink);
-    if (!AwaitStandstill(m.TH_IpAdr, until))
+    if (!AwaitStandstill(m.Settings().IpAdr, until))
         return Alarm(m, why, SafeEnd::StillMoving);
     SwitchEverythingOff(m, options.spindleDwell);
     m.CtiPolohu();

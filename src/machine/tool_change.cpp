@@ -62,10 +62,11 @@ bool DriveToChangePosition(TCycleTh& c)
     if (c.Ip("B100") != kCmdDone || !c.CekejNaStani())
         return false;
     c.CtiPolohu();
-    if (CommFailure || !c.RezimRychloposuvu(c.TH_IpAdr, c.TH_AkceleraceG0, c.TH_MinKrNaMm, c.TH_ShortVector))
+    if (CommFailure || !c.RezimRychloposuvu(c.Settings().IpAdr, c.Settings().AkceleraceG0, c.Settings().MinKrNaMm,
+                                            c.Settings().ShortVector))
         return false;
-    if (c.Ip("B" + std::to_string(c.TH_MaxPulsu)) == kCmdDone)
-        c.TH_LastB = c.TH_MaxPulsu;
+    if (c.Ip("B" + std::to_string(c.Settings().MaxPulsu)) == kCmdDone)
+        c.TH_LastB = c.Settings().MaxPulsu;
     if (CommFailure || !Lift(c))
         return false;
 

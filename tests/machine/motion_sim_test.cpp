@@ -24,13 +24,15 @@ protected:
     {
         CycleSimTest::SetUp();
         Connect([](sim::UnitOptions& o) { o.start = {50, 50, -10}; });
-        m_ = std::make_unique<MotionLayer>(bridge_);
+        settings_ = std::make_shared<MotionSettings>(*TakeMotionSettings());
+        m_ = std::make_unique<MotionLayer>(bridge_, settings_);
         m_->CopyFromGlobals();
         m_->TH_OrigOtacky = 10000;
         m_->TH_MulOtacky = 1;
         unit_->ClearLog();
     }
     std::vector<std::string> Sent() const { return Executed(); }
+    std::shared_ptr<MotionSettings> settings_;
     std::unique_ptr<MotionLayer> m_;
 };
 
@@ -92,7 +94,7 @@ TEST_F(MotionSimTest, SpindleSpeedIsClampedAndSentInPerMille)
         {0.4, '7', {}},                      // rounds to 0: nothing starts
     };
     for (const auto& c : cases) {
-        m_->TH_FrekvAdr = c.frekv;
+        settings_->FrekvAdr = c.frekv;
         m_->TH_OrigOtacky = c.rpm;
         unit_->ClearLog();
         EXPECT_TRUE(m_->VretenoSpeed(3, false));
@@ -185,7 +187,7 @@ TEST_F(MotionSimTest, InterruptedDecomposedMoveStillClosesWithMD)
 
 TEST_F(MotionSimTest, ParkingWithNoAxisStillRunsTheMove)
 {
-    m_->TH_UsePark = {false, false, false};
+    settings_->UsePark = {false, false, false};
     m_->CtiPolohu();
     EXPECT_TRUE(m_->Zaparkuj());
     EXPECT_EQ(LogLines("Com:=== Pojezd rozkladem ===").size(), 1u);
