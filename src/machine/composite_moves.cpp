@@ -9,8 +9,8 @@ namespace mivora {
 
 bool MotionLayer::PosliRychle(const OsyInt& target)
 {
-    TH_NewAbs = target;
-    PosliV(RychlostV(TH_LastAbs, TH_NewAbs, Settings().Rychloposuv, true));
+    TH_Run.NewAbs = target;
+    PosliV(RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, Settings().Rychloposuv, true));
     if (CommFailure)
         return false;
     PosliVektor(false);
@@ -19,30 +19,30 @@ bool MotionLayer::PosliRychle(const OsyInt& target)
 
 void MotionLayer::RychloposuvZ()
 {
-    const OsyInt target = TH_NewAbs;
-    TH_BrzdnaRychlost = 100;
+    const OsyInt target = TH_Run.NewAbs;
+    TH_Run.BrzdnaRychlost = 100;
     uint8_t r = Ip("B100");
     if (r == kCmdDone) {
-        TH_LastB = 100;
-        RapidLegs legs = PlanRapid(TH_LastAbs, target, false);
+        TH_Run.LastB = 100;
+        RapidLegs legs = PlanRapid(TH_Run.LastAbs, target, false);
         for (int i = 0; i < legs.count && PosliRychle(legs.leg[i]); ++i) {
         }
     }
-    TH_NewAbs = target;
+    TH_Run.NewAbs = target;
 }
 
 void MotionLayer::RychloposuvZCekej()
 {
-    const OsyInt target = TH_NewAbs;
-    TH_BrzdnaRychlost = 100;
+    const OsyInt target = TH_Run.NewAbs;
+    TH_Run.BrzdnaRychlost = 100;
     if (Ip("B100") != kCmdDone) {
-        TH_NewAbs = target;
+        TH_Run.NewAbs = target;
         return;
     }
-    TH_LastB = 100;
-    RapidLegs legs = PlanRapid(TH_LastAbs, target, true);
+    TH_Run.LastB = 100;
+    RapidLegs legs = PlanRapid(TH_Run.LastAbs, target, true);
     bool sent = PosliRychle(legs.leg[0]) && PosliRychle(legs.leg[1]);
-    TH_NewAbs = target;
+    TH_Run.NewAbs = target;
     if (!sent)
         return;
     PosliVektor(false);  // the unit refuses this zero vector until the legs are done
@@ -60,21 +60,21 @@ void MotionLayer::Oblouk(uint8_t plane, const Osy& start, const Osy& centre, con
 {
     const ArcPlan arc = PlanArc(plane, start, centre, end, clockwise, Settings().OsOut);
     // The arc's junction speed comes from its first chord, taken in the plane.
-    TH_NewAbs = ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, Settings().OsOut));
-    int32_t b = RychlostV(TH_LastAbs, TH_NewAbs, arc.r * Settings().VmaxR1, false);
-    TH_BrzdnaRychlost = b;
+    TH_Run.NewAbs = ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, Settings().OsOut));
+    int32_t b = RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, arc.r * Settings().VmaxR1, false);
+    TH_Run.BrzdnaRychlost = b;
     Ip("B" + std::to_string(b));
-    TH_LastB = b;
+    TH_Run.LastB = b;
     if (CommFailure)
         return;
     for (int i = 1; i <= arc.n; ++i) {
-        TH_NewAbs = ProgramNaKroky(ArcPoint(arc, i));
+        TH_Run.NewAbs = ProgramNaKroky(ArcPoint(arc, i));
         if (i == arc.n && PristiBod(nextLine, end, TH_NextAbs)) {
             NastavBrzdnou();
             if (CommFailure)
                 return;
         }
-        if (!RychlostVektoru() || !PosliSPrerusenim(JeNavazny(TH_NewAbs, TH_LastAbs, TH_OldAbs)))
+        if (!RychlostVektoru() || !PosliSPrerusenim(JeNavazny(TH_Run.NewAbs, TH_Run.LastAbs, TH_Run.OldAbs)))
             return;
     }
 }
@@ -93,13 +93,13 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
     CtiPolohu();
     if (CommFailure)
         return fail();
-    TH_LastAbs = TH_CountPos;
-    TH_NewAbs = TH_LastAbs;
+    TH_Run.LastAbs = TH_Run.CountPos;
+    TH_Run.NewAbs = TH_Run.LastAbs;
     if (Ip("D") != kCmdDone || !NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
         Cnt("MU") != kCmdDone ||
         !RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector))
         return fail();
-    TH_NewAbs = MmNaKroky(target);
+    TH_Run.NewAbs = MmNaKroky(target);
     RychloposuvZCekej();
     if (CommFailure)
         return fail();
@@ -124,7 +124,7 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
 
 Osy MotionLayer::ParkovaciCil() const
 {
-    Osy target = TH_FyzickaPoloha;
+    Osy target = TH_Run.FyzickaPoloha;
     if (Settings().UsePark.x)
         target.x = Settings().Parkovani.x;
     if (Settings().UsePark.y)
@@ -144,7 +144,7 @@ bool MotionLayer::Zaparkuj()
 
 bool MotionLayer::VParkovaciPoloze() const
 {
-    return TH_FyzickaPoloha == ParkovaciCil();
+    return TH_Run.FyzickaPoloha == ParkovaciCil();
 }
 
 }  // namespace mivora

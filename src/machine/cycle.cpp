@@ -231,17 +231,17 @@ void TCycleTh::Primka(std::size_t i)
     TLog::Add(";=== Posuv ===");
     const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
     TH_LastLoc = target;
-    TH_NewAbs = ProgramNaKroky(target);
-    const bool c = JeNavazny(TH_NewAbs, TH_LastAbs, TH_OldAbs);
+    TH_Run.NewAbs = ProgramNaKroky(target);
+    const bool c = JeNavazny(TH_Run.NewAbs, TH_Run.LastAbs, TH_Run.OldAbs);
     bool s = false;
     if (PristiBod(i + 1, target, TH_NextAbs)) {
-        s = JeNavazny(TH_NextAbs, TH_NewAbs, TH_LastAbs);
+        s = JeNavazny(TH_NextAbs, TH_Run.NewAbs, TH_Run.LastAbs);
         NastavBrzdnou();
     }
     if (!s) {
-        TH_BrzdnaRychlost = 100;
+        TH_Run.BrzdnaRychlost = 100;
         if (Ip("B100") == kCmdDone)
-            TH_LastB = 100;
+            TH_Run.LastB = 100;
     }
     if (CommFailure || !RychlostVektoru() || !PosliSPrerusenim(c))
         return;
@@ -264,7 +264,7 @@ void TCycleTh::RychloposuvZaznam()
         return;
     const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
     TH_LastLoc = target;
-    TH_NewAbs = ProgramNaKroky(target);
+    TH_Run.NewAbs = ProgramNaKroky(target);
     SPrerusenim([this] { RychloposuvZ(); });
 }
 

@@ -38,7 +38,7 @@ void TCycleTh::Zapis(std::size_t i, bool now)
     TH_Job.Coolant = RStatus.CoolantActive;
     TH_Job.AirBlow = RStatus.AirBlowActive;
     TH_Job.Laser = RStatus.LaserActive;
-    TH_Job.Position = TH_FyzickaPoloha;
+    TH_Job.Position = TH_Run.FyzickaPoloha;
     TH_Journal->Update(TH_Job);
 }
 

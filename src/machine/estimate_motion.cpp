@@ -70,7 +70,7 @@ EstimateSetupPtr CaptureEstimateSetup(double mulPosuv)
     s->TH_SoftLimits = false;  // the estimate sends nothing
     s->TH_RychloposuvAktivni = true;
     // As the start of a cycle leaves them (PrepareSharedState).
-    s->TH_LastAbs = s->TH_NewAbs = s->TH_OldAbs = CountPos;
+    s->TH_Run.LastAbs = s->TH_Run.NewAbs = s->TH_Run.OldAbs = CountPos;
     s->TH_Posuv = s->TH_OrigPosuv = 100.0;
     s->TH_MulPosuv = mulPosuv;
     s->TH_MulOtacky = 1.0;
@@ -149,25 +149,25 @@ private:
     // --- The unit ---
     void Queue(const OsyInt& to, bool continuous, bool feed)
     {
-        const DominantAxis d = Dominant(s_.TH_LastAbs, to);
+        const DominantAxis d = Dominant(s_.TH_Run.LastAbs, to);
         if (d.length == 0) {  // a zero vector waits until the unit stands
             Wait();
             return;
         }
-        const double dx = double(to.x) - s_.TH_LastAbs.x, dy = double(to.y) - s_.TH_LastAbs.y,
-                     dz = double(to.z) - s_.TH_LastAbs.z;
+        const double dx = double(to.x) - s_.TH_Run.LastAbs.x, dy = double(to.y) - s_.TH_Run.LastAbs.y,
+                     dz = double(to.z) - s_.TH_Run.LastAbs.z;
         const double euclid = std::sqrt(dx * dx + dy * dy + dz * dz);
         path_.push_back({double(d.length), double(d.length) / euclid, continuous, unitV_, unitPathMode_, unitB_});
         owner_.push_back({i_, feed});
-        s_.TH_OldAbs = s_.TH_LastAbs;
-        s_.TH_LastAbs = to;
+        s_.TH_Run.OldAbs = s_.TH_Run.LastAbs;
+        s_.TH_Run.LastAbs = to;
     }
 
     // The zero vector the unit takes only once it stands: what is queued runs to its end.
     void Wait()
     {
-        s_.TH_NewAbs = s_.TH_LastAbs;
-        s_.TH_OldAbs = s_.TH_LastAbs;
+        s_.TH_Run.NewAbs = s_.TH_Run.LastAbs;
+        s_.TH_Run.OldAbs = s_.TH_Run.LastAbs;
         if (path_.empty())
             return;
         const ProfileUnit unit{unitAccel_, unitOverride_, s_.Settings().MaxPulsu, s_.delayMs};
@@ -224,8 +224,8 @@ private:
 
     void SetB(int32_t b)
     {
-        s_.TH_BrzdnaRychlost = b;
-        s_.TH_LastB = b;
+        s_.TH_Run.BrzdnaRychlost = b;
+        s_.TH_Run.LastB = b;
         unitB_ = b;
     }
 
@@ -295,34 +295,35 @@ private:
     void VectorSpeed()
     {
         if (!s_.TH_VKorekceJednotka)
-            unitV_ = s_.RychlostV(s_.TH_LastAbs, s_.TH_NewAbs, s_.TH_Posuv, false);
+            unitV_ = s_.RychlostV(s_.TH_Run.LastAbs, s_.TH_Run.NewAbs, s_.TH_Posuv, false);
     }
 
     void Line(const RGcodeLine& r)
     {
         const Osy target = WithGiven(s_.TH_LastLoc, r.XYZ);
         s_.TH_LastLoc = target;
-        s_.TH_NewAbs = s_.ProgramNaKroky(target);
-        const bool c = s_.JeNavazny(s_.TH_NewAbs, s_.TH_LastAbs, s_.TH_OldAbs);
+        s_.TH_Run.NewAbs = s_.ProgramNaKroky(target);
+        const bool c = s_.JeNavazny(s_.TH_Run.NewAbs, s_.TH_Run.LastAbs, s_.TH_Run.OldAbs);
         bool joins = false;
         if (s_.PristiBod(i_ + 1, target, s_.TH_NextAbs)) {
-            joins = s_.JeNavazny(s_.TH_NextAbs, s_.TH_NewAbs, s_.TH_LastAbs);
+            joins = s_.JeNavazny(s_.TH_NextAbs, s_.TH_Run.NewAbs, s_.TH_Run.LastAbs);
             Braking();
         }
         if (!joins)
             SetB(100);
         VectorSpeed();
-        Queue(s_.TH_NewAbs, c, true);
+        Queue(s_.TH_Run.NewAbs, c, true);
         if (!joins)
             Wait();
     }
 
     void Braking()
     {
-        if (Dominant(s_.TH_NewAbs, s_.TH_NextAbs).length == 0 || Dominant(s_.TH_LastAbs, s_.TH_NewAbs).length == 0)
+        if (Dominant(s_.TH_Run.NewAbs, s_.TH_NextAbs).length == 0 ||
+            Dominant(s_.TH_Run.LastAbs, s_.TH_Run.NewAbs).length == 0)
             return;
         const int32_t b = s_.BrzdnaProJunction();
-        if (BrzdnaMimoPasmo(s_.TH_BrzdnaRychlost, b, s_.Settings().VelMaxChange))
+        if (BrzdnaMimoPasmo(s_.TH_Run.BrzdnaRychlost, b, s_.Settings().VelMaxChange))
             SetB(b);
     }
 
@@ -343,12 +344,12 @@ private:
     void RapidTo(const OsyInt& target, bool wait)
     {
         SetB(100);
-        const RapidLegs legs = PlanRapid(s_.TH_LastAbs, target, wait);
+        const RapidLegs legs = PlanRapid(s_.TH_Run.LastAbs, target, wait);
         for (int k = 0; k < legs.count; ++k) {
-            unitV_ = s_.RychlostV(s_.TH_LastAbs, legs.leg[k], s_.Settings().Rychloposuv, true);
+            unitV_ = s_.RychlostV(s_.TH_Run.LastAbs, legs.leg[k], s_.Settings().Rychloposuv, true);
             Queue(legs.leg[k], false, false);
         }
-        s_.TH_NewAbs = target;
+        s_.TH_Run.NewAbs = target;
         if (wait)
             Wait();
     }
@@ -361,14 +362,14 @@ private:
         const Osy centre = WithGiven(start, r.IJK);
         const bool cw = r.Code == 2;
         const ArcPlan arc = BoundedChords(PlanArc(plane, start, centre, end, cw, s_.Settings().OsOut));
-        s_.TH_NewAbs = s_.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, cw, s_.Settings().OsOut));
-        SetB(s_.RychlostV(s_.TH_LastAbs, s_.TH_NewAbs, arc.r * s_.Settings().VmaxR1, false));
+        s_.TH_Run.NewAbs = s_.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, cw, s_.Settings().OsOut));
+        SetB(s_.RychlostV(s_.TH_Run.LastAbs, s_.TH_Run.NewAbs, arc.r * s_.Settings().VmaxR1, false));
         for (int k = 1; k <= arc.n; ++k) {
-            s_.TH_NewAbs = s_.ProgramNaKroky(ArcPoint(arc, k));
+            s_.TH_Run.NewAbs = s_.ProgramNaKroky(ArcPoint(arc, k));
             if (k == arc.n && s_.PristiBod(i_ + 1, end, s_.TH_NextAbs))
                 Braking();
             VectorSpeed();
-            Queue(s_.TH_NewAbs, s_.JeNavazny(s_.TH_NewAbs, s_.TH_LastAbs, s_.TH_OldAbs), true);
+            Queue(s_.TH_Run.NewAbs, s_.JeNavazny(s_.TH_Run.NewAbs, s_.TH_Run.LastAbs, s_.TH_Run.OldAbs), true);
         }
         s_.TH_LastLoc = end;
     }
@@ -466,10 +467,10 @@ private:
         RapidMode();
         unitOverride_ = 100;
         SetB(s_.Settings().MaxPulsu);
-        OsyInt lifted = s_.TH_LastAbs;
+        OsyInt lifted = s_.TH_Run.LastAbs;
         lifted.z = 0;
         RapidTo(lifted, true);
-        OsyInt change = s_.TH_LastAbs;
+        OsyInt change = s_.TH_Run.LastAbs;
         if (s_.vymena.PosTool.Contains(tool)) {
             const OsyInt p = s_.MmNaKroky(s_.vymena.PosTool[tool]);
             if (s_.vymena.UseTCPos.x)
@@ -483,7 +484,7 @@ private:
         clock_ += s_.toolChangeSeconds;
         if (s_.pevnySens.Use && s_.pevnySens.AutoMea)
             Measurement();
-        const Osy here = s_.KrokyNaMm(s_.TH_LastAbs);
+        const Osy here = s_.KrokyNaMm(s_.TH_Run.LastAbs);
         s_.TH_LastLoc = {here.x - s_.TH_RefBodGlob.x, here.y - s_.TH_RefBodGlob.y, here.z - s_.TH_RefBodGlob.z};
         e_.toolChanges += clock_ - before;
     }
@@ -495,7 +496,7 @@ private:
     void Measurement()
     {
         RSens sensor = s_.pevnySens;
-        sensor.Start = MergedStart(sensor, s_.KrokyNaMm(s_.TH_LastAbs));
+        sensor.Start = MergedStart(sensor, s_.KrokyNaMm(s_.TH_Run.LastAbs));
         const MeasurementMoves moves = PlanMeasurement(s_, sensor, s_.limity);
         if (sensor.AutoPos)
             RapidTo(s_.MmNaKroky(moves.start), true);
@@ -513,7 +514,7 @@ private:
     // Z alone to `z` (machine mm) at `rate`, to a standstill.
     void ZMove(float z, int32_t rate)
     {
-        OsyInt to = s_.TH_LastAbs;
+        OsyInt to = s_.TH_Run.LastAbs;
         to.z = s_.MmNaKroky({0, 0, z}).z;
         unitV_ = rate;
         Queue(to, false, false);
@@ -522,7 +523,7 @@ private:
 
     void Park()
     {
-        s_.TH_FyzickaPoloha = s_.KrokyNaMm(s_.TH_LastAbs);
+        s_.TH_Run.FyzickaPoloha = s_.KrokyNaMm(s_.TH_Run.LastAbs);
         if (s_.VParkovaciPoloze())
             return;
         RapidMode();

@@ -117,13 +117,13 @@ bool MotionLayer::Zdvihni(PreruseniStav& s)
     Ip("K");
     if (CommFailure)
         return false;
-    s.newAbs = TH_NewAbs;
-    s.lastAbs = TH_LastAbs;
+    s.newAbs = TH_Run.NewAbs;
+    s.lastAbs = TH_Run.LastAbs;
     s.nextAbs = TH_NextAbs;
-    s.oldAbs = TH_OldAbs;
-    TH_LastAbs = TH_CountPos;
-    TH_NewAbs = {TH_LastAbs.x, TH_LastAbs.y, 0};  // the top of the Z travel
-    s.zBefore = TH_LastAbs.z;
+    s.oldAbs = TH_Run.OldAbs;
+    TH_Run.LastAbs = TH_Run.CountPos;
+    TH_Run.NewAbs = {TH_Run.LastAbs.x, TH_Run.LastAbs.y, 0};  // the top of the Z travel
+    s.zBefore = TH_Run.LastAbs.z;
     // While the tool rises only input 2 may stop it.
     if (Cnt("SW0," + ByteToHex(uint8_t(Settings().IntrEnable & 0xFF & 4))) != kCmdDone || Cnt("SW1,00") != kCmdDone)
         return false;
@@ -142,12 +142,12 @@ bool MotionLayer::VratSe(const PreruseniStav& s)
     if (CommFailure)
         return false;
     const int32_t d = RoundHalfEven((double(TH_RefBodGlob.z) - s.refZ) * Settings().KrNaMm.z);
-    // TH_LastAbs.z is 0 after the lift wherever the machine stopped; measured from there
+    // TH_Run.LastAbs.z is 0 after the lift wherever the machine stopped; measured from there
     // the tool arrives back at its depth (plus the approach when it was cutting).
-    const int32_t back = s.zBefore - TH_CountPos.z + d;
+    const int32_t back = s.zBefore - TH_Run.CountPos.z + d;
     const bool feed = !TH_RychloposuvAktivni;
     const int32_t zFeed = std::min(back, 0);
-    TH_NewAbs.z = std::min(feed ? back + RoundHalfEven(Settings().IntrAproachDist * Settings().KrNaMm.z) : back, 0);
+    TH_Run.NewAbs.z = std::min(feed ? back + RoundHalfEven(Settings().IntrAproachDist * Settings().KrNaMm.z) : back, 0);
     if (!NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) || !PosliACekej())
         return false;
     if (!ObnovKorekciPosuvu())
@@ -155,7 +155,7 @@ bool MotionLayer::VratSe(const PreruseniStav& s)
     if (feed) {
         if (PosliV(RychlostPosuvu()) != kCmdDone)
             return false;
-        TH_NewAbs.z = zFeed;
+        TH_Run.NewAbs.z = zFeed;
         if (!PosliACekej())
             return false;
     }
@@ -170,8 +170,8 @@ bool MotionLayer::Obnov(const PreruseniStav& s, int32_t d)
     NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (CommFailure)
         return false;
-    TH_NewAbs = {s.newAbs.x, s.newAbs.y, s.newAbs.z + d};
-    TH_LastAbs = {s.lastAbs.x, s.lastAbs.y, s.lastAbs.z + d};
+    TH_Run.NewAbs = {s.newAbs.x, s.newAbs.y, s.newAbs.z + d};
+    TH_Run.LastAbs = {s.lastAbs.x, s.lastAbs.y, s.lastAbs.z + d};
     TH_NextAbs = {s.nextAbs.x, s.nextAbs.y, s.nextAbs.z + d};
     return true;
 }
@@ -184,7 +184,7 @@ void MotionLayer::UkonciAZaparkuj()
     CtiPolohu();
     if (Ip("XM100") != kCmdDone)
         return;
-    TH_LastAbs = TH_CountPos;
+    TH_Run.LastAbs = TH_Run.CountPos;
     for (;;) {
         TH_Bridge.ShowPark(true);
         if (!VParkovaciPoloze())
@@ -273,8 +273,8 @@ void MotionLayer::Preruseni()
 void MotionLayer::PreruseniKroky(int32_t level)
 {
     const Zapnute was{RStatus.SpindleActive, RStatus.LaserActive, RStatus.CoolantActive, RStatus.AirBlowActive};
-    TH_BrzdnaRychlost = 100;
-    TH_LastB = 100;
+    TH_Run.BrzdnaRychlost = 100;
+    TH_Run.LastB = 100;
     if (Ip("B100") != kCmdDone || !VypniVystupy())
         return;
     if (Ip("XM100") != kCmdDone)
@@ -302,7 +302,7 @@ void MotionLayer::PreruseniKroky(int32_t level)
         DoplnProdlevy();
     if (was.laser)
         LaserOn(true);
-    Ip("B" + std::to_string(TH_LastB));
+    Ip("B" + std::to_string(TH_Run.LastB));
     if (CommFailure)
         return;
     Ip("G");

@@ -156,7 +156,7 @@ void TsenzorTH::HandBackAtStandstill()
         TH_Bridge.RefreshIndicators();
     }
     CommFailure = CommFailure || failed;
-    TH_LastAbs = TH_NewAbs = TH_OldAbs = TH_CountPos;
+    TH_Run.LastAbs = TH_Run.NewAbs = TH_Run.OldAbs = TH_Run.CountPos;
     HandBack();
 }
 
@@ -165,15 +165,15 @@ bool TsenzorTH::fMoveToStart()
     CtiPolohu();
     if (CommFailure)
         return false;
-    TH_LastAbs = TH_CountPos;
+    TH_Run.LastAbs = TH_Run.CountPos;
     MeaState = kMeaToStart;
     const OsyInt target = MmNaKroky(TH_StartMer);
-    TH_NewAbs = target;
+    TH_Run.NewAbs = target;
     Supervisor().SetMoving(true);
     // Waited for to its end, so that a stop key or the Stop button during the drive is
     // served, and the tool goes down only where the sensor is.
     RychloposuvZCekej();
-    if (CommFailure || ReplyFlag || !(TH_CountPos == target))
+    if (CommFailure || ReplyFlag || !(TH_Run.CountPos == target))
         return false;
     Supervisor().SetMoving(false);
     return true;
@@ -234,12 +234,12 @@ bool TsenzorTH::Arm(uint8_t polarityHigh, uint8_t enableHigh)
 bool TsenzorTH::MoveZ(float z, int32_t speed)
 {
     Ip("V" + std::to_string(speed));
-    TH_LastV = speed;
+    TH_Run.LastV = speed;
     Ip("B" + std::to_string(Settings().MaxPulsu));
-    TH_LastB = Settings().MaxPulsu;
+    TH_Run.LastB = Settings().MaxPulsu;
     Supervisor().SetMoving(true);
-    TH_NewAbs = TH_LastAbs;
-    TH_NewAbs.z = RoundHalfEven(z * Settings().KrNaMm.z);
+    TH_Run.NewAbs = TH_Run.LastAbs;
+    TH_Run.NewAbs.z = RoundHalfEven(z * Settings().KrNaMm.z);
     // The search on the sensor and the return from it may go beyond the travel.
     const bool softLimits = std::exchange(TH_SoftLimits, false);
     PosliVektor(false);
@@ -260,7 +260,7 @@ bool TsenzorTH::fMereni()
 {
     CtiPolohu();
     Ip("XM100");
-    TH_BrzdnaRychlost = 100;
+    TH_Run.BrzdnaRychlost = 100;
     Ip("B100");
     uint8_t i2 = 0;
     if (CommFailure || !ReadHexByte(std::string(1, Settings().CntAdr) + "I2", i2))
@@ -343,7 +343,7 @@ TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
     CtiPolohu();
     if (CommFailure)
         return Next::End;
-    TH_LastAbs = TH_CountPos;
+    TH_Run.LastAbs = TH_Run.CountPos;
     NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     Ip("D");
     const uint8_t polarityHigh = static_cast<uint8_t>(Settings().IntrPolarita >> 8);
@@ -360,8 +360,9 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     SleepMs(moves_.settleMs);
     if (CommFailure)
         return Next::End;
-    TH_LastAbs = TH_CountPos;
-    TLog::Sys("Sys:Mea" + Name() + " found (" + Trimmed4(TH_CountPos.z / Settings().KrNaMm.z - TH_Senzor.Thick) + ")");
+    TH_Run.LastAbs = TH_Run.CountPos;
+    TLog::Sys("Sys:Mea" + Name() + " found (" + Trimmed4(TH_Run.CountPos.z / Settings().KrNaMm.z - TH_Senzor.Thick) +
+              ")");
     NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     // The contact now fires when it opens.
     const uint8_t polarityHigh = static_cast<uint8_t>(Settings().IntrPolarita >> 8);
@@ -375,8 +376,8 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     CtiPolohu();
     if (CommFailure)
         return Next::End;
-    TH_LastAbs = TH_CountPos;
-    const double result = TH_CountPos.z / Settings().KrNaMm.z - TH_Senzor.Thick;
+    TH_Run.LastAbs = TH_Run.CountPos;
+    const double result = TH_Run.CountPos.z / Settings().KrNaMm.z - TH_Senzor.Thick;
     TH_ResultMer.z = static_cast<float>(result);
     Osy published = SenzorMeaResult.Load();
     published.z = TH_ResultMer.z;
@@ -400,7 +401,7 @@ void TsenzorTH::Return()
     CtiPolohu();
     if (CommFailure)
         return;
-    TH_LastAbs = TH_CountPos;
+    TH_Run.LastAbs = TH_Run.CountPos;
     // A signal is the operator's stop of the whole process: the machine stays where it stopped.
     if (StopSignalReceived() != 0)
         TLog::Sys("Sys:Mea" + Name() + " no return after a signal");

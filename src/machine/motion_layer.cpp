@@ -23,14 +23,9 @@ MotionLayer::MotionLayer(UiBridge& bridge, std::shared_ptr<const MotionSettings>
 
 void MotionLayer::CopyFromGlobals()
 {
-    TH_NewAbs = NewAbs;
-    TH_LastAbs = LastAbs;
-    TH_OldAbs = OldAbs;
+    TH_Run = TakeMotionState();
     TH_NextAbs = NextAbs;
     TH_LastLoc = LastLoc;
-    TH_LastV = LastV;
-    TH_LastB = LastB;
-    TH_BrzdnaRychlost = BrzdnaRychlost;
     TH_RychloposuvAktivni = RychloposuvAktivni;
     TH_Posuv = Posuv;
     TH_OrigPosuv = OrigPosuv;
@@ -47,26 +42,12 @@ void MotionLayer::CopyFromGlobals()
 
 void MotionLayer::HandBack() const
 {
-    FyzickaPoloha = TH_FyzickaPoloha;
-    BrzdnaRychlost = TH_BrzdnaRychlost;
-    LastV = TH_LastV;
-    LastB = TH_LastB;
-    NewAbs = TH_NewAbs;
-    LastAbs = TH_LastAbs;
-    OldAbs = TH_OldAbs;
-    CountPos = TH_CountPos;
+    HandBackMotionState(TH_Run);
 }
 
 void MotionLayer::TakeBack()
 {
-    TH_FyzickaPoloha = FyzickaPoloha;
-    TH_BrzdnaRychlost = BrzdnaRychlost;
-    TH_LastV = LastV;
-    TH_LastB = LastB;
-    TH_NewAbs = NewAbs;
-    TH_LastAbs = LastAbs;
-    TH_OldAbs = OldAbs;
-    TH_CountPos = CountPos;
+    TH_Run = TakeMotionState();
 }
 
 OsyInt MotionLayer::MmNaKroky(const Osy& mm) const
@@ -93,13 +74,13 @@ uint8_t MotionLayer::PosliV(int32_t v)
 {
     uint8_t r = Ip("V" + std::to_string(v));
     if (r == kCmdDone)
-        TH_LastV = v;
+        TH_Run.LastV = v;
     return r;
 }
 
 bool MotionLayer::RychlostVektoru()
 {
-    return TH_VKorekceJednotka || PosliV(RychlostV(TH_LastAbs, TH_NewAbs, TH_Posuv, false)) == kCmdDone;
+    return TH_VKorekceJednotka || PosliV(RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, TH_Posuv, false)) == kCmdDone;
 }
 uint8_t MotionLayer::Cnt(const std::string& text)
 {
@@ -114,9 +95,9 @@ uint8_t MotionLayer::Frekv(const std::string& text)
 
 void MotionLayer::SetPosition(const OsyInt& counts)
 {
-    TH_CountPos = counts;
-    TH_FyzickaPoloha = KrokyNaMm(counts);
-    LiveFyzickaPoloha.Store(TH_FyzickaPoloha);
+    TH_Run.CountPos = counts;
+    TH_Run.FyzickaPoloha = KrokyNaMm(counts);
+    LiveFyzickaPoloha.Store(TH_Run.FyzickaPoloha);
 }
 
 bool MotionLayer::CtiPolohuPokus(bool untilStill)
@@ -182,7 +163,7 @@ bool MotionLayer::VectorInTravel()
 {
     if (!TH_SoftLimits)
         return true;
-    const Osy from = KrokyNaMm(TH_LastAbs), to = KrokyNaMm(TH_NewAbs);
+    const Osy from = KrokyNaMm(TH_Run.LastAbs), to = KrokyNaMm(TH_Run.NewAbs);
     const TravelAxis axis = MoveLeavesTravel(Settings().TravelLimits, from, to, Settings().TravelSlack);
     if (axis == TravelAxis::None)
         return true;
@@ -199,7 +180,7 @@ void MotionLayer::PosliVektor(bool navazny)
 {
     if (!VectorInTravel())
         return;
-    const std::string vector = SegmentText(navazny ? 'C' : 'L', TH_LastAbs, TH_NewAbs);
+    const std::string vector = SegmentText(navazny ? 'C' : 'L', TH_Run.LastAbs, TH_Run.NewAbs);
     for (;;) {
         double now = NowMs();
         if (now > TH_LastTimePos + Settings().PosInterval) {
@@ -224,8 +205,8 @@ void MotionLayer::PosliVektor(bool navazny)
         if (r > kCmdBusy)
             return;
         if (r == kCmdDone) {
-            TH_OldAbs = TH_LastAbs;
-            TH_LastAbs = TH_NewAbs;
+            TH_Run.OldAbs = TH_Run.LastAbs;
+            TH_Run.LastAbs = TH_Run.NewAbs;
             return;
         }
         if (ReplyFlag)
@@ -236,7 +217,7 @@ void MotionLayer::PosliVektor(bool navazny)
 bool MotionLayer::CekejNaStani()
 {
     // The zero vector that the unit refuses until every earlier vector is done.
-    TH_NewAbs = TH_LastAbs;
+    TH_Run.NewAbs = TH_Run.LastAbs;
     const bool stands = PosliSPrerusenim(false);
     if (stands)
         ++TH_Stani;
@@ -330,16 +311,16 @@ bool MotionLayer::JeNavazny(const OsyInt& next, const OsyInt& last, const OsyInt
 
 int32_t MotionLayer::BrzdnaProJunction() const
 {
-    int64_t ln = Dominant(TH_NewAbs, TH_NextAbs).length;
-    int64_t lc = Dominant(TH_LastAbs, TH_NewAbs).length;
+    int64_t ln = Dominant(TH_Run.NewAbs, TH_NextAbs).length;
+    int64_t lc = Dominant(TH_Run.LastAbs, TH_Run.NewAbs).length;
     if (ln == 0 || lc == 0)
         return 0;
     const double kr[3] = {Settings().KrNaMm.x, Settings().KrNaMm.y, Settings().KrNaMm.z};
     const double ss[3] = {Settings().VmaxSS.x, Settings().VmaxSS.y, Settings().VmaxSS.z};
-    const double out[3] = {double(TH_NextAbs.x) - TH_NewAbs.x, double(TH_NextAbs.y) - TH_NewAbs.y,
-                           double(TH_NextAbs.z) - TH_NewAbs.z};
-    const double in[3] = {double(TH_NewAbs.x) - TH_LastAbs.x, double(TH_NewAbs.y) - TH_LastAbs.y,
-                          double(TH_NewAbs.z) - TH_LastAbs.z};
+    const double out[3] = {double(TH_NextAbs.x) - TH_Run.NewAbs.x, double(TH_NextAbs.y) - TH_Run.NewAbs.y,
+                           double(TH_NextAbs.z) - TH_Run.NewAbs.z};
+    const double in[3] = {double(TH_Run.NewAbs.x) - TH_Run.LastAbs.x, double(TH_Run.NewAbs.y) - TH_Run.LastAbs.y,
+                          double(TH_Run.NewAbs.z) - TH_Run.LastAbs.z};
     // Each axis may jump by its start/stop rate; the larger its change of direction, the
     // slower the path must be at the junction.
     double b = Settings().MaxPulsu;
@@ -355,13 +336,13 @@ int32_t MotionLayer::BrzdnaProJunction() const
 
 void MotionLayer::NastavBrzdnou()
 {
-    if (Dominant(TH_NewAbs, TH_NextAbs).length == 0 || Dominant(TH_LastAbs, TH_NewAbs).length == 0)
+    if (Dominant(TH_Run.NewAbs, TH_NextAbs).length == 0 || Dominant(TH_Run.LastAbs, TH_Run.NewAbs).length == 0)
         return;
     int32_t b = BrzdnaProJunction();
-    if (BrzdnaMimoPasmo(TH_BrzdnaRychlost, b, Settings().VelMaxChange)) {
-        TH_BrzdnaRychlost = b;
+    if (BrzdnaMimoPasmo(TH_Run.BrzdnaRychlost, b, Settings().VelMaxChange)) {
+        TH_Run.BrzdnaRychlost = b;
         Ip("B" + std::to_string(b));
-        TH_LastB = b;
+        TH_Run.LastB = b;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/machine_types.h"
 #include "machine/motion_math.h"
 #include "machine/motion_settings.h"
+#include "machine/motion_state.h"
 #include "machine/travel.h"
 
 namespace mivora {
@@ -41,8 +42,7 @@ public:
     // Fills every TH_ field from the global machine model and the shared run-time motion
     // state (window thread, before the thread starts).
     void CopyFromGlobals();
-    // Writes the motion state back to the globals: FyzickaPoloha, BrzdnaRychlost, LastV,
-    // LastB, NewAbs, LastAbs, OldAbs, CountPos.
+    // Hands the motion state (TH_Run) back for the next job.
     void HandBack() const;
     // The reverse of HandBack, after another thread moved the machine meanwhile.
     void TakeBack();
@@ -57,11 +57,11 @@ public:
     void CtiPolohu();
     // One read, for the display while moving.
     void CtiPolohuJednou();
-    // Sends the vector TH_LastAbs -> TH_NewAbs ("C" when `navazny`, else "L"), offering it
+    // Sends the vector TH_Run.LastAbs -> TH_Run.NewAbs ("C" when `navazny`, else "L"), offering it
     // again while the unit is busy; between offers it reads the position now and then,
     // serves the override requests (when TH_ObsluhaKorekci) and the stop request. Returns
-    // without sending when ReplyFlag is set. Accepted: TH_OldAbs := TH_LastAbs,
-    // TH_LastAbs := TH_NewAbs.
+    // without sending when ReplyFlag is set. Accepted: TH_Run.OldAbs := TH_Run.LastAbs,
+    // TH_Run.LastAbs := TH_Run.NewAbs.
     void PosliVektor(bool navazny);
     // Waits until all vectors sent are done: a zero vector that the unit refuses while it
     // is busy. Runs Preruseni whenever the unit signals an interruption. Returns false on
@@ -71,11 +71,11 @@ public:
     int32_t RychlostV(const OsyInt& from, const OsyInt& to, double speed, bool rapid) const;
     // Clamps a feed (mm/s) to the machine's limits; true when it was changed.
     bool OmezPosuv(double& feed) const;
-    // The junction at TH_LastAbs between TH_OldAbs and `next` is within the limit angle.
+    // The junction at TH_Run.LastAbs between TH_Run.OldAbs and `next` is within the limit angle.
     bool JeNavazny(const OsyInt& next, const OsyInt& last, const OsyInt& old) const;
-    // Braking speed for the junction at TH_NewAbs; sent only outside the hysteresis band.
+    // Braking speed for the junction at TH_Run.NewAbs; sent only outside the hysteresis band.
     void NastavBrzdnou();
-    // Braking speed the junction at TH_NewAbs allows, 0 when a leg has no length.
+    // Braking speed the junction at TH_Run.NewAbs allows, 0 when a leg has no length.
     int32_t BrzdnaProJunction() const;
     bool RezimRychloposuvu(char adr, double acc, double kmin, double sv);
     bool RezimPosuvu(char adr, bool vk, double acc, double kmin, double sv);
@@ -86,7 +86,7 @@ public:
     void zobrazPosuv();
 
     // --- Rapids, arcs, decomposed moves, parking ---
-    // Rapid to TH_NewAbs: Z first when rising, Z last when sinking; no wait.
+    // Rapid to TH_Run.NewAbs: Z first when rising, Z last when sinking; no wait.
     void RychloposuvZ();
     // The same, always two legs, then wait for standstill and read the position.
     void RychloposuvZCekej();
@@ -151,7 +151,7 @@ public:
     virtual void Preruseni();
 
     // --- Commands to the three modules ---
-    // "V" + v to the interpolator; TH_LastV := v when the unit took it.
+    // "V" + v to the interpolator; TH_Run.LastV := v when the unit took it.
     uint8_t PosliV(int32_t v);
     // Before a feed vector: its own speed value, unless the unit corrects vector speeds
     // itself ("VK"); false when the unit refused it.
@@ -172,12 +172,11 @@ public:
     // sender then ends the job as a failure does (CommFailure), with the machine stopped.
     TravelAxis TH_OutOfTravel = TravelAxis::None;
 
-    OsyInt TH_CountPos;
-    Osy TH_FyzickaPoloha;
-    OsyInt TH_LastAbs, TH_NewAbs, TH_OldAbs, TH_NextAbs;
+    // Position and interpolator state, taken from the last job and handed to the next.
+    MotionState TH_Run;
+    OsyInt TH_NextAbs;
     uint64_t TH_Stani = 0;  // standstills reached: everything sent before each one was executed
     Osy TH_LastLoc;
-    int32_t TH_LastV{}, TH_BrzdnaRychlost{}, TH_LastB{};
     int32_t TH_LastA{};  // last acceleration value sent with "A"
     bool TH_RychloposuvAktivni{};
     // The unit corrects vector speeds itself: the setting, or a jog's own choice.
@@ -206,7 +205,7 @@ protected:
     // Waits for what is left of a start dwell begun at `onTime` (days).
     bool DoplnProdlevu(double startDwell, double onTime);
     bool SendPort0();
-    // The soft-limit barrier before a vector is queued: true when TH_LastAbs -> TH_NewAbs
+    // The soft-limit barrier before a vector is queued: true when TH_Run.LastAbs -> TH_Run.NewAbs
     // may go; otherwise logged, TH_OutOfTravel and CommFailure set.
     bool VectorInTravel();
     // Offers the vector until the unit takes it, handling interruptions; false on CommFailure.

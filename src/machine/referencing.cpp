@@ -56,7 +56,7 @@ TRefMachTh::TRefMachTh(UiBridge& bridge) : MotionLayer(bridge)
     TH_VektorDelay = VektorDelay;
     TH_ParkAfterRef = RGlob.Vymena.ParkAfterRef;
     TH_IpIdKpx = RGlob.IpIdKpx;
-    TH_BrzdnaRychlost = 100;
+    TH_Run.BrzdnaRychlost = 100;
     TH_LastTimePos = 0;
     runner_.Claim(MachineJob::Referencing);
     TLog::Sys("Dbg:Threads.RefMach create");
@@ -98,10 +98,10 @@ void TRefMachTh::Execute()
         // The search may have moved the machine far: the next thread must start from where
         // it really stands, not from the position before referencing.
         CtiPolohu();
-        TH_LastAbs = TH_CountPos;
-        TH_NewAbs = TH_LastAbs;
+        TH_Run.LastAbs = TH_Run.CountPos;
+        TH_Run.NewAbs = TH_Run.LastAbs;
     }
-    TH_OldAbs = TH_LastAbs;
+    TH_Run.OldAbs = TH_Run.LastAbs;
     HandBack();
     Supervisor().SetMoving(false);
 }
@@ -138,10 +138,10 @@ TRefMachTh::Result TRefMachTh::Begin()
     if (Cnt("MU") != kCmdDone || Ip("@") != kCmdDone || Ip("D") != kCmdDone || !ArmAll() ||
         Ip("T" + std::to_string(TH_VektorDelay)) != kCmdDone)
         return Result::CommError;
-    TH_BrzdnaRychlost = 100;
+    TH_Run.BrzdnaRychlost = 100;
     if (Ip("B100") != kCmdDone)
         return Result::CommError;
-    TH_LastB = 100;
+    TH_Run.LastB = 100;
     return ArmAll() ? Result::Ok : Result::CommError;
 }
 
@@ -151,7 +151,7 @@ bool TRefMachTh::SendMove(int32_t speed)
         return false;
     if (Ip("V" + std::to_string(speed)) != kCmdDone)
         return false;
-    TH_LastV = speed;
+    TH_Run.LastV = speed;
     PosliVektor(false);
     return !CommFailure;
 }
@@ -199,8 +199,8 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
         const double travel = std::fabs(AxisOf(TH_Limity, i)) + AxisOf(TH_RefRetract, i) + AxisOf(TH_RefOverTravel, i);
         AxisOf(start, i) = AwayFromSwitch(i, travel);
     }
-    TH_LastAbs = start;
-    TH_NewAbs = start;
+    TH_Run.LastAbs = start;
+    TH_Run.NewAbs = start;
     TLog::Sys("Sys:Ref." + Axis(a) + " search");
     if (!AxisOf(TH_UseRefer, a)) {
         TLog::Sys("Sys:Ref." + Axis(a) + " not used");
@@ -211,7 +211,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     if (!WriteInterruptPolarity(Settings().CntAdr, Settings().IntrPolarita) ||
         !WriteInterruptEnable(Settings().CntAdr, bit))
         return Result::CommError;
-    AxisOf(TH_NewAbs, a) = 0;
+    AxisOf(TH_Run.NewAbs, a) = 0;
     RefAxisStatus[a] = kRefSearching;
     if (StopPending())
         return Stopped(a, "Err:RefMove search HALTED", true);
@@ -240,18 +240,18 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     // Back off at 1 mm/s: the inverted polarity makes the input fire when it releases.
     if (!WriteInterruptPolarity(Settings().CntAdr, static_cast<uint16_t>(~Settings().IntrPolarita)))
         return Result::CommError;
-    TH_LastAbs = OsyInt{};
-    TH_NewAbs = OsyInt{};
+    TH_Run.LastAbs = OsyInt{};
+    TH_Run.NewAbs = OsyInt{};
     TLog::Sys("Sys:Ref." + Axis(a) + " found, homing");
     RefAxisStatus[a] = kRefFound;
-    AxisOf(TH_NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetreat, a));
+    AxisOf(TH_Run.NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetreat, a));
     if (!WriteInterruptEnable(Settings().CntAdr, bit))
         return Result::CommError;
     const int32_t slow = Steps(a, 1.0);
     if (!RezimPosuvu(Settings().IpAdr, true, Settings().Akcelerace, Settings().MinKrNaMm, Settings().ShortVector) ||
         Ip("V" + std::to_string(slow)) != kCmdDone)
         return Result::CommError;
-    TH_LastV = slow;
+    TH_Run.LastV = slow;
     if (Ip("D") != kCmdDone)
         return Result::CommError;
     PosliVektor(false);
@@ -276,14 +276,14 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
         return Result::CommError;
     if (StopPending())
         return Stopped(a, "Err:RefMove homing HALTED", false);
-    TH_LastAbs = OsyInt{};
+    TH_Run.LastAbs = OsyInt{};
     if (!WriteInterruptEnable(Settings().CntAdr, 0))
         return Result::CommError;
 
     // Retract to the reference point, nothing armed.
     TLog::Sys("Sys:Ref." + Axis(a) + " retract");
     RefAxisStatus[a] = kRefRetracting;
-    AxisOf(TH_NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetract, a));
+    AxisOf(TH_Run.NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetract, a));
     if (!SendMove(Steps(a, AxisOf(TH_VRef, a))))
         return Result::CommError;
     Result stop = Result::Ok;
@@ -299,7 +299,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     TLog::Sys("Sys:Ref." + Axis(a) + " OK");
     // Measured against the reference point: 0 at the origin end, the limit at the other.
     const double reference = AxisOf(TH_Reforig, a) ? 0.0 : AxisOf(TH_Limity, a);
-    RefDistance[a] = static_cast<float>(AxisOf(TH_CountPos, a) / AxisOf(Settings().KrNaMm, a) - reference);
+    RefDistance[a] = static_cast<float>(AxisOf(TH_Run.CountPos, a) / AxisOf(Settings().KrNaMm, a) - reference);
     RefAxisStatus[a] = kRefOk;
     return Result::Ok;
 }
@@ -354,8 +354,8 @@ TRefMachTh::Result TRefMachTh::Finish()
     CtiPolohu();
     if (CommFailure)
         return Result::CommError;
-    TH_LastAbs = TH_CountPos;
-    TH_NewAbs = TH_LastAbs;
+    TH_Run.LastAbs = TH_Run.CountPos;
+    TH_Run.NewAbs = TH_Run.LastAbs;
     if (Cnt("MD") != kCmdDone)
         return Result::Error;
     if (!ArmAll())
@@ -363,7 +363,7 @@ TRefMachTh::Result TRefMachTh::Finish()
     RStatus.RefStatus = 2;
     TLog::Sys("Sys:Machine ref. End");
     TLog::Sys("Com:=== Konec referenci ===");
-    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
     return Result::Ok;
 }
 
@@ -375,12 +375,12 @@ void TRefMachTh::Park()
     }
     Parking = true;
     CtiPolohu();
-    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
     const bool parked = Zaparkuj();
     CtiPolohu();
-    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
-    TH_LastAbs = TH_CountPos;
-    TH_NewAbs = TH_LastAbs;
+    TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
+    TH_Run.LastAbs = TH_Run.CountPos;
+    TH_Run.NewAbs = TH_Run.LastAbs;
     ParkPlanned = false;
     Parking = false;
     if (!parked) {
@@ -410,7 +410,7 @@ void TRefMachTh::ErrorEnd(Result result)
     RStatus.RefStatus = 0;
     TLog::Sys("Sys:Machine ref End (err)");
     TH_Bridge.SetRefStatusHint("Neprovedeno nebo chyba");
-    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
     TLog::Save("Refer-" + TH_IpIdKpx + ".log");
 }
 

@@ -152,7 +152,7 @@ SafeEnd MakeSafe(MotionLayer& m, std::string_view why, const SafeStopOptions& op
     m.CtiPolohu();
     if (CommFailure)
         return Alarm(m, why, SafeEnd::NoLink);
-    m.TH_LastAbs = m.TH_NewAbs = m.TH_OldAbs = m.TH_CountPos;
+    m.TH_Run.LastAbs = m.TH_Run.NewAbs = m.TH_Run.OldAbs = m.TH_Run.CountPos;
     CommFailure = failedBefore;
     return SafeEnd::Standing;
 }

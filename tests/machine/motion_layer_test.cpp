@@ -87,8 +87,8 @@ TEST_F(MotionLayerMath, FeedIsClampedToTheMachine)
 
 TEST_F(MotionLayerMath, JunctionBrakingFollowsTheChangeOfDirection)
 {
-    m.TH_LastAbs = {0, 0, 0};
-    m.TH_NewAbs = {1000, 0, 0};
+    m.TH_Run.LastAbs = {0, 0, 0};
+    m.TH_Run.NewAbs = {1000, 0, 0};
     m.TH_NextAbs = {2000, 0, 0};
     EXPECT_EQ(m.BrzdnaProJunction(), 100000);  // straight on: no limit but the unit's
     m.TH_NextAbs = {2000, 1000, 0};            // 45 degrees: Y jumps from 0 to 1
@@ -99,17 +99,17 @@ TEST_F(MotionLayerMath, JunctionBrakingFollowsTheChangeOfDirection)
 
 TEST_F(MotionLayerMath, BrakingIsResentOnlyOutsideTheHysteresisBand)
 {
-    m.TH_LastAbs = {0, 0, 0};
-    m.TH_NewAbs = {1000, 0, 0};
+    m.TH_Run.LastAbs = {0, 0, 0};
+    m.TH_Run.NewAbs = {1000, 0, 0};
     m.TH_NextAbs = {2000, 1000, 0};  // junction allows 400
     struct Case {
         int32_t current;
         int32_t after;
     } cases[] = {{400, 400}, {370, 370}, {440, 440}, {360, 360}, {350, 400}, {445, 400}, {100, 400}};
     for (const auto& c : cases) {
-        m.TH_BrzdnaRychlost = c.current;
+        m.TH_Run.BrzdnaRychlost = c.current;
         m.NastavBrzdnou();
-        EXPECT_EQ(m.TH_BrzdnaRychlost, c.after) << c.current;
+        EXPECT_EQ(m.TH_Run.BrzdnaRychlost, c.after) << c.current;
     }
 }
 
@@ -174,13 +174,13 @@ TEST(InterruptInfo, NamesTheCause)
 
 TEST_F(MotionLayerMath, ParkingMovesOnlyTheAxesThatPark)
 {
-    m.TH_FyzickaPoloha = {12, 34, -5};
+    m.TH_Run.FyzickaPoloha = {12, 34, -5};
     settings->Parkovani = {1, 2, 0};
     settings->UsePark = {true, false, true};
     EXPECT_EQ(m.ParkovaciCil(), (Osy{1, 34, 0}));
     EXPECT_FALSE(m.VParkovaciPoloze());
     settings->UsePark = {false, false, false};
-    EXPECT_EQ(m.ParkovaciCil(), m.TH_FyzickaPoloha);
+    EXPECT_EQ(m.ParkovaciCil(), m.TH_Run.FyzickaPoloha);
     EXPECT_TRUE(m.VParkovaciPoloze());
 }
 

@@ -132,22 +132,22 @@ TEST_F(MotionSimTest, DwellOfZeroReturnsAtOnce)
 TEST_F(MotionSimTest, PositionReadWaitsUntilTheMachineStands)
 {
     m_->CtiPolohu();
-    m_->TH_LastAbs = m_->TH_CountPos;
-    m_->TH_NewAbs = {m_->TH_LastAbs.x + 4000, m_->TH_LastAbs.y, m_->TH_LastAbs.z};
+    m_->TH_Run.LastAbs = m_->TH_Run.CountPos;
+    m_->TH_Run.NewAbs = {m_->TH_Run.LastAbs.x + 4000, m_->TH_Run.LastAbs.y, m_->TH_Run.LastAbs.z};
     m_->Ip("V8000");
     m_->PosliVektor(false);
     ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > 55; }));  // under way
     m_->CtiPolohu();
     // Only the braking's last creep may still be under way when two reads agree: two counts
     // of 0.005 mm, and a float's rounding of the position they give (69.99 is 69.98999...).
-    EXPECT_NEAR(m_->TH_CountPos.x, m_->TH_NewAbs.x, 2);
-    EXPECT_NEAR(m_->TH_FyzickaPoloha.x, 70, 0.01 + 1e-4);
+    EXPECT_NEAR(m_->TH_Run.CountPos.x, m_->TH_Run.NewAbs.x, 2);
+    EXPECT_NEAR(m_->TH_Run.FyzickaPoloha.x, 70, 0.01 + 1e-4);
 }
 
 TEST_F(MotionSimTest, TinyArcIsOneChord)
 {
     m_->CtiPolohu();
-    m_->TH_LastAbs = m_->TH_CountPos;
+    m_->TH_Run.LastAbs = m_->TH_Run.CountPos;
     m_->TH_RefBodGlob = {50, 50, -10};
     m_->TH_Posuv = 5;
     unit_->ClearLog();
