@@ -130,16 +130,16 @@ void TCycleTh::Dokonci()
     HandBack();
     // The run-time state of the outputs goes back too, so the shadow of the output byte
     // and the spindle's last direction stay true to the unit for the next thread.
-    Port0 = TH_Port0;
-    Vreteno.Otacky = TH_Vreteno.LastDir == 5 ? 0 : TH_Vreteno.Otacky;
-    Vreteno.LastOtacky = TH_Vreteno.LastOtacky;
-    Vreteno.OnTime = TH_Vreteno.OnTime;
-    Vreteno.OffTime = TH_Vreteno.OffTime;
-    Vreteno.LastDir = TH_Vreteno.LastDir;
-    Chlazeni.OnTime = TH_Chlazeni.OnTime;
-    Ofuk.OnTime = TH_Ofuk.OnTime;
-    Laser.OnTime = TH_Laser.OnTime;
-    OrigOtacky = TH_OrigOtacky;
+    Port0 = outputs.TH_Port0;
+    Vreteno.Otacky = outputs.TH_Vreteno.LastDir == 5 ? 0 : outputs.TH_Vreteno.Otacky;
+    Vreteno.LastOtacky = outputs.TH_Vreteno.LastOtacky;
+    Vreteno.OnTime = outputs.TH_Vreteno.OnTime;
+    Vreteno.OffTime = outputs.TH_Vreteno.OffTime;
+    Vreteno.LastDir = outputs.TH_Vreteno.LastDir;
+    Chlazeni.OnTime = outputs.TH_Chlazeni.OnTime;
+    Ofuk.OnTime = outputs.TH_Ofuk.OnTime;
+    Laser.OnTime = outputs.TH_Laser.OnTime;
+    OrigOtacky = outputs.TH_OrigOtacky;
     RychloposuvAktivni = TH_RychloposuvAktivni;
     CycleEstimateEnd();
 }
@@ -195,9 +195,9 @@ bool TCycleTh::Prepni(Switch zapni)
 {
     if (!CekejNaStani())
         return false;
-    TH_ProdlevaPrerusena = false;
+    outputs.TH_ProdlevaPrerusena = false;
     const bool result = zapni();
-    if (!TH_ProdlevaPrerusena)
+    if (!outputs.TH_ProdlevaPrerusena)
         return result;
     Preruseni();
     return !CommFailure;
@@ -209,7 +209,7 @@ bool TCycleTh::PrepniNaPosuv()
         if (!CekejNaStani())
             return false;
         TH_RychloposuvAktivni = false;
-        const bool dwellsDone = DoplnProdlevy();
+        const bool dwellsDone = outputs.DoplnProdlevy();
         RStatus.RapidActive = false;
         TLog::Add(";=== Posuv ===");
         // A rest of a start dwell cut short stops the cut before it begins.
@@ -256,7 +256,7 @@ void TCycleTh::RychloposuvZaznam()
         return;
     TH_RychloposuvAktivni = true;
     if (RStatus.LaserActive)
-        LaserOff();
+        outputs.LaserOff();
     RStatus.RapidActive = true;
     RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector);
     TLog::Add(";=== Rychloposuv ===");
@@ -291,7 +291,7 @@ void TCycleTh::VymenaNastroje()
     // The operator's hands go near the tool: the spindle and the outputs are switched off
     // whatever the station recorded (a station that was killed may have left them on), and
     // the spindle has run down.
-    TH_Vreteno.OffTime = NowDays();
+    outputs.TH_Vreteno.OffTime = NowDays();
     SwitchEverythingOff(*this, true);
     SenzorMereniOk = false;
     RucniVymena(*this);
@@ -313,18 +313,18 @@ bool TCycleTh::SlovoF()
 
 void TCycleTh::SlovoS()
 {
-    TH_OrigOtacky = RoundHalfEven(Radek.XYZ.x);
-    const int32_t otacky = RoundHalfEven(TH_MulOtacky * TH_OrigOtacky);
+    outputs.TH_OrigOtacky = RoundHalfEven(Radek.XYZ.x);
+    const int32_t otacky = RoundHalfEven(outputs.TH_MulOtacky * outputs.TH_OrigOtacky);
     // A speed of 0 never leaves a spindle turning: it stops it at standstill, as M5 does,
     // and only M3 starts it again.
     if (RStatus.SpindleActive && otacky == 0)
-        Prepni([this] { return VretenoSpeed(5, true); });
+        Prepni([this] { return outputs.VretenoSpeed(5, true); });
     // After M3 at speed 0 this speed starts the spindle: as M3 does, at standstill, and a
     // start dwell cut short is an interruption.
-    else if (StartVretena(TH_Vreteno.LastDir, otacky, RStatus.SpindleActive))
-        Prepni([this] { return VretenoSpeed(3, true); });
+    else if (StartVretena(outputs.TH_Vreteno.LastDir, otacky, RStatus.SpindleActive))
+        Prepni([this] { return outputs.VretenoSpeed(3, true); });
     else
-        VretenoSpeed(TH_Vreteno.LastDir, true);
+        outputs.VretenoSpeed(outputs.TH_Vreteno.LastDir, true);
 }
 
 bool TCycleTh::KodM()
@@ -341,15 +341,15 @@ bool TCycleTh::KodM()
             PostStop();  // the next vector stops the unit with "H"
             return true;
         case 3:
-            return Prepni([this] { return VretenoSpeed(3, true); });
+            return Prepni([this] { return outputs.VretenoSpeed(3, true); });
         case 5:
-            return Prepni([this] { return VretenoSpeed(5, true); });
+            return Prepni([this] { return outputs.VretenoSpeed(5, true); });
         case 7:
-            return Prepni([this] { return OfukOn(true); });
+            return Prepni([this] { return outputs.OfukOn(true); });
         case 8:
-            return Prepni([this] { return ChlazeniOn(true); });
+            return Prepni([this] { return outputs.ChlazeniOn(true); });
         case 9:
-            return CekejNaStani() && ChlazeniOff() && (OfukOff(), true);
+            return CekejNaStani() && outputs.ChlazeniOff() && (outputs.OfukOff(), true);
         default:
             return true;
     }
@@ -358,13 +358,13 @@ bool TCycleTh::KodM()
 bool TCycleTh::KonfigurovanyKodM()
 {
     const int32_t code = Radek.Code;
-    if (code == TH_Config.LaserOn && !Prepni([this] { return LaserOn(true); }))
+    if (code == TH_Config.LaserOn && !Prepni([this] { return outputs.LaserOn(true); }))
         return false;
-    if (code == TH_Config.LaserOff && !(CekejNaStani() && LaserOff()))
+    if (code == TH_Config.LaserOff && !(CekejNaStani() && outputs.LaserOff()))
         return false;
-    if (code == TH_Config.OfukOn && !(CekejNaStani() && OfukOn(true)))
+    if (code == TH_Config.OfukOn && !(CekejNaStani() && outputs.OfukOn(true)))
         return false;
-    if (code == TH_Config.OfukOff && !(CekejNaStani() && OfukOff()))
+    if (code == TH_Config.OfukOff && !(CekejNaStani() && outputs.OfukOff()))
         return false;
     return true;
 }
@@ -374,7 +374,7 @@ void TCycleTh::Prodleva()
     const int32_t ms = static_cast<int32_t>(std::trunc(Radek.XYZ.x * 1000.0));
     // An interrupted dwell starts again in full once the operator continues.
     for (;;) {
-        if (!CekejNaStani() || CekejProdlevu(ms, true))
+        if (!CekejNaStani() || outputs.CekejProdlevu(ms, true))
             return;
         Preruseni();
         if (CommFailure)

@@ -110,7 +110,7 @@ void ReportStop(const TCycleTh& c)
     };
     const std::string report = "Záznam " + std::to_string(record + 1) + ": " + text + "\r\nMCS: " + coord(mcs) +
                                "\r\nWCS: " + coord(wcs) + "\r\nNástroj: T" + std::to_string(c.TH_Job.Tool) +
-                               "  Otáčky: " + std::to_string(int(c.TH_OrigOtacky)) +
+                               "  Otáčky: " + std::to_string(int(c.outputs.TH_OrigOtacky)) +
                                "  Posuv: " + FormatTrimmed(c.TH_Posuv) + " mm/s\r\nPříčina: " + KonecText(c.TH_Konec);
     TLog::Sys("Sys:Cycle stopped at record " + std::to_string(record + 1) + " (" + KonecText(c.TH_Konec) + ")");
     TLog::Sys("Sys:  " + text + " MCS " + coord(mcs) + " WCS " + coord(wcs) + " T" + std::to_string(c.TH_Job.Tool));

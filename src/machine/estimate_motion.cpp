@@ -73,8 +73,8 @@ EstimateSetupPtr CaptureEstimateSetup(double mulPosuv)
     s->TH_Run.LastAbs = s->TH_Run.NewAbs = s->TH_Run.OldAbs = CountPos;
     s->TH_Posuv = s->TH_OrigPosuv = 100.0;
     s->TH_MulPosuv = mulPosuv;
-    s->TH_MulOtacky = 1.0;
-    s->TH_OrigOtacky = Vreteno.MinOtacky;
+    s->outputs.TH_MulOtacky = 1.0;
+    s->outputs.TH_OrigOtacky = Vreteno.MinOtacky;
     s->tablayer = RGlob.TabLayer;
     s->vymena = RGlob.Vymena;
     s->pevnySens = RGlob.PevnySens;
@@ -273,9 +273,9 @@ private:
     {
         Wait();
         s_.TH_RychloposuvAktivni = false;
-        Dwell(StartDwellLeft(s_.TH_Vreteno.StartDwell, spindleOnAt_));
-        Dwell(StartDwellLeft(s_.TH_Chlazeni.StartDwell, coolantOnAt_));
-        Dwell(StartDwellLeft(s_.TH_Ofuk.StartDwell, airOnAt_));
+        Dwell(StartDwellLeft(s_.outputs.TH_Vreteno.StartDwell, spindleOnAt_));
+        Dwell(StartDwellLeft(s_.outputs.TH_Chlazeni.StartDwell, coolantOnAt_));
+        Dwell(StartDwellLeft(s_.outputs.TH_Ofuk.StartDwell, airOnAt_));
         unitOverride_ = RoundHalfEven(s_.TH_MulPosuv * 100);
         unitPathMode_ = s_.TH_VKorekceJednotka;
         unitAccel_ = AccelerationValue(s_.Settings().Akcelerace, s_.Settings().MinKrNaMm) * 1000.0;
@@ -386,10 +386,10 @@ private:
     // --- Spindle and outputs, as outputs.cpp switches them ---
     void Spindle(uint8_t dir, bool dwell)
     {
-        RVreteno& v = s_.TH_Vreteno;
+        RVreteno& v = s_.outputs.TH_Vreteno;
         if (dir == 5 && v.LastDir == 5)
             return;
-        v.Otacky = RoundHalfEven(s_.TH_MulOtacky * s_.TH_OrigOtacky);
+        v.Otacky = RoundHalfEven(s_.outputs.TH_MulOtacky * s_.outputs.TH_OrigOtacky);
         if (v.Otacky == 0 && dir != 5) {
             v.LastDir = dir;
             return;
@@ -410,12 +410,12 @@ private:
 
     void SpindleSpeed(double rpm)
     {
-        s_.TH_OrigOtacky = RoundHalfEven(rpm);
-        if (spindleOnAt_ >= 0 && RoundHalfEven(s_.TH_MulOtacky * s_.TH_OrigOtacky) == 0) {
+        s_.outputs.TH_OrigOtacky = RoundHalfEven(rpm);
+        if (spindleOnAt_ >= 0 && RoundHalfEven(s_.outputs.TH_MulOtacky * s_.outputs.TH_OrigOtacky) == 0) {
             Wait();
             Spindle(5, true);
         } else {
-            Spindle(s_.TH_Vreteno.LastDir, true);
+            Spindle(s_.outputs.TH_Vreteno.LastDir, true);
         }
     }
 
@@ -437,20 +437,20 @@ private:
         if (code == 5)
             Spindle(5, true);
         if (code == 7)
-            OutputOn(airOnAt_, s_.TH_Ofuk, true);
+            OutputOn(airOnAt_, s_.outputs.TH_Ofuk, true);
         if (code == 8)
-            OutputOn(coolantOnAt_, s_.TH_Chlazeni, true);
+            OutputOn(coolantOnAt_, s_.outputs.TH_Chlazeni, true);
         if (code == 9)
             coolantOnAt_ = airOnAt_ = -1;
         const RConfig& c = s_.config;
         if (code == c.LaserOn || code == c.LaserOff || code == c.OfukOn || code == c.OfukOff)
             Wait();
         if (code == c.LaserOn)
-            OutputOn(laserOnAt_, s_.TH_Laser, true);
+            OutputOn(laserOnAt_, s_.outputs.TH_Laser, true);
         if (code == c.LaserOff)
             laserOnAt_ = -1;
         if (code == c.OfukOn)
-            OutputOn(airOnAt_, s_.TH_Ofuk, false);
+            OutputOn(airOnAt_, s_.outputs.TH_Ofuk, false);
         if (code == c.OfukOff)
             airOnAt_ = -1;
     }

@@ -90,11 +90,12 @@ int32_t MotionLayer::RychlostPosuvu() const
 
 bool MotionLayer::VypniVystupy()
 {
-    VretenoSpeed(5, false);
+    outputs.VretenoSpeed(5, false);
     if (CommFailure)
         return false;
-    for (bool (MotionLayer::*off)() : {&MotionLayer::ChlazeniOff, &MotionLayer::LaserOff, &MotionLayer::OfukOff}) {
-        (this->*off)();
+    for (bool (MotionOutputs::*off)() :
+         {&MotionOutputs::ChlazeniOff, &MotionOutputs::LaserOff, &MotionOutputs::OfukOff}) {
+        (outputs.*off)();
         if (CommFailure)
             return false;
     }
@@ -134,7 +135,7 @@ bool MotionLayer::Zdvihni(PreruseniStav& s)
 
 bool MotionLayer::VratSe(const PreruseniStav& s)
 {
-    DoplnProdlevy();
+    outputs.DoplnProdlevy();
     Cnt("MU");
     if (CommFailure || PosliV(RychlostZdvihu()) != kCmdDone)
         return false;
@@ -242,11 +243,11 @@ bool MotionLayer::Rozhodnuti(const Zapnute& was)
             return false;
         TLog::Sys("Usr:IntrDg Cont");
         // An interrupted start dwell brings the operator back to the panel.
-        if (was.spindle && !VretenoSpeed(3, true))
+        if (was.spindle && !outputs.VretenoSpeed(3, true))
             continue;
-        if (was.coolant && !ChlazeniOn(true))
+        if (was.coolant && !outputs.ChlazeniOn(true))
             continue;
-        if (was.airBlow && !OfukOn(true))
+        if (was.airBlow && !outputs.OfukOn(true))
             continue;
         return !CommFailure;
     }
@@ -299,9 +300,9 @@ void MotionLayer::PreruseniKroky(int32_t level)
             return;
     }
     if (level > 1)
-        DoplnProdlevy();
+        outputs.DoplnProdlevy();
     if (was.laser)
-        LaserOn(true);
+        outputs.LaserOn(true);
     Ip("B" + std::to_string(TH_Run.LastB));
     if (CommFailure)
         return;

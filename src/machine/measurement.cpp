@@ -195,7 +195,7 @@ void TsenzorTH::WaitForStopRelease()
 {
     if (!Settings().InputStop)
         return;
-    while (!CommFailure && StopInputPressed(CtiVstupy()))
+    while (!CommFailure && StopInputPressed(outputs.CtiVstupy()))
         SleepMs(kButtonPollMs);
 }
 
@@ -208,7 +208,7 @@ bool TsenzorTH::WaitForButton()
     uint16_t inputs = 0;
     do {
         SleepMs(kButtonPollMs);
-        inputs = CtiVstupy();
+        inputs = outputs.CtiVstupy();
         if (CommFailure)
             return false;
         if (Settings().InputStop && StopInputPressed(inputs)) {

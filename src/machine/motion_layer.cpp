@@ -15,7 +15,7 @@
 namespace mivora {
 
 MotionLayer::MotionLayer(UiBridge& bridge, std::shared_ptr<const MotionSettings> settings)
-    : TH_Bridge(bridge), settings_(std::move(settings))
+    : TH_Bridge(bridge), outputs(bridge, settings), settings_(std::move(settings))
 {
     TH_VKorekceJednotka = Settings().VKorekceJednotka;
     TH_SoftLimits = Settings().Referenced;
@@ -30,14 +30,8 @@ void MotionLayer::CopyFromGlobals()
     TH_Posuv = Posuv;
     TH_OrigPosuv = OrigPosuv;
     TH_MulPosuv = MulPosuv;
-    TH_MulOtacky = MulOtacky;
-    TH_OrigOtacky = OrigOtacky;
     TH_RefBodGlob = RGlob.RefBodGlob;
-    TH_Vreteno = Vreteno;
-    TH_Chlazeni = Chlazeni;
-    TH_Ofuk = Ofuk;
-    TH_Laser = Laser;
-    TH_Port0 = Port0.load();
+    outputs.TakeFromGlobals();
 }
 
 void MotionLayer::HandBack() const
@@ -390,22 +384,22 @@ void MotionLayer::PosuvMinus()
 
 void MotionLayer::OtackyPlus()
 {
-    double g = TH_MulOtacky + Settings().ZmenaOtacek / 100;
-    if (g <= 10.0 && RoundHalfEven(g * TH_OrigOtacky) <= TH_Vreteno.MaxOtacky)
+    double g = outputs.TH_MulOtacky + Settings().ZmenaOtacek / 100;
+    if (g <= 10.0 && RoundHalfEven(g * outputs.TH_OrigOtacky) <= outputs.TH_Vreteno.MaxOtacky)
         NastavKorekciOtacek(g);
 }
 
 void MotionLayer::OtackyMinus()
 {
-    double g = TH_MulOtacky - Settings().ZmenaOtacek / 100;
-    if (g >= 0.1 && RoundHalfEven(g * TH_OrigOtacky) >= TH_Vreteno.MinOtacky)
+    double g = outputs.TH_MulOtacky - Settings().ZmenaOtacek / 100;
+    if (g >= 0.1 && RoundHalfEven(g * outputs.TH_OrigOtacky) >= outputs.TH_Vreteno.MinOtacky)
         NastavKorekciOtacek(g);
 }
 
 void MotionLayer::NastavKorekciOtacek(double mul)
 {
-    TH_MulOtacky = mul;
-    VretenoSpeed(TH_Vreteno.LastDir, false);  // the new speed, without a dwell
+    outputs.TH_MulOtacky = mul;
+    outputs.VretenoSpeed(outputs.TH_Vreteno.LastDir, false);  // the new speed, without a dwell
 }
 
 void MotionLayer::zobrazPosuv()

@@ -5,6 +5,7 @@
 #include "core/machine_state.h"
 #include "core/machine_types.h"
 #include "machine/motion_math.h"
+#include "machine/motion_outputs.h"
 #include "machine/motion_settings.h"
 #include "machine/motion_state.h"
 #include "machine/travel.h"
@@ -103,26 +104,6 @@ public:
     bool Zaparkuj();
     bool VParkovaciPoloze() const;
 
-    // --- Spindle, outputs, dwell ---
-    // Waits `ms` with a countdown on the window; with `inputs` an armed input or the stop
-    // request cuts it short. True when it ran to the end.
-    bool CekejProdlevu(int32_t ms, bool inputs);
-    uint16_t CtiVstupy();
-    // dir 3 starts the spindle clockwise (or re-applies its speed), 5 stops it.
-    bool VretenoSpeed(uint8_t dir, bool dwell);
-    bool ChlazeniOn(bool dwell);
-    bool ChlazeniOff();
-    bool OfukOn(bool dwell);
-    bool OfukOff();
-    bool LaserOn(bool dwell);
-    bool LaserOff();
-    bool DoplnProdlevuVretena();
-    bool DoplnProdlevuChlazeni();
-    bool DoplnProdlevuOfuku();
-    // The rest of the start dwells of spindle, coolant and air blow, in that order; false
-    // when one of them was cut short (the others are not waited for then).
-    bool DoplnProdlevy();
-
     // --- Interrupt inputs and interruptions ---
     // Arms the interrupt inputs (enable and polarity words); false and "Err:Init intr sys"
     // logged when the unit refuses.
@@ -184,27 +165,13 @@ public:
     double TH_LastTimePos{};  // ms
 
     double TH_Posuv{}, TH_OrigPosuv{}, TH_MulPosuv{};
-    double TH_MulOtacky{}, TH_OrigOtacky{};
     Osy TH_RefBodGlob;
     uint8_t TH_Aplane = 1;
 
-    RVreteno TH_Vreteno;
-    ROut TH_Chlazeni, TH_Ofuk, TH_Laser;
-    uint8_t TH_Port0{};
-    double TH_LastDwellTime{};  // ms
-    // Set by a dwell that an input or a stop cut short. Not every switch says so in its
-    // result (an output reports whether its command was taken), so a caller that must know
-    // clears it before the switch and reads it after.
-    bool TH_ProdlevaPrerusena = false;
-    // The spindle switch also shows its state on the jog dialog's spindle button.
-    bool TH_JogDialog = false;
+    // Spindle, outputs, dwells and inputs.
+    MotionOutputs outputs;
 
 protected:
-    bool OutputOn(const OutputKind& kind, bool dwell);
-    bool OutputOff(const OutputKind& kind);
-    // Waits for what is left of a start dwell begun at `onTime` (days).
-    bool DoplnProdlevu(double startDwell, double onTime);
-    bool SendPort0();
     // The soft-limit barrier before a vector is queued: true when TH_Run.LastAbs -> TH_Run.NewAbs
     // may go; otherwise logged, TH_OutOfTravel and CommFailure set.
     bool VectorInTravel();

@@ -84,20 +84,20 @@ bool AwaitStandstill(char ipAdr, double until)
 
 void SwitchEverythingOff(MotionLayer& m, bool dwell)
 {
-    const bool spindleWasOn = RStatus.SpindleActive || m.TH_Vreteno.LastDir != 5;
-    m.TH_Port0 = uint8_t(m.TH_Port0 | kOutputBits);
-    WriteOutputs(m.Settings().IpAdr, m.TH_Port0);
+    const bool spindleWasOn = RStatus.SpindleActive || m.outputs.TH_Vreteno.LastDir != 5;
+    m.outputs.TH_Port0 = uint8_t(m.outputs.TH_Port0 | kOutputBits);
+    WriteOutputs(m.Settings().IpAdr, m.outputs.TH_Port0);
     if (m.Settings().FrekvAdr != 'N')
-        SendSpindleSpeed(m.Settings().FrekvAdr, 0, m.TH_Vreteno.MaxOtacky);
+        SendSpindleSpeed(m.Settings().FrekvAdr, 0, m.outputs.TH_Vreteno.MaxOtacky);
     for (std::atomic<bool>* active :
          {&RStatus.SpindleActive, &RStatus.LaserActive, &RStatus.CoolantActive, &RStatus.AirBlowActive})
         *active = false;
-    m.TH_Vreteno.LastDir = 5;
-    m.TH_Vreteno.OnTime = 0;
-    m.TH_Chlazeni.OnTime = m.TH_Ofuk.OnTime = m.TH_Laser.OnTime = 0;
+    m.outputs.TH_Vreteno.LastDir = 5;
+    m.outputs.TH_Vreteno.OnTime = 0;
+    m.outputs.TH_Chlazeni.OnTime = m.outputs.TH_Ofuk.OnTime = m.outputs.TH_Laser.OnTime = 0;
     TLog::Sys("Sys:Outputs off, converter 0");
     if (dwell && spindleWasOn)
-        m.CekejProdlevu(int(m.TH_Vreteno.StopDwell * 1000), false);
+        m.outputs.CekejProdlevu(int(m.outputs.TH_Vreteno.StopDwell * 1000), false);
 }
 
 namespace {

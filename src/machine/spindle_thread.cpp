@@ -13,15 +13,15 @@ TVretenoTH::TVretenoTH(UiBridge& bridge, uint8_t dir, bool dwell)
 {
     TLog::Sys("Dbg:Threads.Jog create");
     CopyFromGlobals();
-    TH_MulOtacky = 1.0;
-    TH_JogDialog = true;
+    outputs.TH_MulOtacky = 1.0;
+    outputs.TH_JogDialog = true;
 }
 
 void TVretenoTH::Execute()
 {
-    VretenoSpeed(TH_RunDir, TH_RunDwell);
-    Vreteno = TH_Vreteno;
-    Port0 = TH_Port0;
+    outputs.VretenoSpeed(TH_RunDir, TH_RunDwell);
+    Vreteno = outputs.TH_Vreteno;
+    Port0 = outputs.TH_Port0;
 }
 
 void SpindleRunner::Start(UiBridge& bridge, uint8_t dir, bool dwell)

@@ -27,8 +27,8 @@ protected:
         settings_ = std::make_shared<MotionSettings>(*TakeMotionSettings());
         m_ = std::make_unique<MotionLayer>(bridge_, settings_);
         m_->CopyFromGlobals();
-        m_->TH_OrigOtacky = 10000;
-        m_->TH_MulOtacky = 1;
+        m_->outputs.TH_OrigOtacky = 10000;
+        m_->outputs.TH_MulOtacky = 1;
         unit_->ClearLog();
     }
     std::vector<std::string> Sent() const { return Executed(); }
@@ -38,12 +38,12 @@ protected:
 
 TEST_F(MotionSimTest, CoolantSwitchedOnTwiceSendsOnce)
 {
-    EXPECT_TRUE(m_->ChlazeniOn(false));
-    EXPECT_FALSE(m_->ChlazeniOn(false));
+    EXPECT_TRUE(m_->outputs.ChlazeniOn(false));
+    EXPECT_FALSE(m_->outputs.ChlazeniOn(false));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"0O0,FB"}));
     EXPECT_TRUE(RStatus.CoolantActive);
-    EXPECT_TRUE(m_->ChlazeniOff());
-    EXPECT_FALSE(m_->ChlazeniOff());
+    EXPECT_TRUE(m_->outputs.ChlazeniOff());
+    EXPECT_FALSE(m_->outputs.ChlazeniOff());
     EXPECT_EQ(unit_->State().outputs, 0xFF);
     EXPECT_EQ(LogLines("Sys:Output=Coolant"),
               (std::vector<std::string>{"Sys:Output=Coolant ON Start", "Sys:Output=Coolant ON End",
@@ -95,37 +95,37 @@ TEST_F(MotionSimTest, SpindleSpeedIsClampedAndSentInPerMille)
     };
     for (const auto& c : cases) {
         settings_->FrekvAdr = c.frekv;
-        m_->TH_OrigOtacky = c.rpm;
+        m_->outputs.TH_OrigOtacky = c.rpm;
         unit_->ClearLog();
-        EXPECT_TRUE(m_->VretenoSpeed(3, false));
+        EXPECT_TRUE(m_->outputs.VretenoSpeed(3, false));
         EXPECT_EQ(Sent(), c.sent) << c.rpm;
-        m_->TH_OrigOtacky = 12000;
-        m_->VretenoSpeed(5, false);
-        m_->TH_Vreteno.LastDir = 5;
+        m_->outputs.TH_OrigOtacky = 12000;
+        m_->outputs.VretenoSpeed(5, false);
+        m_->outputs.TH_Vreteno.LastDir = 5;
     }
 }
 
 TEST_F(MotionSimTest, StopAfterSpeedZeroStillStopsTheSpindle)
 {
-    EXPECT_TRUE(m_->VretenoSpeed(3, false));
-    m_->TH_OrigOtacky = 0;  // "S0"
-    EXPECT_TRUE(m_->VretenoSpeed(m_->TH_Vreteno.LastDir, false));
-    EXPECT_TRUE(m_->VretenoSpeed(5, false));
+    EXPECT_TRUE(m_->outputs.VretenoSpeed(3, false));
+    m_->outputs.TH_OrigOtacky = 0;  // "S0"
+    EXPECT_TRUE(m_->outputs.VretenoSpeed(m_->outputs.TH_Vreteno.LastDir, false));
+    EXPECT_TRUE(m_->outputs.VretenoSpeed(5, false));
     EXPECT_EQ(unit_->State().outputs, 0xFF);
     EXPECT_FALSE(RStatus.SpindleActive);
 }
 
 TEST_F(MotionSimTest, DwellOfZeroReturnsAtOnce)
 {
-    EXPECT_TRUE(m_->CekejProdlevu(0, true));
+    EXPECT_TRUE(m_->outputs.CekejProdlevu(0, true));
     EXPECT_TRUE(LogLines("Sys:Dwell").empty());
     EXPECT_EQ(bridge_.Count("ShowDwell"), 0u);
-    EXPECT_TRUE(m_->CekejProdlevu(30, false));
+    EXPECT_TRUE(m_->outputs.CekejProdlevu(30, false));
     EXPECT_EQ(LogLines("Sys:Dwell (0.030)").size(), 1u);
     EXPECT_EQ(bridge_.Count("HideDwell"), 1u);
     EXPECT_FALSE(RStatus.DwellActive);
     PostStop();  // without inputs only the stop request at its end counts
-    EXPECT_FALSE(m_->CekejProdlevu(30, false));
+    EXPECT_FALSE(m_->outputs.CekejProdlevu(30, false));
     EXPECT_TRUE(RStatus.DwellActive);
 }
 
