@@ -47,7 +47,7 @@ void MotionLayer::RychloposuvZCekej()
         return;
     PosliVektor(false);  // the unit refuses this zero vector until the legs are done
     if (!CommFailure && !ReplyFlag)
-        CtiPolohu();
+        position.CtiPolohu();
 }
 
 bool MotionLayer::PristiBod(std::size_t, const Osy&, OsyInt&) const
@@ -90,7 +90,7 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
         Supervisor().SetMoving(false);
         return false;
     };
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return fail();
     TH_Run.LastAbs = TH_Run.CountPos;
@@ -109,14 +109,14 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
         SleepMs(10);
         WithdrawStop();
         Ip("D");
-        CtiPolohu();
+        position.CtiPolohu();
         if (CommFailure)
             return fail();
         TLog::Sys("Com:=== Preruseno ====");
     }
     if (Cnt("MD") != kCmdDone)
         return fail();
-    CtiPolohu();
+    position.CtiPolohu();
     TLog::Sys("Com:=== Konec pojezdu rozkladem ===");
     Supervisor().SetMoving(false);
     return result;

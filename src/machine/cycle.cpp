@@ -119,14 +119,14 @@ void TCycleTh::Dokonci()
         // The park keeps the axes it does not use where the machine stands now.
         const bool failed = CommFailure;
         CommFailure = false;
-        CtiPolohu();
+        position.CtiPolohu();
         if (!CommFailure && !VParkovaciPoloze())
             Zaparkuj();
         CommFailure = CommFailure || failed;
     }
     // A machine that could not be shown standing has no position to read on a dead line.
     if (TH_Standing)
-        CtiPolohu();
+        position.CtiPolohu();
     HandBack();
     // The run-time state of the outputs goes back too, so the shadow of the output byte
     // and the spindle's last direction stay true to the unit for the next thread.

@@ -99,7 +99,7 @@ bool MotionLayer::VypniVystupy()
         if (CommFailure)
             return false;
     }
-    CtiPolohu();
+    position.CtiPolohu();
     return !CommFailure;
 }
 
@@ -107,7 +107,7 @@ bool MotionLayer::PosliACekej()
 {
     if (!PosliSPrerusenim(false) || !CekejNaStani())
         return false;
-    CtiPolohu();
+    position.CtiPolohu();
     return !CommFailure;
 }
 
@@ -139,7 +139,7 @@ bool MotionLayer::VratSe(const PreruseniStav& s)
     Cnt("MU");
     if (CommFailure || PosliV(RychlostZdvihu()) != kCmdDone)
         return false;
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return false;
     const int32_t d = RoundHalfEven((double(TH_RefBodGlob.z) - s.refZ) * Settings().KrNaMm.z);
@@ -182,7 +182,7 @@ void MotionLayer::UkonciAZaparkuj()
     TLog::Sys("Usr:IntrDg Park");
     Ip("R");
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     if (Ip("XM100") != kCmdDone)
         return;
     TH_Run.LastAbs = TH_Run.CountPos;
@@ -209,7 +209,7 @@ void MotionLayer::EndWhereItStands()
     TLog::Sys("Usr:IntrDg End here");
     Ip("R");
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     if (!CommFailure)
         Cnt("MD");
     CommFailure = true;  // ends the program
@@ -294,7 +294,7 @@ void MotionLayer::PreruseniKroky(int32_t level)
         return;
     if (level == 1 && !Settings().OnIntrUp) {
         Cnt("MU");
-        CtiPolohu();
+        position.CtiPolohu();
         // The handling ran the unit at 100 %; the path resumes at the override shown.
         if (CommFailure || !ObnovKorekciPosuvu())
             return;

@@ -48,7 +48,7 @@ void TJogTh::Execute()
         options.linkRetryMs = LinkStopRetryMs();
         MakeSafe(*this, "jog failed", options);
     } else if (!ok) {
-        CtiPolohu();
+        position.CtiPolohu();
     }
     TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
     if (ok)
@@ -63,7 +63,7 @@ void TJogTh::Execute()
 
 bool TJogTh::Move()
 {
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return false;
     TH_Run.LastAbs = TH_Run.CountPos;
@@ -90,14 +90,14 @@ bool TJogTh::Move()
         CtiPricinuPreruseni();
         WithdrawStop();
         Ip("D");
-        CtiPolohu();
+        position.CtiPolohu();
         if (CommFailure)
             return false;
         TLog::Sys("Com:=== Preruseno ====");
     }
     if (Cnt("MD") != kCmdDone)
         return false;
-    CtiPolohu();
+    position.CtiPolohu();
     return !CommFailure;
 }
 

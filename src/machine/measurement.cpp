@@ -130,7 +130,7 @@ void TsenzorTH::Execute()
         }
     } else {
         if (TH_MoveToStart)
-            CtiPolohu();
+            position.CtiPolohu();
         const bool ok = fMereni() && !CommFailure;
         if (CommFailure)
             Fail(kMeaComm);
@@ -148,7 +148,7 @@ void TsenzorTH::HandBackAtStandstill()
     // A stopped move brakes on past the last position read during it: the next thread
     // starts its moves from where the machine stands, never from where it was last seen.
     const bool failed = CommFailure;
-    CtiPolohu();  // reads until two reads agree
+    position.CtiPolohu();  // reads until two reads agree
     if (CommFailure) {
         TLog::Sys("Err:Mea" + Name() + " position unknown");
         RStatus.RefStatus = 0;
@@ -162,7 +162,7 @@ void TsenzorTH::HandBackAtStandstill()
 
 bool TsenzorTH::fMoveToStart()
 {
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return false;
     TH_Run.LastAbs = TH_Run.CountPos;
@@ -258,7 +258,7 @@ uint8_t TsenzorTH::CauseHigh()
 
 bool TsenzorTH::fMereni()
 {
-    CtiPolohu();
+    position.CtiPolohu();
     Ip("XM100");
     TH_Run.BrzdnaRychlost = 100;
     Ip("B100");
@@ -309,7 +309,7 @@ TsenzorTH::Next TsenzorTH::MeasuringMove(const Leg& leg, uint8_t armed)
     const bool interrupted = MoveZ(leg.z, leg.rate);
     if (CommFailure)
         return Next::End;
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Next::End;
     // The cause register keeps the bits of an earlier stop: it tells why only a stopped move ended.
@@ -340,7 +340,7 @@ TsenzorTH::Next TsenzorTH::MeasuringMove(const Leg& leg, uint8_t armed)
 TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
 {
     MeaState = kMeaMeasuring;
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Next::End;
     TH_Run.LastAbs = TH_Run.CountPos;
@@ -356,7 +356,7 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
 {
     SenzMeasureLamp = false;
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     SleepMs(moves_.settleMs);
     if (CommFailure)
         return Next::End;
@@ -373,7 +373,7 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
         return next;
     SenzMeasureLamp = true;
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Next::End;
     TH_Run.LastAbs = TH_Run.CountPos;
@@ -398,7 +398,7 @@ void TsenzorTH::Return()
     NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     Ip("D");
     Cnt("SW1," + ByteToHex(static_cast<uint8_t>((Settings().IntrEnable >> 8) & ~(kContactBit | kButtonBit))));
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return;
     TH_Run.LastAbs = TH_Run.CountPos;
@@ -407,7 +407,7 @@ void TsenzorTH::Return()
         TLog::Sys("Sys:Mea" + Name() + " no return after a signal");
     else
         MoveZ(TH_StartMer.z, moves_.returnRate);
-    CtiPolohu();
+    position.CtiPolohu();
     Ip("D");
     NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (MeaError == kMeaNoError && !CommFailure)

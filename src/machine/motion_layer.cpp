@@ -15,7 +15,7 @@
 namespace mivora {
 
 MotionLayer::MotionLayer(UiBridge& bridge, std::shared_ptr<const MotionSettings> settings)
-    : TH_Bridge(bridge), outputs(bridge, settings), settings_(std::move(settings))
+    : TH_Bridge(bridge), position(settings, TH_Run), outputs(bridge, settings), settings_(std::move(settings))
 {
     TH_VKorekceJednotka = Settings().VKorekceJednotka;
     TH_SoftLimits = Settings().Referenced;
@@ -85,55 +85,6 @@ uint8_t MotionLayer::Frekv(const std::string& text)
     return SendQueued(Settings().FrekvAdr + text);
 }
 
-// --- Position ---
-
-void MotionLayer::SetPosition(const OsyInt& counts)
-{
-    TH_Run.CountPos = counts;
-    TH_Run.FyzickaPoloha = KrokyNaMm(counts);
-    LiveFyzickaPoloha.Store(TH_Run.FyzickaPoloha);
-}
-
-bool MotionLayer::CtiPolohuPokus(bool untilStill)
-{
-    CommFailure = false;
-    OsyInt previous{};
-    for (;;) {
-        OsyInt counts;
-        PositionRead read = ReadCounter(Settings().CntAdr, counts);
-        if (read == PositionRead::kNoReply && !untilStill)
-            return true;  // nothing came: the shown position stays
-        if (read != PositionRead::kRead) {
-            CommFailure = true;
-            return false;
-        }
-        if (!untilStill || counts == previous) {
-            SetPosition(counts);
-            return true;
-        }
-        previous = counts;
-    }
-}
-
-void MotionLayer::CtiPolohuOpakovane(bool untilStill)
-{
-    for (int attempt = 0; attempt <= Settings().ErrAtempts; ++attempt) {
-        if (attempt > 0)
-            SleepMs(Settings().ErrSleep);
-        if (CtiPolohuPokus(untilStill))
-            return;
-    }
-}
-
-void MotionLayer::CtiPolohu()
-{
-    CtiPolohuOpakovane(true);
-}
-void MotionLayer::CtiPolohuJednou()
-{
-    CtiPolohuOpakovane(false);
-}
-
 // --- Vectors ---
 
 void MotionLayer::ServeOverrides()
@@ -178,7 +129,7 @@ void MotionLayer::PosliVektor(bool navazny)
     for (;;) {
         double now = NowMs();
         if (now > TH_LastTimePos + Settings().PosInterval) {
-            CtiPolohuJednou();
+            position.CtiPolohuJednou();
             if (CommFailure)
                 return;
             TH_LastTimePos = now;

@@ -6,6 +6,7 @@
 #include "core/machine_types.h"
 #include "machine/motion_math.h"
 #include "machine/motion_outputs.h"
+#include "machine/motion_position.h"
 #include "machine/motion_settings.h"
 #include "machine/motion_state.h"
 #include "machine/travel.h"
@@ -54,10 +55,6 @@ public:
     OsyInt ProgramNaKroky(const Osy& program) const;
 
     // --- Segmented moves ---
-    // Reads the counter until two successive reads agree (the machine stands).
-    void CtiPolohu();
-    // One read, for the display while moving.
-    void CtiPolohuJednou();
     // Sends the vector TH_Run.LastAbs -> TH_Run.NewAbs ("C" when `navazny`, else "L"), offering it
     // again while the unit is busy; between offers it reads the position now and then,
     // serves the override requests (when TH_ObsluhaKorekci) and the stop request. Returns
@@ -168,6 +165,8 @@ public:
     Osy TH_RefBodGlob;
     uint8_t TH_Aplane = 1;
 
+    // Position reads into TH_Run.
+    MotionPosition position;
     // Spindle, outputs, dwells and inputs.
     MotionOutputs outputs;
 
@@ -210,12 +209,8 @@ private:
     // Restores the motion state after a lift, shifted by the work origin's change `d`.
     bool Obnov(const PreruseniStav& s, int32_t d);
 
-    // Up to Settings().ErrAtempts + 1 attempts, Settings().ErrSleep ms apart.
-    void CtiPolohuOpakovane(bool untilStill);
-    bool CtiPolohuPokus(bool untilStill);
     void NastavKorekciPosuvu(double mul);
     void NastavKorekciOtacek(double mul);
-    void SetPosition(const OsyInt& counts);
     void ServeOverrides();
     // One rapid leg to `target`: its speed, then the vector; false when interrupted or failed.
     bool PosliRychle(const OsyInt& target);

@@ -36,7 +36,7 @@ bool FollowPosition(MotionLayer& m)
     if (now <= m.TH_LastTimePos + m.Settings().PosInterval)
         return true;
     m.TH_LastTimePos = now;
-    m.CtiPolohuJednou();
+    m.position.CtiPolohuJednou();
     return !CommFailure;
 }
 
@@ -97,7 +97,7 @@ void TRefMachTh::Execute()
         ErrorEnd(result);
         // The search may have moved the machine far: the next thread must start from where
         // it really stands, not from the position before referencing.
-        CtiPolohu();
+        position.CtiPolohu();
         TH_Run.LastAbs = TH_Run.CountPos;
         TH_Run.NewAbs = TH_Run.LastAbs;
     }
@@ -231,7 +231,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     }
     SleepMs(100);
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Result::CommError;
     if (StopPending())
@@ -271,7 +271,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     }
     SleepMs(10);
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Result::CommError;
     if (StopPending())
@@ -290,7 +290,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     if (!WaitWhileMoving(a, stop))
         return stop;
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Result::CommError;
     if (StopPending())
@@ -351,7 +351,7 @@ TRefMachTh::Result TRefMachTh::Finish()
         if (Cnt("N" + Axis(a) + std::to_string(preset)) != kCmdDone)
             return Result::CommError;
     }
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Result::CommError;
     TH_Run.LastAbs = TH_Run.CountPos;
@@ -374,10 +374,10 @@ void TRefMachTh::Park()
         return;
     }
     Parking = true;
-    CtiPolohu();
+    position.CtiPolohu();
     TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
     const bool parked = Zaparkuj();
-    CtiPolohu();
+    position.CtiPolohu();
     TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
     TH_Run.LastAbs = TH_Run.CountPos;
     TH_Run.NewAbs = TH_Run.LastAbs;

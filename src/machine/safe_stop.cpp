@@ -149,7 +149,7 @@ SafeEnd MakeSafe(MotionLayer& m, std::string_view why, const SafeStopOptions& op
     if (!AwaitStandstill(m.Settings().IpAdr, until))
         return Alarm(m, why, SafeEnd::StillMoving);
     SwitchEverythingOff(m, options.spindleDwell);
-    m.CtiPolohu();
+    m.position.CtiPolohu();
     if (CommFailure)
         return Alarm(m, why, SafeEnd::NoLink);
     m.TH_Run.LastAbs = m.TH_Run.NewAbs = m.TH_Run.OldAbs = m.TH_Run.CountPos;

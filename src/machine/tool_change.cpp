@@ -61,7 +61,7 @@ bool DriveToChangePosition(TCycleTh& c)
     c.TH_Run.BrzdnaRychlost = 100;
     if (c.Ip("B100") != kCmdDone || !c.CekejNaStani())
         return false;
-    c.CtiPolohu();
+    c.position.CtiPolohu();
     if (CommFailure || !c.RezimRychloposuvu(c.Settings().IpAdr, c.Settings().AkceleraceG0, c.Settings().MinKrNaMm,
                                             c.Settings().ShortVector))
         return false;
@@ -114,7 +114,7 @@ bool MeasureTool(TCycleTh& c, bool automatic)
     IntrDecisionEvent.Reset();
     IntrDecision = 0;
     ToolChangeMeasuring = false;
-    c.CtiPolohu();
+    c.position.CtiPolohu();
     if (CommFailure)
         return false;
     // The measurement ended with its path dropped: the machine is where the counter says.
@@ -190,7 +190,7 @@ void Change(TCycleTh& c)
     bool automatic = false;
     bool measured = false;  // the origin Z may have moved
     for (;;) {
-        c.CtiPolohu();
+        c.position.CtiPolohu();
         if (CommFailure)
             return;
         if (!automatic) {

@@ -131,13 +131,13 @@ TEST_F(MotionSimTest, DwellOfZeroReturnsAtOnce)
 
 TEST_F(MotionSimTest, PositionReadWaitsUntilTheMachineStands)
 {
-    m_->CtiPolohu();
+    m_->position.CtiPolohu();
     m_->TH_Run.LastAbs = m_->TH_Run.CountPos;
     m_->TH_Run.NewAbs = {m_->TH_Run.LastAbs.x + 4000, m_->TH_Run.LastAbs.y, m_->TH_Run.LastAbs.z};
     m_->Ip("V8000");
     m_->PosliVektor(false);
     ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > 55; }));  // under way
-    m_->CtiPolohu();
+    m_->position.CtiPolohu();
     // Only the braking's last creep may still be under way when two reads agree: two counts
     // of 0.005 mm, and a float's rounding of the position they give (69.99 is 69.98999...).
     EXPECT_NEAR(m_->TH_Run.CountPos.x, m_->TH_Run.NewAbs.x, 2);
@@ -146,7 +146,7 @@ TEST_F(MotionSimTest, PositionReadWaitsUntilTheMachineStands)
 
 TEST_F(MotionSimTest, TinyArcIsOneChord)
 {
-    m_->CtiPolohu();
+    m_->position.CtiPolohu();
     m_->TH_Run.LastAbs = m_->TH_Run.CountPos;
     m_->TH_RefBodGlob = {50, 50, -10};
     m_->TH_Posuv = 5;
@@ -188,7 +188,7 @@ TEST_F(MotionSimTest, InterruptedDecomposedMoveStillClosesWithMD)
 TEST_F(MotionSimTest, ParkingWithNoAxisStillRunsTheMove)
 {
     settings_->UsePark = {false, false, false};
-    m_->CtiPolohu();
+    m_->position.CtiPolohu();
     EXPECT_TRUE(m_->Zaparkuj());
     EXPECT_EQ(LogLines("Com:=== Pojezd rozkladem ===").size(), 1u);
     EXPECT_TRUE(MovingVectors().empty());
