@@ -95,7 +95,7 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
         return fail();
     TH_Run.LastAbs = TH_Run.CountPos;
     TH_Run.NewAbs = TH_Run.LastAbs;
-    if (Ip("D") != kCmdDone || !NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
+    if (Ip("D") != kCmdDone || !interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
         Cnt("MU") != kCmdDone ||
         !RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector))
         return fail();
@@ -105,7 +105,7 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
         return fail();
     bool result = !ReplyFlag;
     if (!result) {
-        CtiPricinuPreruseni();
+        interruption.CtiPricinuPreruseni();
         SleepMs(10);
         WithdrawStop();
         Ip("D");

@@ -85,7 +85,7 @@ void TCycleTh::Execute()
 {
     SecureStart();
     if (!CommFailure)
-        NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
+        interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     ZpracujOd(0);
     Dokonci();
 }
@@ -199,7 +199,7 @@ bool TCycleTh::Prepni(Switch zapni)
     const bool result = zapni();
     if (!outputs.TH_ProdlevaPrerusena)
         return result;
-    Preruseni();
+    interruption.Preruseni();
     return !CommFailure;
 }
 
@@ -215,7 +215,7 @@ bool TCycleTh::PrepniNaPosuv()
         // A rest of a start dwell cut short stops the cut before it begins.
         if (!ReplyFlag && dwellsDone)
             break;
-        Preruseni();
+        interruption.Preruseni();
         if (CommFailure)
             return false;
     }
@@ -376,7 +376,7 @@ void TCycleTh::Prodleva()
     for (;;) {
         if (!CekejNaStani() || outputs.CekejProdlevu(ms, true))
             return;
-        Preruseni();
+        interruption.Preruseni();
         if (CommFailure)
             return;
     }

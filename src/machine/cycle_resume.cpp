@@ -24,7 +24,7 @@ void TCycleTh::ExecuteFrom(std::size_t from, const ResumeModal& modal)
     TH_PosledniRadek = from;  // a job that ends in the lead-in is reported at its resume record
     SecureStart();
     if (!CommFailure)
-        NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
+        interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (!CommFailure && Navazani(from, modal))
         ZpracujOd(from);
     else if (!CommFailure)

@@ -68,7 +68,7 @@ bool TJogTh::Move()
         return false;
     TH_Run.LastAbs = TH_Run.CountPos;
     TH_Run.NewAbs = TH_Run.LastAbs;
-    if (Ip("D") != kCmdDone || !NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
+    if (Ip("D") != kCmdDone || !interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
         Cnt("MU") != kCmdDone ||
         !RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector))
         return false;
@@ -87,7 +87,7 @@ bool TJogTh::Move()
     if (CommFailure)
         return false;
     if (ReplyFlag) {
-        CtiPricinuPreruseni();
+        interruption.CtiPricinuPreruseni();
         WithdrawStop();
         Ip("D");
         position.CtiPolohu();

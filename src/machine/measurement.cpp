@@ -113,7 +113,7 @@ void TsenzorTH::Fail(int32_t error)
 void TsenzorTH::Execute()
 {
     TLog::Sys("dbg:Thread.Mea Start");
-    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (TH_MoveToStart && !fMoveToStart()) {
         Supervisor().SetMoving(false);
         if (TH_OutOfTravel != TravelAxis::None) {
@@ -123,7 +123,7 @@ void TsenzorTH::Execute()
         } else {
             const bool comm = CommFailure;
             if (!comm) {
-                CtiPricinuPreruseni();
+                interruption.CtiPricinuPreruseni();
                 Ip("D");  // nothing may resume the stopped drive later
             }
             Fail(comm ? kMeaComm : (MeaUserStop || SenzQuit || IntrSoftware) ? kMeaUserStop : kMeaMoveStopped);
@@ -218,7 +218,7 @@ bool TsenzorTH::WaitForButton()
         if (SenzQuit) {
             SleepMs(kButtonPollMs);
             Fail(kMeaUserStop);
-            CtiPricinuPreruseni();
+            interruption.CtiPricinuPreruseni();
             return false;
         }
         ReadSenzBtns(inputs);
@@ -326,7 +326,7 @@ TsenzorTH::Next TsenzorTH::MeasuringMove(const Leg& leg, uint8_t armed)
     }
     if ((cause & kContactBit) && SenzQuit) {
         Fail(kMeaUserStop);
-        CtiPricinuPreruseni();
+        interruption.CtiPricinuPreruseni();
         return Next::Return;
     }
     if (!(cause & kContactBit)) {
@@ -344,7 +344,7 @@ TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
     if (CommFailure)
         return Next::End;
     TH_Run.LastAbs = TH_Run.CountPos;
-    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     Ip("D");
     const uint8_t polarityHigh = static_cast<uint8_t>(Settings().IntrPolarita >> 8);
     return MeasuringMove({static_cast<uint8_t>(polarityHigh | kContactBit | kButtonBit), moves_.lowestZ,
@@ -363,7 +363,7 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     TH_Run.LastAbs = TH_Run.CountPos;
     TLog::Sys("Sys:Mea" + Name() + " found (" + Trimmed4(TH_Run.CountPos.z / Settings().KrNaMm.z - TH_Senzor.Thick) +
               ")");
-    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     // The contact now fires when it opens.
     const uint8_t polarityHigh = static_cast<uint8_t>(Settings().IntrPolarita >> 8);
     const Next next = MeasuringMove({static_cast<uint8_t>((polarityHigh & ~kContactBit) | kButtonBit), TH_StartMer.z,
@@ -383,7 +383,7 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     published.z = TH_ResultMer.z;
     SenzorMeaResult.Store(published);
     TLog::Sys("Sys:Mea" + Name() + " OK (" + Trimmed4(result) + ")");
-    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     Ip("D");
     success = true;
     SleepMs(moves_.settleMs);
@@ -395,7 +395,7 @@ void TsenzorTH::Return()
 {
     TLog::Sys("Sys:Mea" + Name() + " return");
     // A stop request still pending here was made after the measuring moves: it stops the return.
-    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     Ip("D");
     Cnt("SW1," + ByteToHex(static_cast<uint8_t>((Settings().IntrEnable >> 8) & ~(kContactBit | kButtonBit))));
     position.CtiPolohu();
@@ -409,7 +409,7 @@ void TsenzorTH::Return()
         MoveZ(TH_StartMer.z, moves_.returnRate);
     position.CtiPolohu();
     Ip("D");
-    NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (MeaError == kMeaNoError && !CommFailure)
         MeaState = kMeaDone;
 }

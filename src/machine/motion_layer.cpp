@@ -15,7 +15,11 @@
 namespace mivora {
 
 MotionLayer::MotionLayer(UiBridge& bridge, std::shared_ptr<const MotionSettings> settings)
-    : TH_Bridge(bridge), position(settings, TH_Run), outputs(bridge, settings), settings_(std::move(settings))
+    : TH_Bridge(bridge),
+      position(settings, TH_Run),
+      outputs(bridge, settings),
+      interruption(*this),
+      settings_(std::move(settings))
 {
     TH_VKorekceJednotka = Settings().VKorekceJednotka;
     TH_SoftLimits = Settings().Referenced;

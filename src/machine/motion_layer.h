@@ -4,6 +4,7 @@
 
 #include "core/machine_state.h"
 #include "core/machine_types.h"
+#include "machine/interruption_handler.h"
 #include "machine/motion_math.h"
 #include "machine/motion_outputs.h"
 #include "machine/motion_position.h"
@@ -101,12 +102,7 @@ public:
     bool Zaparkuj();
     bool VParkovaciPoloze() const;
 
-    // --- Interrupt inputs and interruptions ---
-    // Arms the interrupt inputs (enable and polarity words); false and "Err:Init intr sys"
-    // logged when the unit refuses.
-    bool NastavPreruseni(uint16_t enable, uint16_t polarita);
-    // Reads which inputs (or the software stop) caused the last interruption.
-    void CtiPricinuPreruseni();
+    // --- Interruptions ---
     // Runs `move` until it ends without the unit signalling an interruption, handling
     // each interruption in between (the move is then offered again); false on CommFailure.
     template <typename Move>
@@ -118,15 +114,18 @@ public:
                 return false;
             if (!ReplyFlag)
                 return true;
-            Preruseni();
+            interruption.Preruseni();
             if (CommFailure)
                 return false;
         }
     }
-
-    // Interruption handling: make safe, lift, let the operator decide, return and resume.
-    // "End" leaves CommFailure set. May be entered again while it runs (IntrLevel).
-    virtual void Preruseni();
+    // Offers the vector until the unit takes it, handling interruptions; false on CommFailure.
+    bool PosliSPrerusenim(bool navazny)
+    {
+        return SPrerusenim([&] { PosliVektor(navazny); });
+    }
+    // The feed override the labels show, or 100 % in rapid mode, to the unit again.
+    bool ObnovKorekciPosuvu();
 
     // --- Commands to the three modules ---
     // "V" + v to the interpolator; TH_Run.LastV := v when the unit took it.
@@ -169,45 +168,16 @@ public:
     MotionPosition position;
     // Spindle, outputs, dwells and inputs.
     MotionOutputs outputs;
+    // Interrupt inputs and the handling of an interruption.
+    MotionInterruption interruption;
 
 protected:
     // The soft-limit barrier before a vector is queued: true when TH_Run.LastAbs -> TH_Run.NewAbs
     // may go; otherwise logged, TH_OutOfTravel and CommFailure set.
     bool VectorInTravel();
-    // Offers the vector until the unit takes it, handling interruptions; false on CommFailure.
-    bool PosliSPrerusenim(bool navazny)
-    {
-        return SPrerusenim([&] { PosliVektor(navazny); });
-    }
-    int32_t RychlostZdvihu() const;
-    // The feed override the labels show, or 100 % in rapid mode, to the unit again.
-    bool ObnovKorekciPosuvu();
-    int32_t RychlostPosuvu() const;
 
 private:
     std::shared_ptr<const MotionSettings> settings_;
-
-    // What one interruption handling keeps while the tool is lifted.
-    struct PreruseniStav {
-        OsyInt newAbs, lastAbs, nextAbs, oldAbs;
-        double refZ{};      // work origin Z when the handling began
-        int32_t zBefore{};  // Z step where the tool was stopped
-    };
-    struct Zapnute {
-        bool spindle, laser, coolant, airBlow;
-    };
-    void PreruseniKroky(int32_t level);
-    // Spindle, coolant, laser and air blow off, then a position read.
-    bool VypniVystupy();
-    bool PosliACekej();
-    bool Zdvihni(PreruseniStav& s);
-    bool Rozhodnuti(const Zapnute& was);
-    void UkonciAZaparkuj();
-    // The end chosen for a signal: no park, the machine stays where the stop left it.
-    void EndWhereItStands();
-    bool VratSe(const PreruseniStav& s);
-    // Restores the motion state after a lift, shifted by the work origin's change `d`.
-    bool Obnov(const PreruseniStav& s, int32_t d);
 
     void NastavKorekciPosuvu(double mul);
     void NastavKorekciOtacek(double mul);

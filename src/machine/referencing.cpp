@@ -108,7 +108,7 @@ void TRefMachTh::Execute()
 
 bool TRefMachTh::ArmAll()
 {
-    return NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
+    return interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
 }
 
 int32_t TRefMachTh::Steps(int axis, double mm) const

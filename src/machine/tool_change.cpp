@@ -37,7 +37,7 @@ bool Move(TCycleTh& c)
             return false;
         if (!ReplyFlag)
             return true;
-        c.Preruseni();
+        c.interruption.Preruseni();
         if (CommFailure)
             return false;
     }
