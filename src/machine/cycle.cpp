@@ -128,18 +128,7 @@ void TCycleTh::Dokonci()
     if (TH_Standing)
         position.CtiPolohu();
     HandBack();
-    // The run-time state of the outputs goes back too, so the shadow of the output byte
-    // and the spindle's last direction stay true to the unit for the next thread.
-    Port0 = outputs.TH_Port0;
-    Vreteno.Otacky = outputs.TH_Vreteno.LastDir == 5 ? 0 : outputs.TH_Vreteno.Otacky;
-    Vreteno.LastOtacky = outputs.TH_Vreteno.LastOtacky;
-    Vreteno.OnTime = outputs.TH_Vreteno.OnTime;
-    Vreteno.OffTime = outputs.TH_Vreteno.OffTime;
-    Vreteno.LastDir = outputs.TH_Vreteno.LastDir;
-    Chlazeni.OnTime = outputs.TH_Chlazeni.OnTime;
-    Ofuk.OnTime = outputs.TH_Ofuk.OnTime;
-    Laser.OnTime = outputs.TH_Laser.OnTime;
-    OrigOtacky = outputs.TH_OrigOtacky;
+    outputs.HandBack();
     RychloposuvAktivni = TH_RychloposuvAktivni;
     CycleEstimateEnd();
 }

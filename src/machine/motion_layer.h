@@ -17,21 +17,22 @@ namespace mivora {
 class UiBridge;
 struct OutputKind;
 
-// The motion state and operations that every machine thread carries: position reads,
-// vector sending, speed values, junctions, interpolator modes, overrides, the composite
-// moves (rapids, arcs, decomposed moves, parking), spindle, outputs and dwells, and the
-// interruption handling. A thread takes the settings as one constant snapshot when it is
-// created (MotionSettings), copies the run-time motion state into the TH_ fields
-// (CopyFromGlobals), works only on those, and hands the motion state back when it ends
-// (HandBack). The cycle, referencing, jog and measurement threads
-// derive from it; they differ in which fields they fill and whether PosliVektor serves
-// the operator's override requests.
+// The motion of a machine job: the vector sender (vectors, speed values, junctions,
+// interpolator modes, the feed override, soft limits, the waits for standstill) and the
+// composite moves (rapids, arcs, decomposed moves, parking), with the parts it holds:
+// position reads (`position`), spindle, outputs and dwells (`outputs`) and the
+// interruption handling (`interruption`). A job takes its settings as one constant
+// snapshot when it is made (MotionSettings, shared by the parts) and the run-time motion
+// state the last job handed back (CopyFromGlobals), works only on those, and hands the
+// motion state back when it ends (HandBack). The cycle, referencing, jog and measurement
+// threads derive from it; they differ in which fields they fill and whether PosliVektor
+// serves the operator's override requests.
 //
 // Every operation runs on the owning thread and talks to the unit through the transport
 // (one command text in, one result code out). After each exchange the operations test
 // CommFailure and stop at once; callers test it after each call. ReplyFlag (the unit
 // signals an interruption) makes PosliVektor return without sending; the caller then runs
-// Preruseni and offers the same vector again.
+// interruption.Preruseni and offers the same vector again.
 class MotionLayer {
 public:
     explicit MotionLayer(UiBridge& bridge, std::shared_ptr<const MotionSettings> settings = TakeMotionSettings());
@@ -42,8 +43,8 @@ public:
     // The settings this thread's motion runs with, constant for its whole run.
     const MotionSettings& Settings() const { return *settings_; }
 
-    // Fills every TH_ field from the global machine model and the shared run-time motion
-    // state (window thread, before the thread starts).
+    // Takes the run-time motion state the last job left: TH_Run, the look-ahead, the
+    // overrides, the work origin and the outputs (window thread, before the thread starts).
     void CopyFromGlobals();
     // Hands the motion state (TH_Run) back for the next job.
     void HandBack() const;

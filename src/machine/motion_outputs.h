@@ -24,6 +24,9 @@ public:
 
     // The output records, the output byte and the spindle override as the last job left them.
     void TakeFromGlobals();
+    // Their run-time state back for the next job, so the shadow of the output byte and the
+    // spindle's last direction stay true to the unit.
+    void HandBack() const;
 
     // Waits `ms` with a countdown on the window; with `inputs` an armed input or the stop
     // request cuts it short. True when it ran to the end.

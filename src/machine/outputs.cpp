@@ -101,6 +101,20 @@ void MotionOutputs::TakeFromGlobals()
     TH_Port0 = Port0.load();
 }
 
+void MotionOutputs::HandBack() const
+{
+    Port0 = TH_Port0;
+    Vreteno.Otacky = TH_Vreteno.LastDir == kSpindleOff ? 0 : TH_Vreteno.Otacky;
+    Vreteno.LastOtacky = TH_Vreteno.LastOtacky;
+    Vreteno.OnTime = TH_Vreteno.OnTime;
+    Vreteno.OffTime = TH_Vreteno.OffTime;
+    Vreteno.LastDir = TH_Vreteno.LastDir;
+    Chlazeni.OnTime = TH_Chlazeni.OnTime;
+    Ofuk.OnTime = TH_Ofuk.OnTime;
+    Laser.OnTime = TH_Laser.OnTime;
+    OrigOtacky = TH_OrigOtacky;
+}
+
 // --- Dwell and inputs ---
 
 uint16_t MotionOutputs::CtiVstupy()
