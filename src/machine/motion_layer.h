@@ -144,7 +144,7 @@ public:
     bool TH_ObsluhaKorekci = false;
     // Soft limits: once the machine is referenced, no vector leaves the travel (or goes
     // further out of it). Off for the moves that go beyond travel by design: referencing,
-    // the sensor's search, jogs of an unreferenced machine.
+    // the sensor's search and return (only around them), jogs of an unreferenced machine.
     bool TH_SoftLimits = false;
     // The axis of a vector that was not sent because it would have left travel; the
     // sender then ends the job as a failure does (CommFailure), with the machine stopped.
