@@ -9,8 +9,8 @@ namespace mivora {
 
 bool MotionLayer::PosliRychle(const OsyInt& target)
 {
-    TH_NewAbs = target;
-    PosliV(RychlostV(TH_LastAbs, TH_NewAbs, TH_Rychloposuv, true));
+    TH_Run.NewAbs = target;
+    PosliV(RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, Settings().Rychloposuv, true));
     if (CommFailure)
         return false;
     PosliVektor(false);
@@ -19,35 +19,35 @@ bool MotionLayer::PosliRychle(const OsyInt& target)
 
 void MotionLayer::RychloposuvZ()
 {
-    const OsyInt target = TH_NewAbs;
-    TH_BrzdnaRychlost = 100;
+    const OsyInt target = TH_Run.NewAbs;
+    TH_Run.BrzdnaRychlost = 100;
     uint8_t r = Ip("B100");
     if (r == kCmdDone) {
-        TH_LastB = 100;
-        RapidLegs legs = PlanRapid(TH_LastAbs, target, false);
+        TH_Run.LastB = 100;
+        RapidLegs legs = PlanRapid(TH_Run.LastAbs, target, false);
         for (int i = 0; i < legs.count && PosliRychle(legs.leg[i]); ++i) {
         }
     }
-    TH_NewAbs = target;
+    TH_Run.NewAbs = target;
 }
 
 void MotionLayer::RychloposuvZCekej()
 {
-    const OsyInt target = TH_NewAbs;
-    TH_BrzdnaRychlost = 100;
+    const OsyInt target = TH_Run.NewAbs;
+    TH_Run.BrzdnaRychlost = 100;
     if (Ip("B100") != kCmdDone) {
-        TH_NewAbs = target;
+        TH_Run.NewAbs = target;
         return;
     }
-    TH_LastB = 100;
-    RapidLegs legs = PlanRapid(TH_LastAbs, target, true);
+    TH_Run.LastB = 100;
+    RapidLegs legs = PlanRapid(TH_Run.LastAbs, target, true);
     bool sent = PosliRychle(legs.leg[0]) && PosliRychle(legs.leg[1]);
-    TH_NewAbs = target;
+    TH_Run.NewAbs = target;
     if (!sent)
         return;
     PosliVektor(false);  // the unit refuses this zero vector until the legs are done
     if (!CommFailure && !ReplyFlag)
-        CtiPolohu();
+        position.CtiPolohu();
 }
 
 bool MotionLayer::PristiBod(std::size_t, const Osy&, OsyInt&) const
@@ -58,23 +58,23 @@ bool MotionLayer::PristiBod(std::size_t, const Osy&, OsyInt&) const
 void MotionLayer::Oblouk(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
                          std::size_t nextLine)
 {
-    const ArcPlan arc = PlanArc(plane, start, centre, end, clockwise, TH_OsOut);
+    const ArcPlan arc = PlanArc(plane, start, centre, end, clockwise, Settings().OsOut);
     // The arc's junction speed comes from its first chord, taken in the plane.
-    TH_NewAbs = ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, TH_OsOut));
-    int32_t b = RychlostV(TH_LastAbs, TH_NewAbs, arc.r * TH_VmaxR1, false);
-    TH_BrzdnaRychlost = b;
+    TH_Run.NewAbs = ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, Settings().OsOut));
+    int32_t b = RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, arc.r * Settings().VmaxR1, false);
+    TH_Run.BrzdnaRychlost = b;
     Ip("B" + std::to_string(b));
-    TH_LastB = b;
+    TH_Run.LastB = b;
     if (CommFailure)
         return;
     for (int i = 1; i <= arc.n; ++i) {
-        TH_NewAbs = ProgramNaKroky(ArcPoint(arc, i));
+        TH_Run.NewAbs = ProgramNaKroky(ArcPoint(arc, i));
         if (i == arc.n && PristiBod(nextLine, end, TH_NextAbs)) {
             NastavBrzdnou();
             if (CommFailure)
                 return;
         }
-        if (!RychlostVektoru() || !PosliSPrerusenim(JeNavazny(TH_NewAbs, TH_LastAbs, TH_OldAbs)))
+        if (!RychlostVektoru() || !PosliSPrerusenim(JeNavazny(TH_Run.NewAbs, TH_Run.LastAbs, TH_Run.OldAbs)))
             return;
     }
 }
@@ -90,32 +90,33 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
         Supervisor().SetMoving(false);
         return false;
     };
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return fail();
-    TH_LastAbs = TH_CountPos;
-    TH_NewAbs = TH_LastAbs;
-    if (Ip("D") != kCmdDone || !NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || Cnt("MU") != kCmdDone ||
-        !RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector))
+    TH_Run.LastAbs = TH_Run.CountPos;
+    TH_Run.NewAbs = TH_Run.LastAbs;
+    if (Ip("D") != kCmdDone || !interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
+        Cnt("MU") != kCmdDone ||
+        !RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector))
         return fail();
-    TH_NewAbs = MmNaKroky(target);
+    TH_Run.NewAbs = MmNaKroky(target);
     RychloposuvZCekej();
     if (CommFailure)
         return fail();
     bool result = !ReplyFlag;
     if (!result) {
-        CtiPricinuPreruseni();
+        interruption.CtiPricinuPreruseni();
         SleepMs(10);
         WithdrawStop();
         Ip("D");
-        CtiPolohu();
+        position.CtiPolohu();
         if (CommFailure)
             return fail();
         TLog::Sys("Com:=== Preruseno ====");
     }
     if (Cnt("MD") != kCmdDone)
         return fail();
-    CtiPolohu();
+    position.CtiPolohu();
     TLog::Sys("Com:=== Konec pojezdu rozkladem ===");
     Supervisor().SetMoving(false);
     return result;
@@ -123,13 +124,13 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
 
 Osy MotionLayer::ParkovaciCil() const
 {
-    Osy target = TH_FyzickaPoloha;
-    if (TH_UsePark.x)
-        target.x = TH_Parkovani.x;
-    if (TH_UsePark.y)
-        target.y = TH_Parkovani.y;
-    if (TH_UsePark.z)
-        target.z = TH_Parkovani.z;
+    Osy target = TH_Run.FyzickaPoloha;
+    if (Settings().UsePark.x)
+        target.x = Settings().Parkovani.x;
+    if (Settings().UsePark.y)
+        target.y = Settings().Parkovani.y;
+    if (Settings().UsePark.z)
+        target.z = Settings().Parkovani.z;
     return target;
 }
 
@@ -143,7 +144,7 @@ bool MotionLayer::Zaparkuj()
 
 bool MotionLayer::VParkovaciPoloze() const
 {
-    return TH_FyzickaPoloha == ParkovaciCil();
+    return TH_Run.FyzickaPoloha == ParkovaciCil();
 }
 
 }  // namespace mivora

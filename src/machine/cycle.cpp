@@ -59,7 +59,7 @@ bool NextCutPoint(const TGcodeData& program, std::size_t from, const Osy& curren
 bool TCycleTh::PristiBod(std::size_t from, const Osy& current, OsyInt& next) const
 {
     Osy point;
-    if (!NextCutPoint(*TH_Program, from, current, TH_Aplane, TH_OsOut, point))
+    if (!NextCutPoint(*TH_Program, from, current, TH_Aplane, Settings().OsOut, point))
         return false;
     next = ProgramNaKroky(point);
     return true;
@@ -85,7 +85,7 @@ void TCycleTh::Execute()
 {
     SecureStart();
     if (!CommFailure)
-        NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+        interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     ZpracujOd(0);
     Dokonci();
 }
@@ -119,27 +119,16 @@ void TCycleTh::Dokonci()
         // The park keeps the axes it does not use where the machine stands now.
         const bool failed = CommFailure;
         CommFailure = false;
-        CtiPolohu();
+        position.CtiPolohu();
         if (!CommFailure && !VParkovaciPoloze())
             Zaparkuj();
         CommFailure = CommFailure || failed;
     }
     // A machine that could not be shown standing has no position to read on a dead line.
     if (TH_Standing)
-        CtiPolohu();
+        position.CtiPolohu();
     HandBack();
-    // The run-time state of the outputs goes back too, so the shadow of the output byte
-    // and the spindle's last direction stay true to the unit for the next thread.
-    Port0 = TH_Port0;
-    Vreteno.Otacky = TH_Vreteno.LastDir == 5 ? 0 : TH_Vreteno.Otacky;
-    Vreteno.LastOtacky = TH_Vreteno.LastOtacky;
-    Vreteno.OnTime = TH_Vreteno.OnTime;
-    Vreteno.OffTime = TH_Vreteno.OffTime;
-    Vreteno.LastDir = TH_Vreteno.LastDir;
-    Chlazeni.OnTime = TH_Chlazeni.OnTime;
-    Ofuk.OnTime = TH_Ofuk.OnTime;
-    Laser.OnTime = TH_Laser.OnTime;
-    OrigOtacky = TH_OrigOtacky;
+    outputs.HandBack();
     RychloposuvAktivni = TH_RychloposuvAktivni;
     CycleEstimateEnd();
 }
@@ -195,11 +184,11 @@ bool TCycleTh::Prepni(Switch zapni)
 {
     if (!CekejNaStani())
         return false;
-    TH_ProdlevaPrerusena = false;
+    outputs.TH_ProdlevaPrerusena = false;
     const bool result = zapni();
-    if (!TH_ProdlevaPrerusena)
+    if (!outputs.TH_ProdlevaPrerusena)
         return result;
-    Preruseni();
+    interruption.Preruseni();
     return !CommFailure;
 }
 
@@ -209,20 +198,21 @@ bool TCycleTh::PrepniNaPosuv()
         if (!CekejNaStani())
             return false;
         TH_RychloposuvAktivni = false;
-        const bool dwellsDone = DoplnProdlevy();
+        const bool dwellsDone = outputs.DoplnProdlevy();
         RStatus.RapidActive = false;
         TLog::Add(";=== Posuv ===");
         // A rest of a start dwell cut short stops the cut before it begins.
         if (!ReplyFlag && dwellsDone)
             break;
-        Preruseni();
+        interruption.Preruseni();
         if (CommFailure)
             return false;
     }
     if (Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone ||
-        !RezimPosuvu(TH_IpAdr, TH_VKorekceJednotka, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector))
+        !RezimPosuvu(Settings().IpAdr, TH_VKorekceJednotka, Settings().Akcelerace, Settings().MinKrNaMm,
+                     Settings().ShortVector))
         return false;
-    return PosliV(RoundHalfEven(TH_Posuv * TH_MinKrNaMm)) == kCmdDone;
+    return PosliV(RoundHalfEven(TH_Posuv * Settings().MinKrNaMm)) == kCmdDone;
 }
 
 void TCycleTh::Primka(std::size_t i)
@@ -230,17 +220,17 @@ void TCycleTh::Primka(std::size_t i)
     TLog::Add(";=== Posuv ===");
     const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
     TH_LastLoc = target;
-    TH_NewAbs = ProgramNaKroky(target);
-    const bool c = JeNavazny(TH_NewAbs, TH_LastAbs, TH_OldAbs);
+    TH_Run.NewAbs = ProgramNaKroky(target);
+    const bool c = JeNavazny(TH_Run.NewAbs, TH_Run.LastAbs, TH_Run.OldAbs);
     bool s = false;
     if (PristiBod(i + 1, target, TH_NextAbs)) {
-        s = JeNavazny(TH_NextAbs, TH_NewAbs, TH_LastAbs);
+        s = JeNavazny(TH_NextAbs, TH_Run.NewAbs, TH_Run.LastAbs);
         NastavBrzdnou();
     }
     if (!s) {
-        TH_BrzdnaRychlost = 100;
+        TH_Run.BrzdnaRychlost = 100;
         if (Ip("B100") == kCmdDone)
-            TH_LastB = 100;
+            TH_Run.LastB = 100;
     }
     if (CommFailure || !RychlostVektoru() || !PosliSPrerusenim(c))
         return;
@@ -255,15 +245,15 @@ void TCycleTh::RychloposuvZaznam()
         return;
     TH_RychloposuvAktivni = true;
     if (RStatus.LaserActive)
-        LaserOff();
+        outputs.LaserOff();
     RStatus.RapidActive = true;
-    RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector);
+    RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector);
     TLog::Add(";=== Rychloposuv ===");
     if (Ip("XM100") != kCmdDone)
         return;
     const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
     TH_LastLoc = target;
-    TH_NewAbs = ProgramNaKroky(target);
+    TH_Run.NewAbs = ProgramNaKroky(target);
     SPrerusenim([this] { RychloposuvZ(); });
 }
 
@@ -290,7 +280,7 @@ void TCycleTh::VymenaNastroje()
     // The operator's hands go near the tool: the spindle and the outputs are switched off
     // whatever the station recorded (a station that was killed may have left them on), and
     // the spindle has run down.
-    TH_Vreteno.OffTime = NowDays();
+    outputs.TH_Vreteno.OffTime = NowDays();
     SwitchEverythingOff(*this, true);
     SenzorMereniOk = false;
     RucniVymena(*this);
@@ -301,10 +291,10 @@ void TCycleTh::VymenaNastroje()
 
 bool TCycleTh::SlovoF()
 {
-    TH_OrigPosuv = std::min(Radek.F, double(std::max({TH_VMax.x, TH_VMax.y, TH_VMax.z})));
+    TH_OrigPosuv = std::min(Radek.F, double(std::max({Settings().VMax.x, Settings().VMax.y, Settings().VMax.z})));
     TH_Posuv = TH_OrigPosuv;
     OmezPosuv(TH_Posuv);
-    if (PosliV(RoundHalfEven(TH_Posuv * TH_MinKrNaMm)) != kCmdDone)
+    if (PosliV(RoundHalfEven(TH_Posuv * Settings().MinKrNaMm)) != kCmdDone)
         return false;
     zobrazPosuv();
     return true;
@@ -312,18 +302,18 @@ bool TCycleTh::SlovoF()
 
 void TCycleTh::SlovoS()
 {
-    TH_OrigOtacky = RoundHalfEven(Radek.XYZ.x);
-    const int32_t otacky = RoundHalfEven(TH_MulOtacky * TH_OrigOtacky);
+    outputs.TH_OrigOtacky = RoundHalfEven(Radek.XYZ.x);
+    const int32_t otacky = RoundHalfEven(outputs.TH_MulOtacky * outputs.TH_OrigOtacky);
     // A speed of 0 never leaves a spindle turning: it stops it at standstill, as M5 does,
     // and only M3 starts it again.
     if (RStatus.SpindleActive && otacky == 0)
-        Prepni([this] { return VretenoSpeed(5, true); });
+        Prepni([this] { return outputs.VretenoSpeed(5, true); });
     // After M3 at speed 0 this speed starts the spindle: as M3 does, at standstill, and a
     // start dwell cut short is an interruption.
-    else if (StartVretena(TH_Vreteno.LastDir, otacky, RStatus.SpindleActive))
-        Prepni([this] { return VretenoSpeed(3, true); });
+    else if (StartVretena(outputs.TH_Vreteno.LastDir, otacky, RStatus.SpindleActive))
+        Prepni([this] { return outputs.VretenoSpeed(3, true); });
     else
-        VretenoSpeed(TH_Vreteno.LastDir, true);
+        outputs.VretenoSpeed(outputs.TH_Vreteno.LastDir, true);
 }
 
 bool TCycleTh::KodM()
@@ -340,15 +330,15 @@ bool TCycleTh::KodM()
             PostStop();  // the next vector stops the unit with "H"
             return true;
         case 3:
-            return Prepni([this] { return VretenoSpeed(3, true); });
+            return Prepni([this] { return outputs.VretenoSpeed(3, true); });
         case 5:
-            return Prepni([this] { return VretenoSpeed(5, true); });
+            return Prepni([this] { return outputs.VretenoSpeed(5, true); });
         case 7:
-            return Prepni([this] { return OfukOn(true); });
+            return Prepni([this] { return outputs.OfukOn(true); });
         case 8:
-            return Prepni([this] { return ChlazeniOn(true); });
+            return Prepni([this] { return outputs.ChlazeniOn(true); });
         case 9:
-            return CekejNaStani() && ChlazeniOff() && (OfukOff(), true);
+            return CekejNaStani() && outputs.ChlazeniOff() && (outputs.OfukOff(), true);
         default:
             return true;
     }
@@ -357,13 +347,13 @@ bool TCycleTh::KodM()
 bool TCycleTh::KonfigurovanyKodM()
 {
     const int32_t code = Radek.Code;
-    if (code == TH_Config.LaserOn && !Prepni([this] { return LaserOn(true); }))
+    if (code == TH_Config.LaserOn && !Prepni([this] { return outputs.LaserOn(true); }))
         return false;
-    if (code == TH_Config.LaserOff && !(CekejNaStani() && LaserOff()))
+    if (code == TH_Config.LaserOff && !(CekejNaStani() && outputs.LaserOff()))
         return false;
-    if (code == TH_Config.OfukOn && !(CekejNaStani() && OfukOn(true)))
+    if (code == TH_Config.OfukOn && !(CekejNaStani() && outputs.OfukOn(true)))
         return false;
-    if (code == TH_Config.OfukOff && !(CekejNaStani() && OfukOff()))
+    if (code == TH_Config.OfukOff && !(CekejNaStani() && outputs.OfukOff()))
         return false;
     return true;
 }
@@ -373,9 +363,9 @@ void TCycleTh::Prodleva()
     const int32_t ms = static_cast<int32_t>(std::trunc(Radek.XYZ.x * 1000.0));
     // An interrupted dwell starts again in full once the operator continues.
     for (;;) {
-        if (!CekejNaStani() || CekejProdlevu(ms, true))
+        if (!CekejNaStani() || outputs.CekejProdlevu(ms, true))
             return;
-        Preruseni();
+        interruption.Preruseni();
         if (CommFailure)
             return;
     }

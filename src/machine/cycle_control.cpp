@@ -102,7 +102,7 @@ void ReportStop(const TCycleTh& c)
 {
     const std::size_t record = c.TH_PosledniRadek;
     const std::string text = GcodeLineToText(*c.TH_Program, record, int(record + 1));
-    const Osy mcs = c.TH_FyzickaPoloha;
+    const Osy mcs = c.TH_Run.FyzickaPoloha;
     const Osy wcs{mcs.x - c.TH_RefBodGlob.x, mcs.y - c.TH_RefBodGlob.y, mcs.z - c.TH_RefBodGlob.z};
     auto coord = [](const Osy& p) {
         return "X=" + TrimBlanks(FormatCoord3(p.x)) + " Y=" + TrimBlanks(FormatCoord3(p.y)) +
@@ -110,7 +110,7 @@ void ReportStop(const TCycleTh& c)
     };
     const std::string report = "Záznam " + std::to_string(record + 1) + ": " + text + "\r\nMCS: " + coord(mcs) +
                                "\r\nWCS: " + coord(wcs) + "\r\nNástroj: T" + std::to_string(c.TH_Job.Tool) +
-                               "  Otáčky: " + std::to_string(int(c.TH_OrigOtacky)) +
+                               "  Otáčky: " + std::to_string(int(c.outputs.TH_OrigOtacky)) +
                                "  Posuv: " + FormatTrimmed(c.TH_Posuv) + " mm/s\r\nPříčina: " + KonecText(c.TH_Konec);
     TLog::Sys("Sys:Cycle stopped at record " + std::to_string(record + 1) + " (" + KonecText(c.TH_Konec) + ")");
     TLog::Sys("Sys:  " + text + " MCS " + coord(mcs) + " WCS " + coord(wcs) + " T" + std::to_string(c.TH_Job.Tool));
@@ -162,7 +162,7 @@ void RunCycle(UiBridge& bridge, MachineLease lease, std::unique_ptr<TCycleTh> cy
     summary.processed = cycle->TH_Zpracovano;
     summary.records = cycle->TH_Program->size();
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    summary.position = cycle->TH_FyzickaPoloha;
+    summary.position = cycle->TH_Run.FyzickaPoloha;
     summary.standing = cycle->TH_Standing;
     const std::size_t record = cycle->TH_PosledniRadek;
     cycle.reset();

@@ -33,12 +33,12 @@ void TCycleTh::Zapis(std::size_t i, bool now)
     TH_Job.RecordSent = i + 1;
     TH_Job.Origin = TH_RefBodGlob;
     TH_Job.Plane = TH_Aplane + 16;
-    TH_Job.Spindle = static_cast<int32_t>(TH_OrigOtacky);
-    TH_Job.SpindleDir = TH_Vreteno.LastDir;
+    TH_Job.Spindle = static_cast<int32_t>(outputs.TH_OrigOtacky);
+    TH_Job.SpindleDir = outputs.TH_Vreteno.LastDir;
     TH_Job.Coolant = RStatus.CoolantActive;
     TH_Job.AirBlow = RStatus.AirBlowActive;
     TH_Job.Laser = RStatus.LaserActive;
-    TH_Job.Position = TH_FyzickaPoloha;
+    TH_Job.Position = TH_Run.FyzickaPoloha;
     TH_Journal->Update(TH_Job);
 }
 

@@ -24,7 +24,7 @@ void TCycleTh::ExecuteFrom(std::size_t from, const ResumeModal& modal)
     TH_PosledniRadek = from;  // a job that ends in the lead-in is reported at its resume record
     SecureStart();
     if (!CommFailure)
-        NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+        interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (!CommFailure && Navazani(from, modal))
         ZpracujOd(from);
     else if (!CommFailure)
@@ -37,7 +37,7 @@ void TCycleTh::ExecuteFrom(std::size_t from, const ResumeModal& modal)
 // journal's to resume again; the machine stands still with the spindle and outputs off.
 void TCycleTh::NavazaniZastavena(std::size_t from)
 {
-    const bool stopped = TH_ProdlevaPrerusena;
+    const bool stopped = outputs.TH_ProdlevaPrerusena;
     TLog::Sys("Sys:Resume stopped before record " + std::to_string(from + 1));
     WithdrawStop();
     TH_Konec = stopped ? CycleEnd::ByOperator : CycleEnd::LinkFailure;
@@ -53,7 +53,7 @@ bool TCycleTh::Navazani(std::size_t from, const ResumeModal& modal)
     TLog::Sys("Sys:Resume at record " + std::to_string(from + 1));
     TH_Aplane = uint8_t(modal.Plane - 16);
     const float top = -TH_RefBodGlob.z;  // machine Z 0 in program coordinates
-    const Osy here = KrokyNaMm(TH_LastAbs);
+    const Osy here = KrokyNaMm(TH_Run.LastAbs);
     TH_LastLoc = {here.x - TH_RefBodGlob.x, here.y - TH_RefBodGlob.y, here.z - TH_RefBodGlob.z};
     Radek = Motion(0, {float(kNotGiven), float(kNotGiven), top});
     RychloposuvZaznam();
@@ -90,15 +90,15 @@ bool TCycleTh::Navazani(std::size_t from, const ResumeModal& modal)
             return false;
     }
     // An output reports only whether its command was taken: a dwell cut short says so apart.
-    TH_ProdlevaPrerusena = false;
-    TH_OrigOtacky = modal.Spindle;
-    if (modal.SpindleDir == 3 && !VretenoSpeed(3, true))
+    outputs.TH_ProdlevaPrerusena = false;
+    outputs.TH_OrigOtacky = modal.Spindle;
+    if (modal.SpindleDir == 3 && !outputs.VretenoSpeed(3, true))
         return false;
-    if (modal.Coolant && (!ChlazeniOn(true) || TH_ProdlevaPrerusena))
+    if (modal.Coolant && (!outputs.ChlazeniOn(true) || outputs.TH_ProdlevaPrerusena))
         return false;
-    if (modal.AirBlow && (!OfukOn(true) || TH_ProdlevaPrerusena))
+    if (modal.AirBlow && (!outputs.OfukOn(true) || outputs.TH_ProdlevaPrerusena))
         return false;
-    if (modal.Laser && (!LaserOn(true) || TH_ProdlevaPrerusena))
+    if (modal.Laser && (!outputs.LaserOn(true) || outputs.TH_ProdlevaPrerusena))
         return false;
 
     Radek = Motion(1, modal.Start);

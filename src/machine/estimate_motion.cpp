@@ -28,12 +28,15 @@ namespace mivora {
 // with a unit that only keeps time: what the cycle would send is queued here as profile
 // vectors, and every wait for standstill runs the queue through the speed profile.
 struct EstimateSetup : MotionLayer {
-    EstimateSetup() : MotionLayer(HeadlessUiBridge()) {}
+    explicit EstimateSetup(std::shared_ptr<const MotionSettings> settings)
+        : MotionLayer(HeadlessUiBridge(), std::move(settings))
+    {
+    }
 
     bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const override
     {
         Osy point;
-        if (!NextCutPoint(*program, from, current, TH_Aplane, TH_OsOut, point))
+        if (!NextCutPoint(*program, from, current, TH_Aplane, Settings().OsOut, point))
             return false;
         next = ProgramNaKroky(point);
         return true;
@@ -57,20 +60,21 @@ void EstimateSetupDeleter::operator()(EstimateSetup* setup) const
 
 EstimateSetupPtr CaptureEstimateSetup(double mulPosuv)
 {
-    EstimateSetupPtr s(new EstimateSetup);
-    s->CopyFromGlobals();
-    s->TH_SoftLimits = false;  // the estimate sends nothing
+    auto settings = std::make_shared<MotionSettings>(*TakeMotionSettings());
     // Without a unit connected since start its highest rate is unknown: the usual one.
     constexpr int32_t kUsualMaxStepRate = 100000;
-    if (s->TH_MaxPulsu <= 0)
-        s->TH_MaxPulsu = kUsualMaxStepRate;
+    if (settings->MaxPulsu <= 0)
+        settings->MaxPulsu = kUsualMaxStepRate;
+    EstimateSetupPtr s(new EstimateSetup(std::move(settings)));
+    s->CopyFromGlobals();
+    s->TH_SoftLimits = false;  // the estimate sends nothing
     s->TH_RychloposuvAktivni = true;
     // As the start of a cycle leaves them (PrepareSharedState).
-    s->TH_LastAbs = s->TH_NewAbs = s->TH_OldAbs = CountPos;
+    s->TH_Run.LastAbs = s->TH_Run.NewAbs = s->TH_Run.OldAbs = CountPos;
     s->TH_Posuv = s->TH_OrigPosuv = 100.0;
     s->TH_MulPosuv = mulPosuv;
-    s->TH_MulOtacky = 1.0;
-    s->TH_OrigOtacky = Vreteno.MinOtacky;
+    s->outputs.TH_MulOtacky = 1.0;
+    s->outputs.TH_OrigOtacky = Vreteno.MinOtacky;
     s->tablayer = RGlob.TabLayer;
     s->vymena = RGlob.Vymena;
     s->pevnySens = RGlob.PevnySens;
@@ -145,28 +149,28 @@ private:
     // --- The unit ---
     void Queue(const OsyInt& to, bool continuous, bool feed)
     {
-        const DominantAxis d = Dominant(s_.TH_LastAbs, to);
+        const DominantAxis d = Dominant(s_.TH_Run.LastAbs, to);
         if (d.length == 0) {  // a zero vector waits until the unit stands
             Wait();
             return;
         }
-        const double dx = double(to.x) - s_.TH_LastAbs.x, dy = double(to.y) - s_.TH_LastAbs.y,
-                     dz = double(to.z) - s_.TH_LastAbs.z;
+        const double dx = double(to.x) - s_.TH_Run.LastAbs.x, dy = double(to.y) - s_.TH_Run.LastAbs.y,
+                     dz = double(to.z) - s_.TH_Run.LastAbs.z;
         const double euclid = std::sqrt(dx * dx + dy * dy + dz * dz);
         path_.push_back({double(d.length), double(d.length) / euclid, continuous, unitV_, unitPathMode_, unitB_});
         owner_.push_back({i_, feed});
-        s_.TH_OldAbs = s_.TH_LastAbs;
-        s_.TH_LastAbs = to;
+        s_.TH_Run.OldAbs = s_.TH_Run.LastAbs;
+        s_.TH_Run.LastAbs = to;
     }
 
     // The zero vector the unit takes only once it stands: what is queued runs to its end.
     void Wait()
     {
-        s_.TH_NewAbs = s_.TH_LastAbs;
-        s_.TH_OldAbs = s_.TH_LastAbs;
+        s_.TH_Run.NewAbs = s_.TH_Run.LastAbs;
+        s_.TH_Run.OldAbs = s_.TH_Run.LastAbs;
         if (path_.empty())
             return;
-        const ProfileUnit unit{unitAccel_, unitOverride_, s_.TH_MaxPulsu, s_.delayMs};
+        const ProfileUnit unit{unitAccel_, unitOverride_, s_.Settings().MaxPulsu, s_.delayMs};
         Profile(unit);
         for (std::size_t k = 0; k < path_.size(); ++k) {
             const double t = Seconds(ticks_[k]);
@@ -220,15 +224,15 @@ private:
 
     void SetB(int32_t b)
     {
-        s_.TH_BrzdnaRychlost = b;
-        s_.TH_LastB = b;
+        s_.TH_Run.BrzdnaRychlost = b;
+        s_.TH_Run.LastB = b;
         unitB_ = b;
     }
 
     void RapidMode()
     {
         unitPathMode_ = false;
-        unitAccel_ = AccelerationValue(s_.TH_AkceleraceG0, s_.TH_MinKrNaMm) * 1000.0;
+        unitAccel_ = AccelerationValue(s_.Settings().AkceleraceG0, s_.Settings().MinKrNaMm) * 1000.0;
     }
 
     // --- The cycle's records ---
@@ -269,13 +273,13 @@ private:
     {
         Wait();
         s_.TH_RychloposuvAktivni = false;
-        Dwell(StartDwellLeft(s_.TH_Vreteno.StartDwell, spindleOnAt_));
-        Dwell(StartDwellLeft(s_.TH_Chlazeni.StartDwell, coolantOnAt_));
-        Dwell(StartDwellLeft(s_.TH_Ofuk.StartDwell, airOnAt_));
+        Dwell(StartDwellLeft(s_.outputs.TH_Vreteno.StartDwell, spindleOnAt_));
+        Dwell(StartDwellLeft(s_.outputs.TH_Chlazeni.StartDwell, coolantOnAt_));
+        Dwell(StartDwellLeft(s_.outputs.TH_Ofuk.StartDwell, airOnAt_));
         unitOverride_ = RoundHalfEven(s_.TH_MulPosuv * 100);
         unitPathMode_ = s_.TH_VKorekceJednotka;
-        unitAccel_ = AccelerationValue(s_.TH_Akcelerace, s_.TH_MinKrNaMm) * 1000.0;
-        unitV_ = RoundHalfEven(s_.TH_Posuv * s_.TH_MinKrNaMm);
+        unitAccel_ = AccelerationValue(s_.Settings().Akcelerace, s_.Settings().MinKrNaMm) * 1000.0;
+        unitV_ = RoundHalfEven(s_.TH_Posuv * s_.Settings().MinKrNaMm);
     }
 
     // What is left of a start dwell begun at `onAt` (s of the estimate's clock), as the
@@ -291,34 +295,35 @@ private:
     void VectorSpeed()
     {
         if (!s_.TH_VKorekceJednotka)
-            unitV_ = s_.RychlostV(s_.TH_LastAbs, s_.TH_NewAbs, s_.TH_Posuv, false);
+            unitV_ = s_.RychlostV(s_.TH_Run.LastAbs, s_.TH_Run.NewAbs, s_.TH_Posuv, false);
     }
 
     void Line(const RGcodeLine& r)
     {
         const Osy target = WithGiven(s_.TH_LastLoc, r.XYZ);
         s_.TH_LastLoc = target;
-        s_.TH_NewAbs = s_.ProgramNaKroky(target);
-        const bool c = s_.JeNavazny(s_.TH_NewAbs, s_.TH_LastAbs, s_.TH_OldAbs);
+        s_.TH_Run.NewAbs = s_.ProgramNaKroky(target);
+        const bool c = s_.JeNavazny(s_.TH_Run.NewAbs, s_.TH_Run.LastAbs, s_.TH_Run.OldAbs);
         bool joins = false;
         if (s_.PristiBod(i_ + 1, target, s_.TH_NextAbs)) {
-            joins = s_.JeNavazny(s_.TH_NextAbs, s_.TH_NewAbs, s_.TH_LastAbs);
+            joins = s_.JeNavazny(s_.TH_NextAbs, s_.TH_Run.NewAbs, s_.TH_Run.LastAbs);
             Braking();
         }
         if (!joins)
             SetB(100);
         VectorSpeed();
-        Queue(s_.TH_NewAbs, c, true);
+        Queue(s_.TH_Run.NewAbs, c, true);
         if (!joins)
             Wait();
     }
 
     void Braking()
     {
-        if (Dominant(s_.TH_NewAbs, s_.TH_NextAbs).length == 0 || Dominant(s_.TH_LastAbs, s_.TH_NewAbs).length == 0)
+        if (Dominant(s_.TH_Run.NewAbs, s_.TH_NextAbs).length == 0 ||
+            Dominant(s_.TH_Run.LastAbs, s_.TH_Run.NewAbs).length == 0)
             return;
         const int32_t b = s_.BrzdnaProJunction();
-        if (BrzdnaMimoPasmo(s_.TH_BrzdnaRychlost, b, s_.TH_VelMaxChange))
+        if (BrzdnaMimoPasmo(s_.TH_Run.BrzdnaRychlost, b, s_.Settings().VelMaxChange))
             SetB(b);
     }
 
@@ -339,12 +344,12 @@ private:
     void RapidTo(const OsyInt& target, bool wait)
     {
         SetB(100);
-        const RapidLegs legs = PlanRapid(s_.TH_LastAbs, target, wait);
+        const RapidLegs legs = PlanRapid(s_.TH_Run.LastAbs, target, wait);
         for (int k = 0; k < legs.count; ++k) {
-            unitV_ = s_.RychlostV(s_.TH_LastAbs, legs.leg[k], s_.TH_Rychloposuv, true);
+            unitV_ = s_.RychlostV(s_.TH_Run.LastAbs, legs.leg[k], s_.Settings().Rychloposuv, true);
             Queue(legs.leg[k], false, false);
         }
-        s_.TH_NewAbs = target;
+        s_.TH_Run.NewAbs = target;
         if (wait)
             Wait();
     }
@@ -356,34 +361,35 @@ private:
         const Osy end = WithGiven(start, r.XYZ);
         const Osy centre = WithGiven(start, r.IJK);
         const bool cw = r.Code == 2;
-        const ArcPlan arc = BoundedChords(PlanArc(plane, start, centre, end, cw, s_.TH_OsOut));
-        s_.TH_NewAbs = s_.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, cw, s_.TH_OsOut));
-        SetB(s_.RychlostV(s_.TH_LastAbs, s_.TH_NewAbs, arc.r * s_.TH_VmaxR1, false));
+        const ArcPlan arc = BoundedChords(PlanArc(plane, start, centre, end, cw, s_.Settings().OsOut));
+        s_.TH_Run.NewAbs = s_.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, cw, s_.Settings().OsOut));
+        SetB(s_.RychlostV(s_.TH_Run.LastAbs, s_.TH_Run.NewAbs, arc.r * s_.Settings().VmaxR1, false));
         for (int k = 1; k <= arc.n; ++k) {
-            s_.TH_NewAbs = s_.ProgramNaKroky(ArcPoint(arc, k));
+            s_.TH_Run.NewAbs = s_.ProgramNaKroky(ArcPoint(arc, k));
             if (k == arc.n && s_.PristiBod(i_ + 1, end, s_.TH_NextAbs))
                 Braking();
             VectorSpeed();
-            Queue(s_.TH_NewAbs, s_.JeNavazny(s_.TH_NewAbs, s_.TH_LastAbs, s_.TH_OldAbs), true);
+            Queue(s_.TH_Run.NewAbs, s_.JeNavazny(s_.TH_Run.NewAbs, s_.TH_Run.LastAbs, s_.TH_Run.OldAbs), true);
         }
         s_.TH_LastLoc = end;
     }
 
     void Feed(double f)
     {
-        s_.TH_OrigPosuv = std::min(f, double(std::max({s_.TH_VMax.x, s_.TH_VMax.y, s_.TH_VMax.z})));
+        s_.TH_OrigPosuv =
+            std::min(f, double(std::max({s_.Settings().VMax.x, s_.Settings().VMax.y, s_.Settings().VMax.z})));
         s_.TH_Posuv = s_.TH_OrigPosuv;
         s_.OmezPosuv(s_.TH_Posuv);
-        unitV_ = RoundHalfEven(s_.TH_Posuv * s_.TH_MinKrNaMm);
+        unitV_ = RoundHalfEven(s_.TH_Posuv * s_.Settings().MinKrNaMm);
     }
 
     // --- Spindle and outputs, as outputs.cpp switches them ---
     void Spindle(uint8_t dir, bool dwell)
     {
-        RVreteno& v = s_.TH_Vreteno;
+        RVreteno& v = s_.outputs.TH_Vreteno;
         if (dir == 5 && v.LastDir == 5)
             return;
-        v.Otacky = RoundHalfEven(s_.TH_MulOtacky * s_.TH_OrigOtacky);
+        v.Otacky = RoundHalfEven(s_.outputs.TH_MulOtacky * s_.outputs.TH_OrigOtacky);
         if (v.Otacky == 0 && dir != 5) {
             v.LastDir = dir;
             return;
@@ -404,12 +410,12 @@ private:
 
     void SpindleSpeed(double rpm)
     {
-        s_.TH_OrigOtacky = RoundHalfEven(rpm);
-        if (spindleOnAt_ >= 0 && RoundHalfEven(s_.TH_MulOtacky * s_.TH_OrigOtacky) == 0) {
+        s_.outputs.TH_OrigOtacky = RoundHalfEven(rpm);
+        if (spindleOnAt_ >= 0 && RoundHalfEven(s_.outputs.TH_MulOtacky * s_.outputs.TH_OrigOtacky) == 0) {
             Wait();
             Spindle(5, true);
         } else {
-            Spindle(s_.TH_Vreteno.LastDir, true);
+            Spindle(s_.outputs.TH_Vreteno.LastDir, true);
         }
     }
 
@@ -431,20 +437,20 @@ private:
         if (code == 5)
             Spindle(5, true);
         if (code == 7)
-            OutputOn(airOnAt_, s_.TH_Ofuk, true);
+            OutputOn(airOnAt_, s_.outputs.TH_Ofuk, true);
         if (code == 8)
-            OutputOn(coolantOnAt_, s_.TH_Chlazeni, true);
+            OutputOn(coolantOnAt_, s_.outputs.TH_Chlazeni, true);
         if (code == 9)
             coolantOnAt_ = airOnAt_ = -1;
         const RConfig& c = s_.config;
         if (code == c.LaserOn || code == c.LaserOff || code == c.OfukOn || code == c.OfukOff)
             Wait();
         if (code == c.LaserOn)
-            OutputOn(laserOnAt_, s_.TH_Laser, true);
+            OutputOn(laserOnAt_, s_.outputs.TH_Laser, true);
         if (code == c.LaserOff)
             laserOnAt_ = -1;
         if (code == c.OfukOn)
-            OutputOn(airOnAt_, s_.TH_Ofuk, false);
+            OutputOn(airOnAt_, s_.outputs.TH_Ofuk, false);
         if (code == c.OfukOff)
             airOnAt_ = -1;
     }
@@ -460,11 +466,11 @@ private:
         SetB(100);
         RapidMode();
         unitOverride_ = 100;
-        SetB(s_.TH_MaxPulsu);
-        OsyInt lifted = s_.TH_LastAbs;
+        SetB(s_.Settings().MaxPulsu);
+        OsyInt lifted = s_.TH_Run.LastAbs;
         lifted.z = 0;
         RapidTo(lifted, true);
-        OsyInt change = s_.TH_LastAbs;
+        OsyInt change = s_.TH_Run.LastAbs;
         if (s_.vymena.PosTool.Contains(tool)) {
             const OsyInt p = s_.MmNaKroky(s_.vymena.PosTool[tool]);
             if (s_.vymena.UseTCPos.x)
@@ -478,7 +484,7 @@ private:
         clock_ += s_.toolChangeSeconds;
         if (s_.pevnySens.Use && s_.pevnySens.AutoMea)
             Measurement();
-        const Osy here = s_.KrokyNaMm(s_.TH_LastAbs);
+        const Osy here = s_.KrokyNaMm(s_.TH_Run.LastAbs);
         s_.TH_LastLoc = {here.x - s_.TH_RefBodGlob.x, here.y - s_.TH_RefBodGlob.y, here.z - s_.TH_RefBodGlob.z};
         e_.toolChanges += clock_ - before;
     }
@@ -490,7 +496,7 @@ private:
     void Measurement()
     {
         RSens sensor = s_.pevnySens;
-        sensor.Start = MergedStart(sensor, s_.KrokyNaMm(s_.TH_LastAbs));
+        sensor.Start = MergedStart(sensor, s_.KrokyNaMm(s_.TH_Run.LastAbs));
         const MeasurementMoves moves = PlanMeasurement(s_, sensor, s_.limity);
         if (sensor.AutoPos)
             RapidTo(s_.MmNaKroky(moves.start), true);
@@ -500,7 +506,7 @@ private:
         ZMove(contact, moves.approachRate);
         clock_ += moves.settleMs / 1000.0;
         const double overrun = double(moves.approachRate) * moves.approachRate / (2 * unitAccel_);
-        ZMove(contact + float(overrun / s_.TH_KrNaMm.z), moves.backOffRate);
+        ZMove(contact + float(overrun / s_.Settings().KrNaMm.z), moves.backOffRate);
         clock_ += moves.settleMs / 1000.0;
         ZMove(moves.start.z, moves.returnRate);
     }
@@ -508,7 +514,7 @@ private:
     // Z alone to `z` (machine mm) at `rate`, to a standstill.
     void ZMove(float z, int32_t rate)
     {
-        OsyInt to = s_.TH_LastAbs;
+        OsyInt to = s_.TH_Run.LastAbs;
         to.z = s_.MmNaKroky({0, 0, z}).z;
         unitV_ = rate;
         Queue(to, false, false);
@@ -517,7 +523,7 @@ private:
 
     void Park()
     {
-        s_.TH_FyzickaPoloha = s_.KrokyNaMm(s_.TH_LastAbs);
+        s_.TH_Run.FyzickaPoloha = s_.KrokyNaMm(s_.TH_Run.LastAbs);
         if (s_.VParkovaciPoloze())
             return;
         RapidMode();

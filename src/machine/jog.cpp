@@ -48,13 +48,13 @@ void TJogTh::Execute()
         options.linkRetryMs = LinkStopRetryMs();
         MakeSafe(*this, "jog failed", options);
     } else if (!ok) {
-        CtiPolohu();
+        position.CtiPolohu();
     }
-    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
     if (ok)
         TLog::Sys("Com:=== Konec pojezdu rozkladem ===");
     TH_VKorekceJednotka = vk;
-    TH_OldAbs = TH_LastAbs;
+    TH_Run.OldAbs = TH_Run.LastAbs;
     HandBack();
     Supervisor().SetMoving(false);
     if (!ok)
@@ -63,40 +63,41 @@ void TJogTh::Execute()
 
 bool TJogTh::Move()
 {
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return false;
-    TH_LastAbs = TH_CountPos;
-    TH_NewAbs = TH_LastAbs;
-    if (Ip("D") != kCmdDone || !NastavPreruseni(TH_IntrEnable, TH_IntrPolarita) || Cnt("MU") != kCmdDone ||
-        !RezimRychloposuvu(TH_IpAdr, TH_AkceleraceG0, TH_MinKrNaMm, TH_ShortVector))
+    TH_Run.LastAbs = TH_Run.CountPos;
+    TH_Run.NewAbs = TH_Run.LastAbs;
+    if (Ip("D") != kCmdDone || !interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
+        Cnt("MU") != kCmdDone ||
+        !RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector))
         return false;
-    TH_NewAbs = MmNaKroky(TH_Poloha);
-    TH_BrzdnaRychlost = 100;
+    TH_Run.NewAbs = MmNaKroky(TH_Poloha);
+    TH_Run.BrzdnaRychlost = 100;
     if (Ip("B100") != kCmdDone)
         return false;
-    TH_LastB = 100;
-    const int32_t v = RychlostV(TH_LastAbs, TH_NewAbs, TH_Speed, true);
+    TH_Run.LastB = 100;
+    const int32_t v = RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, TH_Speed, true);
     if (Ip("V" + std::to_string(v)) != kCmdDone)
         return false;
-    TH_LastV = v;
+    TH_Run.LastV = v;
     PosliVektor(false);
     if (!CommFailure && !ReplyFlag)
         PosliVektor(false);  // the zero vector waits for standstill
     if (CommFailure)
         return false;
     if (ReplyFlag) {
-        CtiPricinuPreruseni();
+        interruption.CtiPricinuPreruseni();
         WithdrawStop();
         Ip("D");
-        CtiPolohu();
+        position.CtiPolohu();
         if (CommFailure)
             return false;
         TLog::Sys("Com:=== Preruseno ====");
     }
     if (Cnt("MD") != kCmdDone)
         return false;
-    CtiPolohu();
+    position.CtiPolohu();
     return !CommFailure;
 }
 

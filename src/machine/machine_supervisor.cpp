@@ -293,6 +293,7 @@ CycleStage::CycleStage(MachineState stage, std::string_view reason)
 {
     MachineSupervisor& s = Supervisor();
     back_ = s.State();
+    stage_ = stage;
     active_ = s.CycleActive() &&
               (back_ == MachineState::Cycle || back_ == MachineState::Held || back_ == MachineState::ToolChange);
     if (active_)
@@ -301,8 +302,17 @@ CycleStage::CycleStage(MachineState stage, std::string_view reason)
 
 CycleStage::~CycleStage()
 {
-    if (active_ && Supervisor().State() != MachineState::Alarm)
-        Supervisor().SetState(back_, "back to the cycle");
+    if (active_)
+        Supervisor().LeaveStage(stage_, back_);
+}
+
+void MachineSupervisor::LeaveStage(MachineState stage, MachineState back)
+{
+    std::lock_guard lock(mutex_);
+    // An alarm stays; a released lease left the state to the next holder (or to rest).
+    if (Holder() != MachineJob::Cycle || state_.load() != stage)
+        return;
+    SetStateLocked(back, "back to the cycle");
 }
 
 void MachineSupervisor::Reset()

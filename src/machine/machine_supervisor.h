@@ -101,6 +101,10 @@ public:
 
 private:
     friend class MachineLease;
+    friend class CycleStage;
+    // The end of a cycle's stage: back to `back` only while the cycle still holds the
+    // machine in that stage, checked and changed in one step.
+    void LeaveStage(MachineState stage, MachineState back);
     void Release(MachineLease& lease);
     bool SetStateLocked(MachineState to, std::string_view reason);
     // A measurement that a tool change or an interruption of the cycle asks for.
@@ -120,7 +124,8 @@ MachineSupervisor& Supervisor();
 
 // A stage of the program cycle for the time of a scope (a tool change, an interruption):
 // the state enters it and returns to where it was, unless an alarm came meanwhile. Outside
-// a cycle (an interruption of a referencing or a jog) it changes nothing.
+// a cycle (an interruption of a referencing or a jog) it changes nothing; nor does its end
+// once the cycle has given the machine back (the state then belongs to whoever holds it).
 class CycleStage {
 public:
     CycleStage(MachineState stage, std::string_view reason);
@@ -130,6 +135,7 @@ public:
 
 private:
     bool active_ = false;
+    MachineState stage_{};
     MachineState back_{};
 };
 

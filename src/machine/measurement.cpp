@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/conversions.h"
 #include "core/event.h"
@@ -37,10 +38,10 @@ std::string Trimmed4(double v)
 // Z steps per second for mm/s, within the unit's and the axis's limits.
 int32_t PulseRate(const MotionLayer& m, double mmPerS)
 {
-    int32_t rate = RoundHalfEven(mmPerS * m.TH_KrNaMm.z);
-    rate = std::max(rate, m.TH_MinPulsu);
-    rate = std::min(rate, m.TH_MaxPulsu);
-    return std::min(rate, RoundHalfEven(m.TH_VMax.z * m.TH_KrNaMm.z));
+    int32_t rate = RoundHalfEven(mmPerS * m.Settings().KrNaMm.z);
+    rate = std::max(rate, m.Settings().MinPulsu);
+    rate = std::min(rate, m.Settings().MaxPulsu);
+    return std::min(rate, RoundHalfEven(m.Settings().VMax.z * m.Settings().KrNaMm.z));
 }
 
 }  // namespace
@@ -53,16 +54,15 @@ MeasurementMoves PlanMeasurement(const MotionLayer& m, const RSens& sensor, cons
     moves.start.z = std::max(limity.z, std::min(moves.start.z, 0.0f));
     moves.lowestZ = static_cast<float>(limity.z + sensor.Thick);
     // No faster than the axis can stop within 0.4 mm once the contact closes.
-    moves.approachRate = PulseRate(m, std::min(std::sqrt(0.8 * m.TH_Akcelerace), sensor.Vsens));
+    moves.approachRate = PulseRate(m, std::min(std::sqrt(0.8 * m.Settings().Akcelerace), sensor.Vsens));
     moves.backOffRate = PulseRate(m, 1.0);
-    moves.returnRate = PulseRate(m, m.TH_Rychloposuv);
+    moves.returnRate = PulseRate(m, m.Settings().Rychloposuv);
     return moves;
 }
 
 TsenzorTH::TsenzorTH(UiBridge& bridge, int type, const RSens& senzor, bool moveToStart) : MotionLayer(bridge)
 {
     CopyFromGlobals();
-    TH_SoftLimits = false;  // the search goes down to the sensor, past the travel's bottom
     TH_Limity = Limity;
     TH_Senzor = senzor;
     TH_SenzorType = type;
@@ -113,18 +113,24 @@ void TsenzorTH::Fail(int32_t error)
 void TsenzorTH::Execute()
 {
     TLog::Sys("dbg:Thread.Mea Start");
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (TH_MoveToStart && !fMoveToStart()) {
         Supervisor().SetMoving(false);
-        const bool comm = CommFailure;
-        if (!comm) {
-            CtiPricinuPreruseni();
-            Ip("D");  // nothing may resume the stopped drive later
+        if (TH_OutOfTravel != TravelAxis::None) {
+            // Nothing left travel: the legs before the refused one run to their end.
+            CommFailure = false;
+            Fail(kMeaOutOfTravel);
+        } else {
+            const bool comm = CommFailure;
+            if (!comm) {
+                interruption.CtiPricinuPreruseni();
+                Ip("D");  // nothing may resume the stopped drive later
+            }
+            Fail(comm ? kMeaComm : (MeaUserStop || SenzQuit || IntrSoftware) ? kMeaUserStop : kMeaMoveStopped);
         }
-        Fail(comm ? kMeaComm : (MeaUserStop || SenzQuit || IntrSoftware) ? kMeaUserStop : kMeaMoveStopped);
     } else {
         if (TH_MoveToStart)
-            CtiPolohu();
+            position.CtiPolohu();
         const bool ok = fMereni() && !CommFailure;
         if (CommFailure)
             Fail(kMeaComm);
@@ -138,7 +144,7 @@ void TsenzorTH::Execute()
         SafeStopOptions options;
         options.linkRetryMs = LinkStopRetryMs();
         if (MakeSafe(*this, "measurement failed", options) == SafeEnd::Standing)
-            NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+            interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
         CommFailure = true;
     }
     HandBackAtStandstill();
@@ -151,7 +157,7 @@ void TsenzorTH::HandBackAtStandstill()
     // A stopped move brakes on past the last position read during it: the next thread
     // starts its moves from where the machine stands, never from where it was last seen.
     const bool failed = CommFailure;
-    CtiPolohu();  // reads until two reads agree
+    position.CtiPolohu();  // reads until two reads agree
     if (CommFailure) {
         TLog::Sys("Err:Mea" + Name() + " position unknown");
         RStatus.RefStatus = 0;
@@ -159,24 +165,24 @@ void TsenzorTH::HandBackAtStandstill()
         TH_Bridge.RefreshIndicators();
     }
     CommFailure = CommFailure || failed;
-    TH_LastAbs = TH_NewAbs = TH_OldAbs = TH_CountPos;
+    TH_Run.LastAbs = TH_Run.NewAbs = TH_Run.OldAbs = TH_Run.CountPos;
     HandBack();
 }
 
 bool TsenzorTH::fMoveToStart()
 {
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return false;
-    TH_LastAbs = TH_CountPos;
+    TH_Run.LastAbs = TH_Run.CountPos;
     MeaState = kMeaToStart;
     const OsyInt target = MmNaKroky(TH_StartMer);
-    TH_NewAbs = target;
+    TH_Run.NewAbs = target;
     Supervisor().SetMoving(true);
     // Waited for to its end, so that a stop key or the Stop button during the drive is
     // served, and the tool goes down only where the sensor is.
     RychloposuvZCekej();
-    if (CommFailure || ReplyFlag || !(TH_CountPos == target))
+    if (CommFailure || ReplyFlag || !(TH_Run.CountPos == target))
         return false;
     Supervisor().SetMoving(false);
     return true;
@@ -184,21 +190,21 @@ bool TsenzorTH::fMoveToStart()
 
 void TsenzorTH::ReadSenzBtns(uint16_t inputs)
 {
-    SenzButtonLamp = (inputs & kButtonInput) == (TH_IntrPolarita & kButtonInput);
-    SenzMeasureLamp = (inputs & kContactInput) != (TH_IntrPolarita & kContactInput);
+    SenzButtonLamp = (inputs & kButtonInput) == (Settings().IntrPolarita & kButtonInput);
+    SenzMeasureLamp = (inputs & kContactInput) != (Settings().IntrPolarita & kContactInput);
 }
 
 bool TsenzorTH::StopInputPressed(uint16_t inputs) const
 {
-    const uint16_t bit = static_cast<uint16_t>(1u << (TH_InStopNum & 15));
-    return (inputs & bit) == (TH_IntrPolarita & bit);
+    const uint16_t bit = static_cast<uint16_t>(1u << (Settings().InStopNum & 15));
+    return (inputs & bit) == (Settings().IntrPolarita & bit);
 }
 
 void TsenzorTH::WaitForStopRelease()
 {
-    if (!TH_InputStop)
+    if (!Settings().InputStop)
         return;
-    while (!CommFailure && StopInputPressed(CtiVstupy()))
+    while (!CommFailure && StopInputPressed(outputs.CtiVstupy()))
         SleepMs(kButtonPollMs);
 }
 
@@ -211,17 +217,17 @@ bool TsenzorTH::WaitForButton()
     uint16_t inputs = 0;
     do {
         SleepMs(kButtonPollMs);
-        inputs = CtiVstupy();
+        inputs = outputs.CtiVstupy();
         if (CommFailure)
             return false;
-        if (TH_InputStop && StopInputPressed(inputs)) {
+        if (Settings().InputStop && StopInputPressed(inputs)) {
             SenzQuit = true;
             WaitForStopRelease();
         }
         if (SenzQuit) {
             SleepMs(kButtonPollMs);
             Fail(kMeaUserStop);
-            CtiPricinuPreruseni();
+            interruption.CtiPricinuPreruseni();
             return false;
         }
         ReadSenzBtns(inputs);
@@ -237,33 +243,36 @@ bool TsenzorTH::Arm(uint8_t polarityHigh, uint8_t enableHigh)
 bool TsenzorTH::MoveZ(float z, int32_t speed)
 {
     Ip("V" + std::to_string(speed));
-    TH_LastV = speed;
-    Ip("B" + std::to_string(TH_MaxPulsu));
-    TH_LastB = TH_MaxPulsu;
+    TH_Run.LastV = speed;
+    Ip("B" + std::to_string(Settings().MaxPulsu));
+    TH_Run.LastB = Settings().MaxPulsu;
     Supervisor().SetMoving(true);
-    TH_NewAbs = TH_LastAbs;
-    TH_NewAbs.z = RoundHalfEven(z * TH_KrNaMm.z);
+    TH_Run.NewAbs = TH_Run.LastAbs;
+    TH_Run.NewAbs.z = RoundHalfEven(z * Settings().KrNaMm.z);
+    // The search on the sensor and the return from it may go beyond the travel.
+    const bool softLimits = std::exchange(TH_SoftLimits, false);
     PosliVektor(false);
     if (!CommFailure && !ReplyFlag)
         PosliVektor(false);  // the zero vector waits for standstill
+    TH_SoftLimits = softLimits;
     return ReplyFlag;
 }
 
 uint8_t TsenzorTH::CauseHigh()
 {
     uint8_t cause = 0;
-    ReadHexByte(std::string(1, TH_CntAdr) + "SR5", cause);
+    ReadHexByte(std::string(1, Settings().CntAdr) + "SR5", cause);
     return cause;
 }
 
 bool TsenzorTH::fMereni()
 {
-    CtiPolohu();
+    position.CtiPolohu();
     Ip("XM100");
-    TH_BrzdnaRychlost = 100;
+    TH_Run.BrzdnaRychlost = 100;
     Ip("B100");
     uint8_t i2 = 0;
-    if (CommFailure || !ReadHexByte(std::string(1, TH_CntAdr) + "I2", i2))
+    if (CommFailure || !ReadHexByte(std::string(1, Settings().CntAdr) + "I2", i2))
         return false;
     if (i2 & kContactBit) {
         TLog::Sys("Err:Sens" + Name() + " stuck or not connected");
@@ -309,7 +318,7 @@ TsenzorTH::Next TsenzorTH::MeasuringMove(const Leg& leg, uint8_t armed)
     const bool interrupted = MoveZ(leg.z, leg.rate);
     if (CommFailure)
         return Next::End;
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Next::End;
     // The cause register keeps the bits of an earlier stop: it tells why only a stopped move ended.
@@ -326,7 +335,7 @@ TsenzorTH::Next TsenzorTH::MeasuringMove(const Leg& leg, uint8_t armed)
     }
     if ((cause & kContactBit) && SenzQuit) {
         Fail(kMeaUserStop);
-        CtiPricinuPreruseni();
+        interruption.CtiPricinuPreruseni();
         return Next::Return;
     }
     if (!(cause & kContactBit)) {
@@ -340,13 +349,13 @@ TsenzorTH::Next TsenzorTH::MeasuringMove(const Leg& leg, uint8_t armed)
 TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
 {
     MeaState = kMeaMeasuring;
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Next::End;
-    TH_LastAbs = TH_CountPos;
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    TH_Run.LastAbs = TH_Run.CountPos;
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     Ip("D");
-    const uint8_t polarityHigh = static_cast<uint8_t>(TH_IntrPolarita >> 8);
+    const uint8_t polarityHigh = static_cast<uint8_t>(Settings().IntrPolarita >> 8);
     return MeasuringMove({static_cast<uint8_t>(polarityHigh | kContactBit | kButtonBit), moves_.lowestZ,
                           moves_.approachRate, kMeaNotReached, Next::Return, kMeaApproachStopped},
                          armed);
@@ -356,15 +365,16 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
 {
     SenzMeasureLamp = false;
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     SleepMs(moves_.settleMs);
     if (CommFailure)
         return Next::End;
-    TH_LastAbs = TH_CountPos;
-    TLog::Sys("Sys:Mea" + Name() + " found (" + Trimmed4(TH_CountPos.z / TH_KrNaMm.z - TH_Senzor.Thick) + ")");
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    TH_Run.LastAbs = TH_Run.CountPos;
+    TLog::Sys("Sys:Mea" + Name() + " found (" + Trimmed4(TH_Run.CountPos.z / Settings().KrNaMm.z - TH_Senzor.Thick) +
+              ")");
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     // The contact now fires when it opens.
-    const uint8_t polarityHigh = static_cast<uint8_t>(TH_IntrPolarita >> 8);
+    const uint8_t polarityHigh = static_cast<uint8_t>(Settings().IntrPolarita >> 8);
     const Next next = MeasuringMove({static_cast<uint8_t>((polarityHigh & ~kContactBit) | kButtonBit), TH_StartMer.z,
                                      moves_.backOffRate, kMeaNotOpened, Next::End, kMeaBackOffStopped},
                                     armed);
@@ -372,17 +382,17 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
         return next;
     SenzMeasureLamp = true;
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Next::End;
-    TH_LastAbs = TH_CountPos;
-    const double result = TH_CountPos.z / TH_KrNaMm.z - TH_Senzor.Thick;
+    TH_Run.LastAbs = TH_Run.CountPos;
+    const double result = TH_Run.CountPos.z / Settings().KrNaMm.z - TH_Senzor.Thick;
     TH_ResultMer.z = static_cast<float>(result);
     Osy published = SenzorMeaResult.Load();
     published.z = TH_ResultMer.z;
     SenzorMeaResult.Store(published);
     TLog::Sys("Sys:Mea" + Name() + " OK (" + Trimmed4(result) + ")");
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     Ip("D");
     success = true;
     SleepMs(moves_.settleMs);
@@ -394,21 +404,21 @@ void TsenzorTH::Return()
 {
     TLog::Sys("Sys:Mea" + Name() + " return");
     // A stop request still pending here was made after the measuring moves: it stops the return.
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     Ip("D");
-    Cnt("SW1," + ByteToHex(static_cast<uint8_t>((TH_IntrEnable >> 8) & ~(kContactBit | kButtonBit))));
-    CtiPolohu();
+    Cnt("SW1," + ByteToHex(static_cast<uint8_t>((Settings().IntrEnable >> 8) & ~(kContactBit | kButtonBit))));
+    position.CtiPolohu();
     if (CommFailure)
         return;
-    TH_LastAbs = TH_CountPos;
+    TH_Run.LastAbs = TH_Run.CountPos;
     // A signal is the operator's stop of the whole process: the machine stays where it stopped.
     if (StopSignalReceived() != 0)
         TLog::Sys("Sys:Mea" + Name() + " no return after a signal");
     else
         MoveZ(TH_StartMer.z, moves_.returnRate);
-    CtiPolohu();
+    position.CtiPolohu();
     Ip("D");
-    NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (MeaError == kMeaNoError && !CommFailure)
         MeaState = kMeaDone;
 }

@@ -63,6 +63,8 @@ ColouredText FailureText(int32_t error, const StopCause& cause)
             return {"- Chyba:komunikace -", kArgbRed};
         case kMeaBusy:
             return {"- Stroj je obsazen jinou činností -", kArgbRed};
+        case kMeaOutOfTravel:
+            return {"- Chyba: měřicí poloha mimo prostor stroje -", kArgbRed};
         default:
             return {{}, kArgbRed};
     }

@@ -37,6 +37,7 @@ enum MeaErrorCode : int32_t {
     kMeaComm = 7,             // the link failed
     kMeaMoveStopped = 8,      // the move to the measuring position was stopped
     kMeaBusy = 9,             // another job holds the machine
+    kMeaOutOfTravel = 10,     // the measuring position lies outside the travel
 };
 
 extern std::atomic<int32_t> MeaState;

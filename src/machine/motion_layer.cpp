@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "core/event_log.h"
 #include "core/ui_bridge.h"
@@ -13,184 +14,79 @@
 
 namespace mivora {
 
-MotionLayer::MotionLayer(UiBridge& bridge) : TH_Bridge(bridge) {}
+MotionLayer::MotionLayer(UiBridge& bridge, std::shared_ptr<const MotionSettings> settings)
+    : TH_Bridge(bridge),
+      position(settings, TH_Run),
+      outputs(bridge, settings),
+      interruption(*this),
+      settings_(std::move(settings))
+{
+    TH_VKorekceJednotka = Settings().VKorekceJednotka;
+    TH_SoftLimits = Settings().Referenced;
+}
 
 void MotionLayer::CopyFromGlobals()
 {
-    TH_IpAdr = IpAdr;
-    TH_CntAdr = CntAdr;
-    TH_FrekvAdr = FrekvAdr;
-    TH_NewAbs = NewAbs;
-    TH_LastAbs = LastAbs;
-    TH_OldAbs = OldAbs;
+    TH_Run = TakeMotionState();
     TH_NextAbs = NextAbs;
     TH_LastLoc = LastLoc;
-    TH_LastV = LastV;
-    TH_LastB = LastB;
-    TH_BrzdnaRychlost = BrzdnaRychlost;
     TH_RychloposuvAktivni = RychloposuvAktivni;
-    TH_VKorekceJednotka = RGlob.VkorekceJednotka;
-    TH_PosInterval = RGlob.PosInterval;
-    TH_ErrSleep = RGlob.ErrSleep;
-    TH_ErrAtempts = RGlob.ErrAtempts;
-    TH_KrNaMm = KrNaMm;
-    TH_MinKrNaMm = MinKrNaMm;
-    TH_KompenzaceZkoseniXY = RGlob.KompenzaceZkoseniXY;
-    TH_VMax = VMax;
-    TH_Vmin = Vmin;
-    TH_VmaxR1 = VmaxR1;
-    TH_VmaxSS = VmaxSS;
-    TH_MezniUhel = MezniUhel;
-    TH_VelMaxChange = RGlob.VelMaxChange;
-    TH_Akcelerace = Akcelerace;
-    TH_AkceleraceG0 = AkceleraceG0;
-    TH_ShortVector = ShortVector;
-    TH_MinPulsu = MinPulsu;
-    TH_MaxPulsu = MaxPulsu;
-    TH_Rychloposuv = RGlob.SpolparObr.Rychloposuv;
-    TH_OsOut = OsOut;
     TH_Posuv = Posuv;
     TH_OrigPosuv = OrigPosuv;
     TH_MulPosuv = MulPosuv;
-    TH_ZmenaPosuvu = ZmenaPosuvu;
-    TH_MulOtacky = MulOtacky;
-    TH_ZmenaOtacek = ZmenaOtacek;
-    TH_OrigOtacky = OrigOtacky;
-    TH_FeedUnitmmpm = RGlob.FeedUnitmmpm;
     TH_RefBodGlob = RGlob.RefBodGlob;
-    TH_UsePark = RGlob.Vymena.UsePark;
-    TH_Parkovani = RGlob.Vymena.Parkovani;
-    TH_Vreteno = Vreteno;
-    TH_Chlazeni = Chlazeni;
-    TH_Ofuk = Ofuk;
-    TH_Laser = Laser;
-    TH_Port0 = Port0.load();
-    TH_IntrEnable = IntrEnable;
-    TH_IntrPolarita = IntrPolarita;
-    TH_OnIntrUp = RGlob.OnIntrUp;
-    TH_IntrAproachDist = RGlob.IntrAproachDist;
-    TH_InputStop = RGlob.InputStop;
-    TH_InStopNum = RGlob.InStopNum;
-    TH_IntrName = IntrName;
-    TH_Travel = MachineTravel(Limity);
-    constexpr float kCreepCounts = 3;
-    const auto creep = [](float krNaMm) { return krNaMm > 0 ? kCreepCounts / krNaMm : 0.0f; };
-    TH_TravelSlack = {creep(KrNaMm.x), creep(KrNaMm.y), creep(KrNaMm.z)};
-    TH_SoftLimits = RStatus.RefStatus == 2;
+    outputs.TakeFromGlobals();
 }
 
 void MotionLayer::HandBack() const
 {
-    FyzickaPoloha = TH_FyzickaPoloha;
-    BrzdnaRychlost = TH_BrzdnaRychlost;
-    LastV = TH_LastV;
-    LastB = TH_LastB;
-    NewAbs = TH_NewAbs;
-    LastAbs = TH_LastAbs;
-    OldAbs = TH_OldAbs;
-    CountPos = TH_CountPos;
+    HandBackMotionState(TH_Run);
 }
 
 void MotionLayer::TakeBack()
 {
-    TH_FyzickaPoloha = FyzickaPoloha;
-    TH_BrzdnaRychlost = BrzdnaRychlost;
-    TH_LastV = LastV;
-    TH_LastB = LastB;
-    TH_NewAbs = NewAbs;
-    TH_LastAbs = LastAbs;
-    TH_OldAbs = OldAbs;
-    TH_CountPos = CountPos;
+    TH_Run = TakeMotionState();
 }
 
 OsyInt MotionLayer::MmNaKroky(const Osy& mm) const
 {
-    return mivora::MmNaKroky(mm, TH_KrNaMm, TH_KompenzaceZkoseniXY);
+    return mivora::MmNaKroky(mm, Settings().KrNaMm, Settings().KompenzaceZkoseniXY);
 }
 
 Osy MotionLayer::KrokyNaMm(const OsyInt& steps) const
 {
-    return CountsToMm(steps, TH_KrNaMm, TH_KompenzaceZkoseniXY);
+    return CountsToMm(steps, Settings().KrNaMm, Settings().KompenzaceZkoseniXY);
 }
 
 OsyInt MotionLayer::ProgramNaKroky(const Osy& program) const
 {
-    return mivora::ProgramNaKroky(program, TH_RefBodGlob, TH_KrNaMm, TH_KompenzaceZkoseniXY);
+    return mivora::ProgramNaKroky(program, TH_RefBodGlob, Settings().KrNaMm, Settings().KompenzaceZkoseniXY);
 }
 
 uint8_t MotionLayer::Ip(const std::string& text)
 {
-    return SendQueued(TH_IpAdr + text);
+    return SendQueued(Settings().IpAdr + text);
 }
 
 uint8_t MotionLayer::PosliV(int32_t v)
 {
     uint8_t r = Ip("V" + std::to_string(v));
     if (r == kCmdDone)
-        TH_LastV = v;
+        TH_Run.LastV = v;
     return r;
 }
 
 bool MotionLayer::RychlostVektoru()
 {
-    return TH_VKorekceJednotka || PosliV(RychlostV(TH_LastAbs, TH_NewAbs, TH_Posuv, false)) == kCmdDone;
+    return TH_VKorekceJednotka || PosliV(RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, TH_Posuv, false)) == kCmdDone;
 }
 uint8_t MotionLayer::Cnt(const std::string& text)
 {
-    return SendQueued(TH_CntAdr + text);
+    return SendQueued(Settings().CntAdr + text);
 }
 uint8_t MotionLayer::Frekv(const std::string& text)
 {
-    return SendQueued(TH_FrekvAdr + text);
-}
-
-// --- Position ---
-
-void MotionLayer::SetPosition(const OsyInt& counts)
-{
-    TH_CountPos = counts;
-    TH_FyzickaPoloha = KrokyNaMm(counts);
-    LiveFyzickaPoloha.Store(TH_FyzickaPoloha);
-}
-
-bool MotionLayer::CtiPolohuPokus(bool untilStill)
-{
-    CommFailure = false;
-    OsyInt previous{};
-    for (;;) {
-        OsyInt counts;
-        PositionRead read = ReadCounter(TH_CntAdr, counts);
-        if (read == PositionRead::kNoReply && !untilStill)
-            return true;  // nothing came: the shown position stays
-        if (read != PositionRead::kRead) {
-            CommFailure = true;
-            return false;
-        }
-        if (!untilStill || counts == previous) {
-            SetPosition(counts);
-            return true;
-        }
-        previous = counts;
-    }
-}
-
-void MotionLayer::CtiPolohuOpakovane(bool untilStill)
-{
-    for (int attempt = 0; attempt <= TH_ErrAtempts; ++attempt) {
-        if (attempt > 0)
-            SleepMs(TH_ErrSleep);
-        if (CtiPolohuPokus(untilStill))
-            return;
-    }
-}
-
-void MotionLayer::CtiPolohu()
-{
-    CtiPolohuOpakovane(true);
-}
-void MotionLayer::CtiPolohuJednou()
-{
-    CtiPolohuOpakovane(false);
+    return SendQueued(Settings().FrekvAdr + text);
 }
 
 // --- Vectors ---
@@ -216,8 +112,8 @@ bool MotionLayer::VectorInTravel()
 {
     if (!TH_SoftLimits)
         return true;
-    const Osy from = KrokyNaMm(TH_LastAbs), to = KrokyNaMm(TH_NewAbs);
-    const TravelAxis axis = MoveLeavesTravel(TH_Travel, from, to, TH_TravelSlack);
+    const Osy from = KrokyNaMm(TH_Run.LastAbs), to = KrokyNaMm(TH_Run.NewAbs);
+    const TravelAxis axis = MoveLeavesTravel(Settings().TravelLimits, from, to, Settings().TravelSlack);
     if (axis == TravelAxis::None)
         return true;
     char line[160];
@@ -233,11 +129,11 @@ void MotionLayer::PosliVektor(bool navazny)
 {
     if (!VectorInTravel())
         return;
-    const std::string vector = SegmentText(navazny ? 'C' : 'L', TH_LastAbs, TH_NewAbs);
+    const std::string vector = SegmentText(navazny ? 'C' : 'L', TH_Run.LastAbs, TH_Run.NewAbs);
     for (;;) {
         double now = NowMs();
-        if (now > TH_LastTimePos + TH_PosInterval) {
-            CtiPolohuJednou();
+        if (now > TH_LastTimePos + Settings().PosInterval) {
+            position.CtiPolohuJednou();
             if (CommFailure)
                 return;
             TH_LastTimePos = now;
@@ -258,8 +154,8 @@ void MotionLayer::PosliVektor(bool navazny)
         if (r > kCmdBusy)
             return;
         if (r == kCmdDone) {
-            TH_OldAbs = TH_LastAbs;
-            TH_LastAbs = TH_NewAbs;
+            TH_Run.OldAbs = TH_Run.LastAbs;
+            TH_Run.LastAbs = TH_Run.NewAbs;
             return;
         }
         if (ReplyFlag)
@@ -270,7 +166,7 @@ void MotionLayer::PosliVektor(bool navazny)
 bool MotionLayer::CekejNaStani()
 {
     // The zero vector that the unit refuses until every earlier vector is done.
-    TH_NewAbs = TH_LastAbs;
+    TH_Run.NewAbs = TH_Run.LastAbs;
     const bool stands = PosliSPrerusenim(false);
     if (stands)
         ++TH_Stani;
@@ -281,26 +177,26 @@ bool MotionLayer::CekejNaStani()
 
 int32_t MotionLayer::RychlostV(const OsyInt& from, const OsyInt& to, double speed, bool rapid) const
 {
-    double v = std::max(speed, TH_Vmin);
+    double v = std::max(speed, Settings().Vmin);
     const double d[3] = {std::fabs(double(to.x) - from.x), std::fabs(double(to.y) - from.y),
                          std::fabs(double(to.z) - from.z)};
     DominantAxis dom = Dominant(from, to);
     if (dom.length == 0)
         return 1000;
-    const double kr[3] = {TH_KrNaMm.x, TH_KrNaMm.y, TH_KrNaMm.z};
+    const double kr[3] = {Settings().KrNaMm.x, Settings().KrNaMm.y, Settings().KrNaMm.z};
     double l = double(dom.length), k = kr[dom.axis];
     double m = RoundHalfEven(v * k);
     if (rapid && d[2] == 0) {
         // A diagonal rapid keeps its path speed at the rapid speed.
         double a = std::atan(std::min(d[0], d[1]) / std::max(d[0], d[1]));
         if (a > 0) {
-            double diagonal = RoundHalfEven(std::cos(a) * TH_Rychloposuv * k);
+            double diagonal = RoundHalfEven(std::cos(a) * Settings().Rychloposuv * k);
             if (diagonal < m)
                 m = diagonal;
         }
     }
     double t = l / m;
-    OsyInt limit = MmNaKroky(TH_VMax);
+    OsyInt limit = MmNaKroky(Settings().VMax);
     const double lim[3] = {double(limit.x), double(limit.y), double(limit.z)};
     // The unit multiplies a feed's V by the override: above 100 % the axes run faster
     // than V says, and the limits hold for that. Rapids run at 100 %.
@@ -311,10 +207,10 @@ int32_t MotionLayer::RychlostV(const OsyInt& from, const OsyInt& to, double spee
     int32_t V = RoundHalfEven(l / t);
     if (!rapid) {
         // The unit multiplies V by the override; the bounds hold for the product.
-        if (V * TH_MulPosuv < TH_MinPulsu)
-            V = static_cast<int32_t>(std::trunc(TH_MinPulsu / TH_MulPosuv));
-        if (V * TH_MulPosuv > TH_MaxPulsu)
-            V = static_cast<int32_t>(std::trunc(TH_MaxPulsu / TH_MulPosuv));
+        if (V * TH_MulPosuv < Settings().MinPulsu)
+            V = static_cast<int32_t>(std::trunc(Settings().MinPulsu / TH_MulPosuv));
+        if (V * TH_MulPosuv > Settings().MaxPulsu)
+            V = static_cast<int32_t>(std::trunc(Settings().MaxPulsu / TH_MulPosuv));
     }
     return V;
 }
@@ -330,16 +226,16 @@ bool OmezNaStroj(const MotionLayer& m, double& speed)
         speed = value;
         changed = true;
     };
-    double vmax = std::max({m.TH_VMax.x, m.TH_VMax.y, m.TH_VMax.z});
+    double vmax = std::max({m.Settings().VMax.x, m.Settings().VMax.y, m.Settings().VMax.z});
     if (speed > vmax)
         set(vmax);
-    if (speed < m.TH_Vmin)
-        set(m.TH_Vmin);
-    for (float kr : {m.TH_KrNaMm.x, m.TH_KrNaMm.y, m.TH_KrNaMm.z})
-        if (speed * kr > m.TH_MaxPulsu)
-            set(m.TH_MaxPulsu / double(kr));
-    if (speed * m.TH_MinKrNaMm < m.TH_MinPulsu)
-        set(m.TH_MinPulsu / m.TH_MinKrNaMm);
+    if (speed < m.Settings().Vmin)
+        set(m.Settings().Vmin);
+    for (float kr : {m.Settings().KrNaMm.x, m.Settings().KrNaMm.y, m.Settings().KrNaMm.z})
+        if (speed * kr > m.Settings().MaxPulsu)
+            set(m.Settings().MaxPulsu / double(kr));
+    if (speed * m.Settings().MinKrNaMm < m.Settings().MinPulsu)
+        set(m.Settings().MinPulsu / m.Settings().MinKrNaMm);
     return changed;
 }
 
@@ -359,43 +255,43 @@ bool MotionLayer::OmezPosuv(double& feed) const
 
 bool MotionLayer::JeNavazny(const OsyInt& next, const OsyInt& last, const OsyInt& old) const
 {
-    return mivora::JeNavazny(next, last, old, TH_MezniUhel);
+    return mivora::JeNavazny(next, last, old, Settings().MezniUhel);
 }
 
 int32_t MotionLayer::BrzdnaProJunction() const
 {
-    int64_t ln = Dominant(TH_NewAbs, TH_NextAbs).length;
-    int64_t lc = Dominant(TH_LastAbs, TH_NewAbs).length;
+    int64_t ln = Dominant(TH_Run.NewAbs, TH_NextAbs).length;
+    int64_t lc = Dominant(TH_Run.LastAbs, TH_Run.NewAbs).length;
     if (ln == 0 || lc == 0)
         return 0;
-    const double kr[3] = {TH_KrNaMm.x, TH_KrNaMm.y, TH_KrNaMm.z};
-    const double ss[3] = {TH_VmaxSS.x, TH_VmaxSS.y, TH_VmaxSS.z};
-    const double out[3] = {double(TH_NextAbs.x) - TH_NewAbs.x, double(TH_NextAbs.y) - TH_NewAbs.y,
-                           double(TH_NextAbs.z) - TH_NewAbs.z};
-    const double in[3] = {double(TH_NewAbs.x) - TH_LastAbs.x, double(TH_NewAbs.y) - TH_LastAbs.y,
-                          double(TH_NewAbs.z) - TH_LastAbs.z};
+    const double kr[3] = {Settings().KrNaMm.x, Settings().KrNaMm.y, Settings().KrNaMm.z};
+    const double ss[3] = {Settings().VmaxSS.x, Settings().VmaxSS.y, Settings().VmaxSS.z};
+    const double out[3] = {double(TH_NextAbs.x) - TH_Run.NewAbs.x, double(TH_NextAbs.y) - TH_Run.NewAbs.y,
+                           double(TH_NextAbs.z) - TH_Run.NewAbs.z};
+    const double in[3] = {double(TH_Run.NewAbs.x) - TH_Run.LastAbs.x, double(TH_Run.NewAbs.y) - TH_Run.LastAbs.y,
+                          double(TH_Run.NewAbs.z) - TH_Run.LastAbs.z};
     // Each axis may jump by its start/stop rate; the larger its change of direction, the
     // slower the path must be at the junction.
-    double b = TH_MaxPulsu;
+    double b = Settings().MaxPulsu;
     for (int a = 0; a < 3; ++a) {
         double e = std::fabs(out[a] / double(ln) - in[a] / double(lc));
-        double limit = e > 0.01 ? RoundHalfEven(ss[a] * kr[a]) / e : double(TH_MaxPulsu);
+        double limit = e > 0.01 ? RoundHalfEven(ss[a] * kr[a]) / e : double(Settings().MaxPulsu);
         b = std::min(b, limit);
     }
     int32_t result = RoundHalfEven(b);
-    result = std::min(result, TH_MaxPulsu);
-    return std::max(result, TH_MinPulsu);
+    result = std::min(result, Settings().MaxPulsu);
+    return std::max(result, Settings().MinPulsu);
 }
 
 void MotionLayer::NastavBrzdnou()
 {
-    if (Dominant(TH_NewAbs, TH_NextAbs).length == 0 || Dominant(TH_LastAbs, TH_NewAbs).length == 0)
+    if (Dominant(TH_Run.NewAbs, TH_NextAbs).length == 0 || Dominant(TH_Run.LastAbs, TH_Run.NewAbs).length == 0)
         return;
     int32_t b = BrzdnaProJunction();
-    if (BrzdnaMimoPasmo(TH_BrzdnaRychlost, b, TH_VelMaxChange)) {
-        TH_BrzdnaRychlost = b;
+    if (BrzdnaMimoPasmo(TH_Run.BrzdnaRychlost, b, Settings().VelMaxChange)) {
+        TH_Run.BrzdnaRychlost = b;
         Ip("B" + std::to_string(b));
-        TH_LastB = b;
+        TH_Run.LastB = b;
     }
 }
 
@@ -428,7 +324,7 @@ void MotionLayer::NastavKorekciPosuvu(double mul)
 
 void MotionLayer::PosuvPlus()
 {
-    double f = TH_MulPosuv + TH_ZmenaPosuvu / 100;
+    double f = TH_MulPosuv + Settings().ZmenaPosuvu / 100;
     double probe = f * TH_OrigPosuv;
     if (f < 9.999999 && !OmezNaStroj(*this, probe))
         NastavKorekciPosuvu(std::min(f, 9.99));
@@ -436,35 +332,35 @@ void MotionLayer::PosuvPlus()
 
 void MotionLayer::PosuvMinus()
 {
-    double f = TH_MulPosuv - TH_ZmenaPosuvu / 100;
+    double f = TH_MulPosuv - Settings().ZmenaPosuvu / 100;
     if (f > 0.010001)
         NastavKorekciPosuvu(std::max(f, 0.01));
 }
 
 void MotionLayer::OtackyPlus()
 {
-    double g = TH_MulOtacky + TH_ZmenaOtacek / 100;
-    if (g <= 10.0 && RoundHalfEven(g * TH_OrigOtacky) <= TH_Vreteno.MaxOtacky)
+    double g = outputs.TH_MulOtacky + Settings().ZmenaOtacek / 100;
+    if (g <= 10.0 && RoundHalfEven(g * outputs.TH_OrigOtacky) <= outputs.TH_Vreteno.MaxOtacky)
         NastavKorekciOtacek(g);
 }
 
 void MotionLayer::OtackyMinus()
 {
-    double g = TH_MulOtacky - TH_ZmenaOtacek / 100;
-    if (g >= 0.1 && RoundHalfEven(g * TH_OrigOtacky) >= TH_Vreteno.MinOtacky)
+    double g = outputs.TH_MulOtacky - Settings().ZmenaOtacek / 100;
+    if (g >= 0.1 && RoundHalfEven(g * outputs.TH_OrigOtacky) >= outputs.TH_Vreteno.MinOtacky)
         NastavKorekciOtacek(g);
 }
 
 void MotionLayer::NastavKorekciOtacek(double mul)
 {
-    TH_MulOtacky = mul;
-    VretenoSpeed(TH_Vreteno.LastDir, false);  // the new speed, without a dwell
+    outputs.TH_MulOtacky = mul;
+    outputs.VretenoSpeed(outputs.TH_Vreteno.LastDir, false);  // the new speed, without a dwell
 }
 
 void MotionLayer::zobrazPosuv()
 {
     char feed[64];
-    if (TH_FeedUnitmmpm)
+    if (Settings().FeedUnitmmpm)
         std::snprintf(feed, sizeof feed, "%7.0f [mm/min]", TH_Posuv * 60 * TH_MulPosuv);
     else
         std::snprintf(feed, sizeof feed, "%5.2f [mm/s]", TH_Posuv * TH_MulPosuv);

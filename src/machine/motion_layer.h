@@ -4,7 +4,12 @@
 
 #include "core/machine_state.h"
 #include "core/machine_types.h"
+#include "machine/interruption_handler.h"
 #include "machine/motion_math.h"
+#include "machine/motion_outputs.h"
+#include "machine/motion_position.h"
+#include "machine/motion_settings.h"
+#include "machine/motion_state.h"
 #include "machine/travel.h"
 
 namespace mivora {
@@ -12,32 +17,36 @@ namespace mivora {
 class UiBridge;
 struct OutputKind;
 
-// The motion state and operations that every machine thread carries: position reads,
-// vector sending, speed values, junctions, interpolator modes, overrides, the composite
-// moves (rapids, arcs, decomposed moves, parking), spindle, outputs and dwells, and the
-// interruption handling. A thread copies what it needs into the TH_ fields when it is
-// created (CopyFromGlobals), works only on those copies, and hands the motion state
-// back when it ends (HandBack). The cycle, referencing, jog and measurement threads
-// derive from it; they differ in which fields they fill and whether PosliVektor serves
-// the operator's override requests.
+// The motion of a machine job: the vector sender (vectors, speed values, junctions,
+// interpolator modes, the feed override, soft limits, the waits for standstill) and the
+// composite moves (rapids, arcs, decomposed moves, parking), with the parts it holds:
+// position reads (`position`), spindle, outputs and dwells (`outputs`) and the
+// interruption handling (`interruption`). A job takes its settings as one constant
+// snapshot when it is made (MotionSettings, shared by the parts) and the run-time motion
+// state the last job handed back (CopyFromGlobals), works only on those, and hands the
+// motion state back when it ends (HandBack). The cycle, referencing, jog and measurement
+// threads derive from it; they differ in which fields they fill and whether PosliVektor
+// serves the operator's override requests.
 //
 // Every operation runs on the owning thread and talks to the unit through the transport
 // (one command text in, one result code out). After each exchange the operations test
 // CommFailure and stop at once; callers test it after each call. ReplyFlag (the unit
 // signals an interruption) makes PosliVektor return without sending; the caller then runs
-// Preruseni and offers the same vector again.
+// interruption.Preruseni and offers the same vector again.
 class MotionLayer {
 public:
-    explicit MotionLayer(UiBridge& bridge);
+    explicit MotionLayer(UiBridge& bridge, std::shared_ptr<const MotionSettings> settings = TakeMotionSettings());
     virtual ~MotionLayer() = default;
     MotionLayer(const MotionLayer&) = delete;
     MotionLayer& operator=(const MotionLayer&) = delete;
 
-    // Fills every TH_ field from the global machine model and the shared run-time motion
-    // state (window thread, before the thread starts).
+    // The settings this thread's motion runs with, constant for its whole run.
+    const MotionSettings& Settings() const { return *settings_; }
+
+    // Takes the run-time motion state the last job left: TH_Run, the look-ahead, the
+    // overrides, the work origin and the outputs (window thread, before the thread starts).
     void CopyFromGlobals();
-    // Writes the motion state back to the globals: FyzickaPoloha, BrzdnaRychlost, LastV,
-    // LastB, NewAbs, LastAbs, OldAbs, CountPos.
+    // Hands the motion state (TH_Run) back for the next job.
     void HandBack() const;
     // The reverse of HandBack, after another thread moved the machine meanwhile.
     void TakeBack();
@@ -48,15 +57,11 @@ public:
     OsyInt ProgramNaKroky(const Osy& program) const;
 
     // --- Segmented moves ---
-    // Reads the counter until two successive reads agree (the machine stands).
-    void CtiPolohu();
-    // One read, for the display while moving.
-    void CtiPolohuJednou();
-    // Sends the vector TH_LastAbs -> TH_NewAbs ("C" when `navazny`, else "L"), offering it
+    // Sends the vector TH_Run.LastAbs -> TH_Run.NewAbs ("C" when `navazny`, else "L"), offering it
     // again while the unit is busy; between offers it reads the position now and then,
     // serves the override requests (when TH_ObsluhaKorekci) and the stop request. Returns
-    // without sending when ReplyFlag is set. Accepted: TH_OldAbs := TH_LastAbs,
-    // TH_LastAbs := TH_NewAbs.
+    // without sending when ReplyFlag is set. Accepted: TH_Run.OldAbs := TH_Run.LastAbs,
+    // TH_Run.LastAbs := TH_Run.NewAbs.
     void PosliVektor(bool navazny);
     // Waits until all vectors sent are done: a zero vector that the unit refuses while it
     // is busy. Runs Preruseni whenever the unit signals an interruption. Returns false on
@@ -66,11 +71,11 @@ public:
     int32_t RychlostV(const OsyInt& from, const OsyInt& to, double speed, bool rapid) const;
     // Clamps a feed (mm/s) to the machine's limits; true when it was changed.
     bool OmezPosuv(double& feed) const;
-    // The junction at TH_LastAbs between TH_OldAbs and `next` is within the limit angle.
+    // The junction at TH_Run.LastAbs between TH_Run.OldAbs and `next` is within the limit angle.
     bool JeNavazny(const OsyInt& next, const OsyInt& last, const OsyInt& old) const;
-    // Braking speed for the junction at TH_NewAbs; sent only outside the hysteresis band.
+    // Braking speed for the junction at TH_Run.NewAbs; sent only outside the hysteresis band.
     void NastavBrzdnou();
-    // Braking speed the junction at TH_NewAbs allows, 0 when a leg has no length.
+    // Braking speed the junction at TH_Run.NewAbs allows, 0 when a leg has no length.
     int32_t BrzdnaProJunction() const;
     bool RezimRychloposuvu(char adr, double acc, double kmin, double sv);
     bool RezimPosuvu(char adr, bool vk, double acc, double kmin, double sv);
@@ -81,7 +86,7 @@ public:
     void zobrazPosuv();
 
     // --- Rapids, arcs, decomposed moves, parking ---
-    // Rapid to TH_NewAbs: Z first when rising, Z last when sinking; no wait.
+    // Rapid to TH_Run.NewAbs: Z first when rising, Z last when sinking; no wait.
     void RychloposuvZ();
     // The same, always two legs, then wait for standstill and read the position.
     void RychloposuvZCekej();
@@ -98,32 +103,7 @@ public:
     bool Zaparkuj();
     bool VParkovaciPoloze() const;
 
-    // --- Spindle, outputs, dwell ---
-    // Waits `ms` with a countdown on the window; with `inputs` an armed input or the stop
-    // request cuts it short. True when it ran to the end.
-    bool CekejProdlevu(int32_t ms, bool inputs);
-    uint16_t CtiVstupy();
-    // dir 3 starts the spindle clockwise (or re-applies its speed), 5 stops it.
-    bool VretenoSpeed(uint8_t dir, bool dwell);
-    bool ChlazeniOn(bool dwell);
-    bool ChlazeniOff();
-    bool OfukOn(bool dwell);
-    bool OfukOff();
-    bool LaserOn(bool dwell);
-    bool LaserOff();
-    bool DoplnProdlevuVretena();
-    bool DoplnProdlevuChlazeni();
-    bool DoplnProdlevuOfuku();
-    // The rest of the start dwells of spindle, coolant and air blow, in that order; false
-    // when one of them was cut short (the others are not waited for then).
-    bool DoplnProdlevy();
-
-    // --- Interrupt inputs and interruptions ---
-    // Arms the interrupt inputs (enable and polarity words); false and "Err:Init intr sys"
-    // logged when the unit refuses.
-    bool NastavPreruseni(uint16_t enable, uint16_t polarita);
-    // Reads which inputs (or the software stop) caused the last interruption.
-    void CtiPricinuPreruseni();
+    // --- Interruptions ---
     // Runs `move` until it ends without the unit signalling an interruption, handling
     // each interruption in between (the move is then offered again); false on CommFailure.
     template <typename Move>
@@ -135,18 +115,21 @@ public:
                 return false;
             if (!ReplyFlag)
                 return true;
-            Preruseni();
+            interruption.Preruseni();
             if (CommFailure)
                 return false;
         }
     }
-
-    // Interruption handling: make safe, lift, let the operator decide, return and resume.
-    // "End" leaves CommFailure set. May be entered again while it runs (IntrLevel).
-    virtual void Preruseni();
+    // Offers the vector until the unit takes it, handling interruptions; false on CommFailure.
+    bool PosliSPrerusenim(bool navazny)
+    {
+        return SPrerusenim([&] { PosliVektor(navazny); });
+    }
+    // The feed override the labels show, or 100 % in rapid mode, to the unit again.
+    bool ObnovKorekciPosuvu();
 
     // --- Commands to the three modules ---
-    // "V" + v to the interpolator; TH_LastV := v when the unit took it.
+    // "V" + v to the interpolator; TH_Run.LastV := v when the unit took it.
     uint8_t PosliV(int32_t v);
     // Before a feed vector: its own speed value, unless the unit corrects vector speeds
     // itself ("VK"); false when the unit refused it.
@@ -161,114 +144,44 @@ public:
     bool TH_ObsluhaKorekci = false;
     // Soft limits: once the machine is referenced, no vector leaves the travel (or goes
     // further out of it). Off for the moves that go beyond travel by design: referencing,
-    // the sensor's search, jogs of an unreferenced machine.
+    // the sensor's search and return (only around them), jogs of an unreferenced machine.
     bool TH_SoftLimits = false;
-    Travel TH_Travel;
-    Osy TH_TravelSlack;  // the few counts a braking axis creeps on, in mm
     // The axis of a vector that was not sent because it would have left travel; the
     // sender then ends the job as a failure does (CommFailure), with the machine stopped.
     TravelAxis TH_OutOfTravel = TravelAxis::None;
-    char TH_IpAdr{}, TH_CntAdr{}, TH_FrekvAdr{};
 
-    OsyInt TH_CountPos;
-    Osy TH_FyzickaPoloha;
-    OsyInt TH_LastAbs, TH_NewAbs, TH_OldAbs, TH_NextAbs;
+    // Position and interpolator state, taken from the last job and handed to the next.
+    MotionState TH_Run;
+    OsyInt TH_NextAbs;
     uint64_t TH_Stani = 0;  // standstills reached: everything sent before each one was executed
     Osy TH_LastLoc;
-    int32_t TH_LastV{}, TH_BrzdnaRychlost{}, TH_LastB{};
     int32_t TH_LastA{};  // last acceleration value sent with "A"
     bool TH_RychloposuvAktivni{};
+    // The unit corrects vector speeds itself: the setting, or a jog's own choice.
     bool TH_VKorekceJednotka{};
     double TH_LastTimePos{};  // ms
-    int32_t TH_PosInterval{};
-    int32_t TH_ErrSleep{}, TH_ErrAtempts{};
 
-    Osy TH_KrNaMm;
-    double TH_MinKrNaMm{};
-    double TH_KompenzaceZkoseniXY{};
-    Osy TH_VMax;
-    double TH_Vmin{}, TH_VmaxR1{};
-    Osy TH_VmaxSS;
-    double TH_MezniUhel{}, TH_VelMaxChange{};
-    double TH_Akcelerace{}, TH_AkceleraceG0{}, TH_ShortVector{};
-    int32_t TH_MinPulsu{}, TH_MaxPulsu{};
-    double TH_Rychloposuv{};
-    double TH_OsOut{};
-    double TH_Posuv{}, TH_OrigPosuv{}, TH_MulPosuv{}, TH_ZmenaPosuvu{};
-    double TH_MulOtacky{}, TH_ZmenaOtacek{}, TH_OrigOtacky{};
-    bool TH_FeedUnitmmpm{};
+    double TH_Posuv{}, TH_OrigPosuv{}, TH_MulPosuv{};
     Osy TH_RefBodGlob;
     uint8_t TH_Aplane = 1;
-    OsyBol TH_UsePark;
-    Osy TH_Parkovani;
 
-    RVreteno TH_Vreteno;
-    ROut TH_Chlazeni, TH_Ofuk, TH_Laser;
-    uint8_t TH_Port0{};
-    double TH_LastDwellTime{};  // ms
-    // Set by a dwell that an input or a stop cut short. Not every switch says so in its
-    // result (an output reports whether its command was taken), so a caller that must know
-    // clears it before the switch and reads it after.
-    bool TH_ProdlevaPrerusena = false;
-    // The spindle switch also shows its state on the jog dialog's spindle button.
-    bool TH_JogDialog = false;
-
-    uint16_t TH_IntrEnable{}, TH_IntrPolarita{};
-    bool TH_OnIntrUp{};
-    double TH_IntrAproachDist{};
-    // For the cause shown on the interruption panel.
-    bool TH_InputStop{};
-    int32_t TH_InStopNum{};
-    IndexedArray<std::string, 0, 15> TH_IntrName;
+    // Position reads into TH_Run.
+    MotionPosition position;
+    // Spindle, outputs, dwells and inputs.
+    MotionOutputs outputs;
+    // Interrupt inputs and the handling of an interruption.
+    MotionInterruption interruption;
 
 protected:
-    bool OutputOn(const OutputKind& kind, bool dwell);
-    bool OutputOff(const OutputKind& kind);
-    // Waits for what is left of a start dwell begun at `onTime` (days).
-    bool DoplnProdlevu(double startDwell, double onTime);
-    bool SendPort0();
-    // The soft-limit barrier before a vector is queued: true when TH_LastAbs -> TH_NewAbs
+    // The soft-limit barrier before a vector is queued: true when TH_Run.LastAbs -> TH_Run.NewAbs
     // may go; otherwise logged, TH_OutOfTravel and CommFailure set.
     bool VectorInTravel();
-    // Offers the vector until the unit takes it, handling interruptions; false on CommFailure.
-    bool PosliSPrerusenim(bool navazny)
-    {
-        return SPrerusenim([&] { PosliVektor(navazny); });
-    }
-    int32_t RychlostZdvihu() const;
-    // The feed override the labels show, or 100 % in rapid mode, to the unit again.
-    bool ObnovKorekciPosuvu();
-    int32_t RychlostPosuvu() const;
 
 private:
-    // What one interruption handling keeps while the tool is lifted.
-    struct PreruseniStav {
-        OsyInt newAbs, lastAbs, nextAbs, oldAbs;
-        double refZ{};      // work origin Z when the handling began
-        int32_t zBefore{};  // Z step where the tool was stopped
-    };
-    struct Zapnute {
-        bool spindle, laser, coolant, airBlow;
-    };
-    void PreruseniKroky(int32_t level);
-    // Spindle, coolant, laser and air blow off, then a position read.
-    bool VypniVystupy();
-    bool PosliACekej();
-    bool Zdvihni(PreruseniStav& s);
-    bool Rozhodnuti(const Zapnute& was);
-    void UkonciAZaparkuj();
-    // The end chosen for a signal: no park, the machine stays where the stop left it.
-    void EndWhereItStands();
-    bool VratSe(const PreruseniStav& s);
-    // Restores the motion state after a lift, shifted by the work origin's change `d`.
-    bool Obnov(const PreruseniStav& s, int32_t d);
+    std::shared_ptr<const MotionSettings> settings_;
 
-    // Up to TH_ErrAtempts + 1 attempts, TH_ErrSleep ms apart.
-    void CtiPolohuOpakovane(bool untilStill);
-    bool CtiPolohuPokus(bool untilStill);
     void NastavKorekciPosuvu(double mul);
     void NastavKorekciOtacek(double mul);
-    void SetPosition(const OsyInt& counts);
     void ServeOverrides();
     // One rapid leg to `target`: its speed, then the vector; false when interrupted or failed.
     bool PosliRychle(const OsyInt& target);

@@ -3,20 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "core/event_log.h"
 #include "core/ui_bridge.h"
 #include "link/commands.h"
 #include "link/transport.h"
 #include "machine/clock.h"
+#include "machine/motion_math.h"
 #include "machine/unit_reads.h"
 
 namespace mivora {
 
 const OutputKind kChlazeniOut{
-    2, &RStatusRecord::CoolantActive, &MotionLayer::TH_Chlazeni, &Chlazeni, "Coolant ON", "Coolant OFF"};
-const OutputKind kOfukOut{3, &RStatusRecord::AirBlowActive, &MotionLayer::TH_Ofuk, &Ofuk, "Airblow ON", "Airblow OFF"};
-const OutputKind kLaserOut{1, &RStatusRecord::LaserActive, &MotionLayer::TH_Laser, &Laser, "Laser ON", "Laser Off"};
+    2, &RStatusRecord::CoolantActive, &MotionOutputs::TH_Chlazeni, &Chlazeni, "Coolant ON", "Coolant OFF"};
+const OutputKind kOfukOut{
+    3, &RStatusRecord::AirBlowActive, &MotionOutputs::TH_Ofuk, &Ofuk, "Airblow ON", "Airblow OFF"};
+const OutputKind kLaserOut{1, &RStatusRecord::LaserActive, &MotionOutputs::TH_Laser, &Laser, "Laser ON", "Laser Off"};
 
 namespace {
 
@@ -82,16 +85,46 @@ bool TestOutputSwitch(const OutputKind& kind, bool on)
     return true;
 }
 
+MotionOutputs::MotionOutputs(UiBridge& bridge, std::shared_ptr<const MotionSettings> settings)
+    : TH_Bridge(bridge), settings_(std::move(settings))
+{
+}
+
+void MotionOutputs::TakeFromGlobals()
+{
+    TH_MulOtacky = MulOtacky;
+    TH_OrigOtacky = OrigOtacky;
+    TH_Vreteno = Vreteno;
+    TH_Chlazeni = Chlazeni;
+    TH_Ofuk = Ofuk;
+    TH_Laser = Laser;
+    TH_Port0 = Port0.load();
+}
+
+void MotionOutputs::HandBack() const
+{
+    Port0 = TH_Port0;
+    Vreteno.Otacky = TH_Vreteno.LastDir == kSpindleOff ? 0 : TH_Vreteno.Otacky;
+    Vreteno.LastOtacky = TH_Vreteno.LastOtacky;
+    Vreteno.OnTime = TH_Vreteno.OnTime;
+    Vreteno.OffTime = TH_Vreteno.OffTime;
+    Vreteno.LastDir = TH_Vreteno.LastDir;
+    Chlazeni.OnTime = TH_Chlazeni.OnTime;
+    Ofuk.OnTime = TH_Ofuk.OnTime;
+    Laser.OnTime = TH_Laser.OnTime;
+    OrigOtacky = TH_OrigOtacky;
+}
+
 // --- Dwell and inputs ---
 
-uint16_t MotionLayer::CtiVstupy()
+uint16_t MotionOutputs::CtiVstupy()
 {
     // Inputs that could not be read are taken as released: a failed read never stops a
     // dwell or answers a button.
-    return ReadInputs(TH_CntAdr).value_or(InputsAtRest(TH_IntrPolarita));
+    return ReadInputs(Settings().CntAdr).value_or(InputsAtRest(Settings().IntrPolarita));
 }
 
-bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
+bool MotionOutputs::CekejProdlevu(int32_t ms, bool inputs)
 {
     if (ms <= 0)
         return true;
@@ -105,7 +138,7 @@ bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
     bool interrupted = false;
     for (;;) {
         if (inputs) {
-            interrupted = AktivniVstup(CtiVstupy(), TH_IntrEnable, TH_IntrPolarita) || StopPending();
+            interrupted = AktivniVstup(CtiVstupy(), Settings().IntrEnable, Settings().IntrPolarita) || StopPending();
         }
         double now = NowMs();
         if (now > TH_LastDwellTime + 100) {
@@ -132,12 +165,12 @@ bool MotionLayer::CekejProdlevu(int32_t ms, bool inputs)
 
 // --- Outputs ---
 
-bool MotionLayer::SendPort0()
+bool MotionOutputs::SendPort0()
 {
-    return WriteOutputs(TH_IpAdr, TH_Port0) == kCmdDone;
+    return WriteOutputs(Settings().IpAdr, TH_Port0) == kCmdDone;
 }
 
-bool MotionLayer::OutputOn(const OutputKind& kind, bool dwell)
+bool MotionOutputs::OutputOn(const OutputKind& kind, bool dwell)
 {
     std::atomic<bool>& active = RStatus.*kind.status;
     if (active)
@@ -156,7 +189,7 @@ bool MotionLayer::OutputOn(const OutputKind& kind, bool dwell)
     return true;
 }
 
-bool MotionLayer::OutputOff(const OutputKind& kind)
+bool MotionOutputs::OutputOff(const OutputKind& kind)
 {
     std::atomic<bool>& active = RStatus.*kind.status;
     if (!active)
@@ -170,32 +203,32 @@ bool MotionLayer::OutputOff(const OutputKind& kind)
     return true;
 }
 
-bool MotionLayer::ChlazeniOn(bool dwell)
+bool MotionOutputs::ChlazeniOn(bool dwell)
 {
     return OutputOn(kChlazeniOut, dwell);
 }
-bool MotionLayer::ChlazeniOff()
+bool MotionOutputs::ChlazeniOff()
 {
     return OutputOff(kChlazeniOut);
 }
-bool MotionLayer::OfukOn(bool dwell)
+bool MotionOutputs::OfukOn(bool dwell)
 {
     return OutputOn(kOfukOut, dwell);
 }
-bool MotionLayer::OfukOff()
+bool MotionOutputs::OfukOff()
 {
     return OutputOff(kOfukOut);
 }
-bool MotionLayer::LaserOn(bool dwell)
+bool MotionOutputs::LaserOn(bool dwell)
 {
     return OutputOn(kLaserOut, dwell);
 }
-bool MotionLayer::LaserOff()
+bool MotionOutputs::LaserOff()
 {
     return OutputOff(kLaserOut);
 }
 
-bool MotionLayer::DoplnProdlevu(double startDwell, double onTime)
+bool MotionOutputs::DoplnProdlevu(double startDwell, double onTime)
 {
     int32_t rest = ZbytekProdlevy(startDwell, onTime, NowDays());
     if (rest <= 0 || onTime <= 0)
@@ -203,27 +236,27 @@ bool MotionLayer::DoplnProdlevu(double startDwell, double onTime)
     return CekejProdlevu(rest * 1000, true);
 }
 
-bool MotionLayer::DoplnProdlevuVretena()
+bool MotionOutputs::DoplnProdlevuVretena()
 {
     return DoplnProdlevu(TH_Vreteno.StartDwell, TH_Vreteno.OnTime);
 }
-bool MotionLayer::DoplnProdlevuChlazeni()
+bool MotionOutputs::DoplnProdlevuChlazeni()
 {
     return DoplnProdlevu(TH_Chlazeni.StartDwell, TH_Chlazeni.OnTime);
 }
-bool MotionLayer::DoplnProdlevuOfuku()
+bool MotionOutputs::DoplnProdlevuOfuku()
 {
     return DoplnProdlevu(TH_Ofuk.StartDwell, TH_Ofuk.OnTime);
 }
 
-bool MotionLayer::DoplnProdlevy()
+bool MotionOutputs::DoplnProdlevy()
 {
     return DoplnProdlevuVretena() && DoplnProdlevuChlazeni() && DoplnProdlevuOfuku();
 }
 
 // --- Spindle ---
 
-bool MotionLayer::VretenoSpeed(uint8_t dir, bool dwell)
+bool MotionOutputs::VretenoSpeed(uint8_t dir, bool dwell)
 {
     RVreteno& v = TH_Vreteno;
     if (dir == kSpindleOff && v.LastDir == kSpindleOff)
@@ -249,8 +282,9 @@ bool MotionLayer::VretenoSpeed(uint8_t dir, bool dwell)
         TH_Bridge.ShowJogSpindle(dir == kSpindleOn);
     SetBit(TH_Port0, kSpindleBit, dir != kSpindleOn);
     bool sent = SendPort0();
-    if (TH_FrekvAdr != 'N')
-        sent = SendSpindleSpeed(TH_FrekvAdr, dir == kSpindleOff ? 0 : v.Otacky, v.MaxOtacky) == kCmdDone && sent;
+    if (Settings().FrekvAdr != 'N')
+        sent =
+            SendSpindleSpeed(Settings().FrekvAdr, dir == kSpindleOff ? 0 : v.Otacky, v.MaxOtacky) == kCmdDone && sent;
     // A switch the unit did not take fails the caller, whatever the dwell's reads do after it.
     const auto ended = [this, sent](bool result) {
         if (!sent) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/machine_state.h"
-#include "machine/motion_layer.h"
+#include "machine/motion_outputs.h"
 
 // The switched outputs besides the spindle: coolant, air blow and laser. Each is one
 // active-low bit of the interpolator's output byte Port0, a status byte of RStatus, a
@@ -15,7 +15,7 @@ namespace mivora {
 struct OutputKind {
     uint8_t bit;
     std::atomic<bool> RStatusRecord::*status;
-    ROut MotionLayer::*threadRecord;  // the thread's copy
+    ROut MotionOutputs::*threadRecord;  // the job's copy
     ROut* globalRecord;
     const char* onText;   // "Sys:Output=" + onText + " Start" / " End" / " End (Intr)"
     const char* offText;  // "Sys:Output=" + offText + " Start" / " End"

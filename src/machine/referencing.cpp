@@ -33,10 +33,10 @@ std::string Axis(int axis)
 bool FollowPosition(MotionLayer& m)
 {
     const double now = NowMs();
-    if (now <= m.TH_LastTimePos + m.TH_PosInterval)
+    if (now <= m.TH_LastTimePos + m.Settings().PosInterval)
         return true;
     m.TH_LastTimePos = now;
-    m.CtiPolohuJednou();
+    m.position.CtiPolohuJednou();
     return !CommFailure;
 }
 
@@ -56,7 +56,7 @@ TRefMachTh::TRefMachTh(UiBridge& bridge) : MotionLayer(bridge)
     TH_VektorDelay = VektorDelay;
     TH_ParkAfterRef = RGlob.Vymena.ParkAfterRef;
     TH_IpIdKpx = RGlob.IpIdKpx;
-    TH_BrzdnaRychlost = 100;
+    TH_Run.BrzdnaRychlost = 100;
     TH_LastTimePos = 0;
     runner_.Claim(MachineJob::Referencing);
     TLog::Sys("Dbg:Threads.RefMach create");
@@ -97,23 +97,23 @@ void TRefMachTh::Execute()
         ErrorEnd(result);
         // The search may have moved the machine far: the next thread must start from where
         // it really stands, not from the position before referencing.
-        CtiPolohu();
-        TH_LastAbs = TH_CountPos;
-        TH_NewAbs = TH_LastAbs;
+        position.CtiPolohu();
+        TH_Run.LastAbs = TH_Run.CountPos;
+        TH_Run.NewAbs = TH_Run.LastAbs;
     }
-    TH_OldAbs = TH_LastAbs;
+    TH_Run.OldAbs = TH_Run.LastAbs;
     HandBack();
     Supervisor().SetMoving(false);
 }
 
 bool TRefMachTh::ArmAll()
 {
-    return NastavPreruseni(TH_IntrEnable, TH_IntrPolarita);
+    return interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
 }
 
 int32_t TRefMachTh::Steps(int axis, double mm) const
 {
-    return RoundHalfEven(mm * AxisOf(TH_KrNaMm, axis));
+    return RoundHalfEven(mm * AxisOf(Settings().KrNaMm, axis));
 }
 
 // X and Y move away from a switch at their origin end in the positive sense, Z (whose
@@ -138,20 +138,20 @@ TRefMachTh::Result TRefMachTh::Begin()
     if (Cnt("MU") != kCmdDone || Ip("@") != kCmdDone || Ip("D") != kCmdDone || !ArmAll() ||
         Ip("T" + std::to_string(TH_VektorDelay)) != kCmdDone)
         return Result::CommError;
-    TH_BrzdnaRychlost = 100;
+    TH_Run.BrzdnaRychlost = 100;
     if (Ip("B100") != kCmdDone)
         return Result::CommError;
-    TH_LastB = 100;
+    TH_Run.LastB = 100;
     return ArmAll() ? Result::Ok : Result::CommError;
 }
 
 bool TRefMachTh::SendMove(int32_t speed)
 {
-    if (!RezimPosuvu(TH_IpAdr, true, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector))
+    if (!RezimPosuvu(Settings().IpAdr, true, Settings().Akcelerace, Settings().MinKrNaMm, Settings().ShortVector))
         return false;
     if (Ip("V" + std::to_string(speed)) != kCmdDone)
         return false;
-    TH_LastV = speed;
+    TH_Run.LastV = speed;
     PosliVektor(false);
     return !CommFailure;
 }
@@ -163,7 +163,7 @@ TRefMachTh::Wait TRefMachTh::WaitForSwitch()
             // The unit stopped the move: on the armed input, or on a halt that a stop request
             // made inside PosliVektor (which consumes the request).
             uint8_t sr6 = 0;
-            if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6))
+            if (!ReadHexByte(std::string(1, Settings().IpAdr) + "SR6", sr6))
                 return Wait::CommError;
             return (sr6 & kSr6SoftwareStop) ? Wait::Stopped : Wait::Switch;
         }
@@ -173,7 +173,7 @@ TRefMachTh::Wait TRefMachTh::WaitForSwitch()
         if (!FollowPosition(*this))
             return Wait::CommError;
         uint8_t sr6 = 0;
-        if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6))
+        if (!ReadHexByte(std::string(1, Settings().IpAdr) + "SR6", sr6))
             return Wait::CommError;
         if (!(sr6 & kSr6Moving) && !ReplyFlag)
             return Wait::Ended;
@@ -199,8 +199,8 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
         const double travel = std::fabs(AxisOf(TH_Limity, i)) + AxisOf(TH_RefRetract, i) + AxisOf(TH_RefOverTravel, i);
         AxisOf(start, i) = AwayFromSwitch(i, travel);
     }
-    TH_LastAbs = start;
-    TH_NewAbs = start;
+    TH_Run.LastAbs = start;
+    TH_Run.NewAbs = start;
     TLog::Sys("Sys:Ref." + Axis(a) + " search");
     if (!AxisOf(TH_UseRefer, a)) {
         TLog::Sys("Sys:Ref." + Axis(a) + " not used");
@@ -208,9 +208,10 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     }
 
     // Search: the armed switch stops the unit.
-    if (!WriteInterruptPolarity(TH_CntAdr, TH_IntrPolarita) || !WriteInterruptEnable(TH_CntAdr, bit))
+    if (!WriteInterruptPolarity(Settings().CntAdr, Settings().IntrPolarita) ||
+        !WriteInterruptEnable(Settings().CntAdr, bit))
         return Result::CommError;
-    AxisOf(TH_NewAbs, a) = 0;
+    AxisOf(TH_Run.NewAbs, a) = 0;
     RefAxisStatus[a] = kRefSearching;
     if (StopPending())
         return Stopped(a, "Err:RefMove search HALTED", true);
@@ -230,27 +231,27 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     }
     SleepMs(100);
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Result::CommError;
     if (StopPending())
         return Stopped(a, "Err:RefMove HALTED", false);
 
     // Back off at 1 mm/s: the inverted polarity makes the input fire when it releases.
-    if (!WriteInterruptPolarity(TH_CntAdr, static_cast<uint16_t>(~TH_IntrPolarita)))
+    if (!WriteInterruptPolarity(Settings().CntAdr, static_cast<uint16_t>(~Settings().IntrPolarita)))
         return Result::CommError;
-    TH_LastAbs = OsyInt{};
-    TH_NewAbs = OsyInt{};
+    TH_Run.LastAbs = OsyInt{};
+    TH_Run.NewAbs = OsyInt{};
     TLog::Sys("Sys:Ref." + Axis(a) + " found, homing");
     RefAxisStatus[a] = kRefFound;
-    AxisOf(TH_NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetreat, a));
-    if (!WriteInterruptEnable(TH_CntAdr, bit))
+    AxisOf(TH_Run.NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetreat, a));
+    if (!WriteInterruptEnable(Settings().CntAdr, bit))
         return Result::CommError;
     const int32_t slow = Steps(a, 1.0);
-    if (!RezimPosuvu(TH_IpAdr, true, TH_Akcelerace, TH_MinKrNaMm, TH_ShortVector) ||
+    if (!RezimPosuvu(Settings().IpAdr, true, Settings().Akcelerace, Settings().MinKrNaMm, Settings().ShortVector) ||
         Ip("V" + std::to_string(slow)) != kCmdDone)
         return Result::CommError;
-    TH_LastV = slow;
+    TH_Run.LastV = slow;
     if (Ip("D") != kCmdDone)
         return Result::CommError;
     PosliVektor(false);
@@ -270,26 +271,26 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     }
     SleepMs(10);
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Result::CommError;
     if (StopPending())
         return Stopped(a, "Err:RefMove homing HALTED", false);
-    TH_LastAbs = OsyInt{};
-    if (!WriteInterruptEnable(TH_CntAdr, 0))
+    TH_Run.LastAbs = OsyInt{};
+    if (!WriteInterruptEnable(Settings().CntAdr, 0))
         return Result::CommError;
 
     // Retract to the reference point, nothing armed.
     TLog::Sys("Sys:Ref." + Axis(a) + " retract");
     RefAxisStatus[a] = kRefRetracting;
-    AxisOf(TH_NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetract, a));
+    AxisOf(TH_Run.NewAbs, a) = AwayFromSwitch(a, AxisOf(TH_RefRetract, a));
     if (!SendMove(Steps(a, AxisOf(TH_VRef, a))))
         return Result::CommError;
     Result stop = Result::Ok;
     if (!WaitWhileMoving(a, stop))
         return stop;
     Ip("D");
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Result::CommError;
     if (StopPending())
@@ -298,7 +299,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     TLog::Sys("Sys:Ref." + Axis(a) + " OK");
     // Measured against the reference point: 0 at the origin end, the limit at the other.
     const double reference = AxisOf(TH_Reforig, a) ? 0.0 : AxisOf(TH_Limity, a);
-    RefDistance[a] = static_cast<float>(AxisOf(TH_CountPos, a) / AxisOf(TH_KrNaMm, a) - reference);
+    RefDistance[a] = static_cast<float>(AxisOf(TH_Run.CountPos, a) / AxisOf(Settings().KrNaMm, a) - reference);
     RefAxisStatus[a] = kRefOk;
     return Result::Ok;
 }
@@ -316,7 +317,7 @@ bool TRefMachTh::WaitWhileMoving(int axis, Result& result)
             return false;
         }
         uint8_t sr6 = 0;
-        if (!ReadHexByte(std::string(1, TH_IpAdr) + "SR6", sr6)) {
+        if (!ReadHexByte(std::string(1, Settings().IpAdr) + "SR6", sr6)) {
             result = Result::CommError;
             return false;
         }
@@ -350,11 +351,11 @@ TRefMachTh::Result TRefMachTh::Finish()
         if (Cnt("N" + Axis(a) + std::to_string(preset)) != kCmdDone)
             return Result::CommError;
     }
-    CtiPolohu();
+    position.CtiPolohu();
     if (CommFailure)
         return Result::CommError;
-    TH_LastAbs = TH_CountPos;
-    TH_NewAbs = TH_LastAbs;
+    TH_Run.LastAbs = TH_Run.CountPos;
+    TH_Run.NewAbs = TH_Run.LastAbs;
     if (Cnt("MD") != kCmdDone)
         return Result::Error;
     if (!ArmAll())
@@ -362,7 +363,7 @@ TRefMachTh::Result TRefMachTh::Finish()
     RStatus.RefStatus = 2;
     TLog::Sys("Sys:Machine ref. End");
     TLog::Sys("Com:=== Konec referenci ===");
-    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
     return Result::Ok;
 }
 
@@ -373,13 +374,13 @@ void TRefMachTh::Park()
         return;
     }
     Parking = true;
-    CtiPolohu();
-    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    position.CtiPolohu();
+    TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
     const bool parked = Zaparkuj();
-    CtiPolohu();
-    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
-    TH_LastAbs = TH_CountPos;
-    TH_NewAbs = TH_LastAbs;
+    position.CtiPolohu();
+    TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
+    TH_Run.LastAbs = TH_Run.CountPos;
+    TH_Run.NewAbs = TH_Run.LastAbs;
     ParkPlanned = false;
     Parking = false;
     if (!parked) {
@@ -409,7 +410,7 @@ void TRefMachTh::ErrorEnd(Result result)
     RStatus.RefStatus = 0;
     TLog::Sys("Sys:Machine ref End (err)");
     TH_Bridge.SetRefStatusHint("Neprovedeno nebo chyba");
-    TH_Bridge.DrawPosition(TH_FyzickaPoloha);
+    TH_Bridge.DrawPosition(TH_Run.FyzickaPoloha);
     TLog::Save("Refer-" + TH_IpIdKpx + ".log");
 }
 

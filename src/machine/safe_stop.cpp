@@ -64,7 +64,7 @@ bool AwaitStop(MotionLayer& m, double until)
     for (;;) {
         CommFailure = false;
         OsyInt counts;
-        if (ReadCounter(m.TH_CntAdr, counts) == PositionRead::kRead) {
+        if (ReadCounter(m.Settings().CntAdr, counts) == PositionRead::kRead) {
             if (!first && counts == previous)
                 return true;
             previous = counts;
@@ -96,10 +96,12 @@ namespace {
 bool OutputsOff(MotionLayer& m, int ms)
 {
     const double until = NowMs() + ms;
-    const bool outputs = Persist(until, [&m] { return WriteOutputs(m.TH_IpAdr, m.TH_Port0) == kCmdDone; });
-    const bool converter = m.TH_FrekvAdr == 'N' || Persist(until, [&m] {
-                               return SendSpindleSpeed(m.TH_FrekvAdr, 0, m.TH_Vreteno.MaxOtacky) == kCmdDone;
-                           });
+    const bool outputs =
+        Persist(until, [&m] { return WriteOutputs(m.Settings().IpAdr, m.outputs.TH_Port0) == kCmdDone; });
+    const bool converter =
+        m.Settings().FrekvAdr == 'N' || Persist(until, [&m] {
+            return SendSpindleSpeed(m.Settings().FrekvAdr, 0, m.outputs.TH_Vreteno.MaxOtacky) == kCmdDone;
+        });
     if (!outputs || !converter)
         TLog::Sys("Err:Outputs off not confirmed");
     return outputs && converter;
@@ -109,18 +111,18 @@ bool OutputsOff(MotionLayer& m, int ms)
 
 bool SwitchEverythingOff(MotionLayer& m, bool dwell, int linkRetryMs)
 {
-    const bool spindleWasOn = RStatus.SpindleActive || m.TH_Vreteno.LastDir != 5;
-    m.TH_Port0 = uint8_t(m.TH_Port0 | kOutputBits);
+    const bool spindleWasOn = RStatus.SpindleActive || m.outputs.TH_Vreteno.LastDir != 5;
+    m.outputs.TH_Port0 = uint8_t(m.outputs.TH_Port0 | kOutputBits);
     const bool off = OutputsOff(m, linkRetryMs);
     for (std::atomic<bool>* active :
          {&RStatus.SpindleActive, &RStatus.LaserActive, &RStatus.CoolantActive, &RStatus.AirBlowActive})
         *active = false;
-    m.TH_Vreteno.LastDir = 5;
-    m.TH_Vreteno.OnTime = 0;
-    m.TH_Chlazeni.OnTime = m.TH_Ofuk.OnTime = m.TH_Laser.OnTime = 0;
+    m.outputs.TH_Vreteno.LastDir = 5;
+    m.outputs.TH_Vreteno.OnTime = 0;
+    m.outputs.TH_Chlazeni.OnTime = m.outputs.TH_Ofuk.OnTime = m.outputs.TH_Laser.OnTime = 0;
     TLog::Sys("Sys:Outputs off, converter 0");
     if (dwell && spindleWasOn)
-        m.CekejProdlevu(int(m.TH_Vreteno.StopDwell * 1000), false);
+        m.outputs.CekejProdlevu(int(m.outputs.TH_Vreteno.StopDwell * 1000), false);
     return off;
 }
 
@@ -128,7 +130,7 @@ namespace {
 
 SafeEnd Alarm(MotionLayer& m, std::string_view why, SafeEnd end)
 {
-    SendStop(m.TH_IpAdr);
+    SendStop(m.Settings().IpAdr);
     CommFailure = true;
     TLog::Sys(std::string("Err:Standstill not confirmed (") + std::string(why) + ")");
     Supervisor().RaiseAlarm(end == SafeEnd::NoLink ? "jednotka KPX neodpovídá" : "stroj se nepodařilo zastavit");
@@ -152,31 +154,31 @@ SafeEnd MakeSafe(MotionLayer& m, std::string_view why, const SafeStopOptions& op
     const bool failedBefore = CommFailure;
     TLog::Sys(std::string("Sys:Make safe (") + std::string(why) + ")");
     SetPacketMode(false);  // nothing of ours may still wait to go out
-    Motion motion = ReadMotion(m.TH_IpAdr);
+    Motion motion = ReadMotion(m.Settings().IpAdr);
     if (motion == Motion::Unknown && options.linkRetryMs > 0) {
         // A dead line: the stop is repeated until the unit answers.
-        if (StopUntilAnswered(m.TH_IpAdr, options.linkRetryMs))
+        if (StopUntilAnswered(m.Settings().IpAdr, options.linkRetryMs))
             motion = Motion::Moving;  // stopped, standstill still to be read
     }
     if (motion == Motion::Unknown)
         return Alarm(m, why, SafeEnd::NoLink);
     const double until = NowMs() + options.standstillMs;
     if (motion == Motion::Moving || options.stop) {
-        if (!StopUntilAnswered(m.TH_IpAdr, options.linkRetryMs))
+        if (!StopUntilAnswered(m.Settings().IpAdr, options.linkRetryMs))
             return Alarm(m, why, SafeEnd::NoLink);
         if (!AwaitStop(m, until))
             return Alarm(m, why, SafeEnd::StillMoving);
     }
     if (!Persist(NowMs() + options.linkRetryMs, [&m] { return m.Ip("D") == kCmdDone; }))
         return Alarm(m, why, SafeEnd::NoLink);
-    if (!AwaitStandstill(m.TH_IpAdr, until))
+    if (!AwaitStandstill(m.Settings().IpAdr, until))
         return Alarm(m, why, SafeEnd::StillMoving);
     if (!SwitchEverythingOff(m, options.spindleDwell, options.linkRetryMs))
         return Alarm(m, why, SafeEnd::NoLink);
-    m.CtiPolohu();
+    m.position.CtiPolohu();
     if (CommFailure)
         return Alarm(m, why, SafeEnd::NoLink);
-    m.TH_LastAbs = m.TH_NewAbs = m.TH_OldAbs = m.TH_CountPos;
+    m.TH_Run.LastAbs = m.TH_Run.NewAbs = m.TH_Run.OldAbs = m.TH_Run.CountPos;
     CommFailure = failedBefore;
     return SafeEnd::Standing;
 }

@@ -15,22 +15,22 @@ TVretenoTH::TVretenoTH(UiBridge& bridge, uint8_t dir, bool dwell)
 {
     TLog::Sys("Dbg:Threads.Jog create");
     CopyFromGlobals();
-    TH_MulOtacky = 1.0;
-    TH_JogDialog = true;
+    outputs.TH_MulOtacky = 1.0;
+    outputs.TH_JogDialog = true;
 }
 
 void TVretenoTH::Execute()
 {
     CommFailure = false;
-    VretenoSpeed(TH_RunDir, TH_RunDwell);
+    outputs.VretenoSpeed(TH_RunDir, TH_RunDwell);
     if (CommFailure) {
         // The unit may hold the spindle half switched: everything goes off.
         SafeStopOptions options;
         options.linkRetryMs = LinkStopRetryMs();
         MakeSafe(*this, "spindle failed", options);
     }
-    Vreteno = TH_Vreteno;
-    Port0 = TH_Port0;
+    Vreteno = outputs.TH_Vreteno;
+    Port0 = outputs.TH_Port0;
 }
 
 void SpindleRunner::Start(UiBridge& bridge, uint8_t dir, bool dwell)

@@ -28,7 +28,7 @@ constexpr uint8_t kContinue = 1;
 constexpr uint8_t kEnd = 2;
 constexpr uint8_t kMeasure = 4;
 
-// A rapid to TH_NewAbs that the operator may interrupt and resume; false on CommFailure.
+// A rapid to TH_Run.NewAbs that the operator may interrupt and resume; false on CommFailure.
 bool Move(TCycleTh& c)
 {
     for (;;) {
@@ -37,7 +37,7 @@ bool Move(TCycleTh& c)
             return false;
         if (!ReplyFlag)
             return true;
-        c.Preruseni();
+        c.interruption.Preruseni();
         if (CommFailure)
             return false;
     }
@@ -50,32 +50,33 @@ bool Lift(TCycleTh& c)
     c.TH_RychloposuvAktivni = true;
     if (c.Ip("XM100") != kCmdDone)
         return false;
-    c.TH_NewAbs = c.TH_LastAbs;
-    c.TH_NewAbs.z = 0;  // the top of the Z travel
+    c.TH_Run.NewAbs = c.TH_Run.LastAbs;
+    c.TH_Run.NewAbs.z = 0;  // the top of the Z travel
     return Move(c);
 }
 
 // Safe position: standstill, rapid mode, lifted, at the tool's change position.
 bool DriveToChangePosition(TCycleTh& c)
 {
-    c.TH_BrzdnaRychlost = 100;
+    c.TH_Run.BrzdnaRychlost = 100;
     if (c.Ip("B100") != kCmdDone || !c.CekejNaStani())
         return false;
-    c.CtiPolohu();
-    if (CommFailure || !c.RezimRychloposuvu(c.TH_IpAdr, c.TH_AkceleraceG0, c.TH_MinKrNaMm, c.TH_ShortVector))
+    c.position.CtiPolohu();
+    if (CommFailure || !c.RezimRychloposuvu(c.Settings().IpAdr, c.Settings().AkceleraceG0, c.Settings().MinKrNaMm,
+                                            c.Settings().ShortVector))
         return false;
-    if (c.Ip("B" + std::to_string(c.TH_MaxPulsu)) == kCmdDone)
-        c.TH_LastB = c.TH_MaxPulsu;
+    if (c.Ip("B" + std::to_string(c.Settings().MaxPulsu)) == kCmdDone)
+        c.TH_Run.LastB = c.Settings().MaxPulsu;
     if (CommFailure || !Lift(c))
         return false;
 
-    c.TH_NewAbs = c.MmNaKroky(c.TH_FyzickaPoloha);
+    c.TH_Run.NewAbs = c.MmNaKroky(c.TH_Run.FyzickaPoloha);
     const int32_t index = c.TH_Vymena.Index;
     if (c.TH_Vymena.PosTool.Contains(index)) {  // a tool without a number has no position
         const OsyInt p = c.MmNaKroky(c.TH_Vymena.PosTool[index]);
         for (int a = 0; a < 3; ++a) {
             if (AxisOf(c.TH_Vymena.UseTCPos, a))
-                AxisOf(c.TH_NewAbs, a) = AxisOf(p, a);
+                AxisOf(c.TH_Run.NewAbs, a) = AxisOf(p, a);
         }
     }
     return Move(c);
@@ -84,7 +85,7 @@ bool DriveToChangePosition(TCycleTh& c)
 // The program goes on from where the machine stands, in the cycle's present origin.
 void ProgramFromHere(TCycleTh& c)
 {
-    const Osy here = c.KrokyNaMm(c.TH_LastAbs);
+    const Osy here = c.KrokyNaMm(c.TH_Run.LastAbs);
     c.TH_LastLoc = {here.x - c.TH_RefBodGlob.x, here.y - c.TH_RefBodGlob.y, here.z - c.TH_RefBodGlob.z};
 }
 
@@ -113,11 +114,11 @@ bool MeasureTool(TCycleTh& c, bool automatic)
     IntrDecisionEvent.Reset();
     IntrDecision = 0;
     ToolChangeMeasuring = false;
-    c.CtiPolohu();
+    c.position.CtiPolohu();
     if (CommFailure)
         return false;
     // The measurement ended with its path dropped: the machine is where the counter says.
-    c.TH_LastAbs = c.TH_NewAbs = c.TH_CountPos;
+    c.TH_Run.LastAbs = c.TH_Run.NewAbs = c.TH_Run.CountPos;
     if (!SenzorMereniOk)
         return false;
 
@@ -171,8 +172,8 @@ bool RestWithinTravel(const TCycleTh& c)
 void ContinueProgram(TCycleTh& c)
 {
     c.Cnt("MU");
-    if (c.TH_NewAbs.z > 0)
-        c.TH_NewAbs.z = 0;
+    if (c.TH_Run.NewAbs.z > 0)
+        c.TH_Run.NewAbs.z = 0;
     // A measurement moved the machine and may have shifted the origin Z since the panel.
     ProgramFromHere(c);
 }
@@ -189,7 +190,7 @@ void Change(TCycleTh& c)
     bool automatic = false;
     bool measured = false;  // the origin Z may have moved
     for (;;) {
-        c.CtiPolohu();
+        c.position.CtiPolohu();
         if (CommFailure)
             return;
         if (!automatic) {

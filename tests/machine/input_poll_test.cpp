@@ -89,16 +89,16 @@ TEST_F(FailedInputReadTest, DoesNotCutADwellShort)
 {
     MotionLayer m{bridge_};
     m.CopyFromGlobals();
-    EXPECT_EQ(m.CtiVstupy(), 0x7FFF);  // read as they are: nothing pressed
+    EXPECT_EQ(m.outputs.CtiVstupy(), 0x7FFF);  // read as they are: nothing pressed
     ExchangeBusy = true;
-    EXPECT_TRUE(m.CekejProdlevu(30, true));
+    EXPECT_TRUE(m.outputs.CekejProdlevu(30, true));
     ExchangeBusy = false;
     EXPECT_TRUE(LogLines("Usr:Dwell interupt").empty());
     EXPECT_EQ(LogLines("Err:Input read failed").size(), 1u);
 
     // The Stop button still cuts it short.
     unit_->Press(sim::UnitOptions{}.stopInput);
-    EXPECT_FALSE(m.CekejProdlevu(1000, true));
+    EXPECT_FALSE(m.outputs.CekejProdlevu(1000, true));
     unit_->Release(sim::UnitOptions{}.stopInput);
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "core/event_log.h"
 #include "core/machine_state.h"
 #include "machine/travel.h"
+#include "support/sim_port_test.h"
 
 namespace mivora {
 namespace {
@@ -62,6 +66,45 @@ TEST_F(SupervisorTest, TheCyclesOwnMeasurementRunsInsideItsToolChangeOrInterrupt
     EXPECT_EQ(s.State(), MachineState::Cycle);
     cycle.Release();
     EXPECT_EQ(s.State(), MachineState::Idle);
+}
+
+// A stage that outlives the cycle's lease (its scope ends after the thread gave the machine
+// back) leaves the state to whoever holds the machine now: no stale cycle state, no lock.
+TEST_F(SupervisorTest, AStageEndingAfterTheLeaseWasReleasedChangesNothing)
+{
+    struct Case {
+        const char* name;
+        MachineState stage;
+        MachineJob next;  // who holds the machine when the stage ends (None: nobody)
+        MachineState after;
+    } cases[] = {
+        {"tool change, nobody", MachineState::ToolChange, MachineJob::None, MachineState::Idle},
+        {"interruption, nobody", MachineState::Held, MachineJob::None, MachineState::Idle},
+        {"tool change, a jog", MachineState::ToolChange, MachineJob::Jog, MachineState::Jog},
+        {"interruption, a new cycle", MachineState::Held, MachineJob::Cycle, MachineState::Cycle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.Reset();
+        LinkReady = true;
+        TLog::Reset();
+        MachineLease cycle = s.Acquire(MachineJob::Cycle);
+        ASSERT_TRUE(cycle);
+        auto stage = std::make_unique<CycleStage>(c.stage, "test");
+        ASSERT_EQ(s.State(), c.stage);
+        cycle.Release();
+        ASSERT_EQ(s.State(), MachineState::Idle);
+        MachineLease next;
+        if (c.next != MachineJob::None)
+            next = s.Acquire(c.next);
+        stage.reset();
+        EXPECT_EQ(s.State(), c.after);
+        EXPECT_EQ(s.Holder(), c.next);
+        EXPECT_TRUE(test::LogLines("Err:Machine state").empty());
+        next.Release();
+        EXPECT_EQ(s.State(), MachineState::Idle);
+        EXPECT_TRUE(s.Acquire(MachineJob::Referencing)) << "the machine is free again";
+    }
 }
 
 TEST_F(SupervisorTest, TransitionsOutsideTheDiagramAreRefused)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "core/event_log.h"
 #include "core/machine_state.h"
 #include "link/serial_port.h"
 #include "link/transport.h"
@@ -113,6 +114,49 @@ TEST_F(MeasurementEndTest, EveryEndHandsBackThePositionReadAtStandstill)
         ASSERT_TRUE(TickUntil(tick, [&] { return !dialog.Running(); }));
         dialog.TimerTick();
         EXPECT_EQ(MeaState, c.state);
+        ExpectHandedBackWhereItStands();
+        EXPECT_EQ(int(RStatus.RefStatus), 2);
+    }
+}
+
+// On a referenced machine the drive to the measuring position is checked against the
+// travel like any move: a position outside is never driven to, the measurement fails and
+// says why. Only the search on the sensor and the return from it may go beyond.
+TEST_F(MeasurementEndTest, TheDriveToTheMeasuringPositionStaysWithinTravel)
+{
+    struct Case {
+        const char* name;
+        Osy start;
+        int32_t state;
+        const char* logged;  // the soft limit's line, or none
+    } const cases[] = {
+        {"inside", {150.0f, 100.0f, 0.0f}, kMeaDone, nullptr},
+        {"beyond X", {Limity.x + 20.0f, 100.0f, 0.0f}, kMeaFailed, "Err:Soft limit X"},
+        {"below Y", {150.0f, -15.0f, 0.0f}, kMeaFailed, "Err:Soft limit Y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RGlob.PohybSens.Start = c.start;
+        FreshUnit();
+        TLog::Reset();
+        TSenzorDialog dialog(bridge_);
+        dialog.SenzorSelect(1);
+        dialog.FormShow();
+        ASSERT_TRUE(TickUntil([&] { dialog.TimerTick(); }, [&] { return !dialog.Running(); }));
+        dialog.TimerTick();
+        EXPECT_EQ(MeaState, c.state);
+        const sim::Axes at = unit_->Position();
+        EXPECT_LE(at[0], Limity.x + 0.01);
+        EXPECT_GE(at[1], -0.01);
+        if (c.logged) {
+            EXPECT_EQ(MeaError, kMeaOutOfTravel);
+            EXPECT_EQ(dialog.View().State, "- Chyba: měřicí poloha mimo prostor stroje -");
+            EXPECT_EQ(LogLines(c.logged).size(), 1u);
+            EXPECT_TRUE(LogLines("Sys:Mea1 found").empty()) << "the tool never went down";
+        } else {
+            EXPECT_TRUE(SenzorMereniOk);
+            EXPECT_TRUE(LogLines("Err:Soft limit").empty());
+        }
         ExpectHandedBackWhereItStands();
         EXPECT_EQ(int(RStatus.RefStatus), 2);
     }

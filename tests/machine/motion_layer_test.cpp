@@ -1,6 +1,6 @@
-// The motion layer's own arithmetic on a thread's TH_ fields: speed values, feed clamping,
-// junction braking, the feed label, the rest of a dwell, the interrupt inputs, the
-// parking target and the cycle indicators. No unit is connected: commands are refused.
+// The motion layer's own arithmetic on its settings and a thread's motion state: speed
+// values, feed clamping, junction braking, the feed label, the rest of a dwell, the
+// interrupt inputs, the parking target and the cycle indicators. No unit is connected: commands are refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,17 +20,18 @@ protected:
     void SetUp() override
     {
         ResetMachineState();
-        m.TH_KrNaMm = {200, 200, 400};
-        m.TH_MinKrNaMm = 200;
-        m.TH_VMax = {50, 50, 25};
-        m.TH_Rychloposuv = 50;
+        settings->KrNaMm = {200, 200, 400};
+        settings->MinKrNaMm = 200;
+        settings->VMax = {50, 50, 25};
+        settings->Rychloposuv = 50;
         m.TH_MulPosuv = 1;
-        m.TH_MaxPulsu = 100000;
-        m.TH_VmaxSS = {2, 2, 2};
-        m.TH_VelMaxChange = 10;
+        settings->MaxPulsu = 100000;
+        settings->VmaxSS = {2, 2, 2};
+        settings->VelMaxChange = 10;
     }
     RecordingBridge bridge;
-    MotionLayer m{bridge};
+    std::shared_ptr<MotionSettings> settings = std::make_shared<MotionSettings>();
+    MotionLayer m{bridge, settings};
 };
 
 TEST_F(MotionLayerMath, SpeedValueIsTheDominantAxisStepRate)
@@ -59,10 +60,10 @@ TEST_F(MotionLayerMath, SpeedValueIsTheDominantAxisStepRate)
 
 TEST_F(MotionLayerMath, FeedSpeedValueStaysInsideTheUnitsRateAfterOverride)
 {
-    m.TH_MinPulsu = 500;
+    settings->MinPulsu = 500;
     m.TH_MulPosuv = 2.0;
     EXPECT_EQ(m.RychlostV({0, 0, 0}, {1000, 0, 0}, 1, false), 250);  // 200 * 2 < 500
-    m.TH_MaxPulsu = 3000;
+    settings->MaxPulsu = 3000;
     EXPECT_EQ(m.RychlostV({0, 0, 0}, {1000, 0, 0}, 10, false), 1500);  // 2000 * 2 > 3000
     EXPECT_EQ(m.RychlostV({0, 0, 0}, {1000, 0, 0}, 10, true), 2000);   // rapids are not bounded
 }
@@ -78,7 +79,7 @@ TEST_F(MotionLayerMath, FeedIsClampedToTheMachine)
         EXPECT_EQ(m.OmezPosuv(f), c.changed) << c.in;
         EXPECT_DOUBLE_EQ(f, c.out);
     }
-    m.TH_MaxPulsu = 8000;  // 20 mm/s on Z
+    settings->MaxPulsu = 8000;  // 20 mm/s on Z
     double f = 30;
     EXPECT_TRUE(m.OmezPosuv(f));
     EXPECT_DOUBLE_EQ(f, 20);
@@ -86,8 +87,8 @@ TEST_F(MotionLayerMath, FeedIsClampedToTheMachine)
 
 TEST_F(MotionLayerMath, JunctionBrakingFollowsTheChangeOfDirection)
 {
-    m.TH_LastAbs = {0, 0, 0};
-    m.TH_NewAbs = {1000, 0, 0};
+    m.TH_Run.LastAbs = {0, 0, 0};
+    m.TH_Run.NewAbs = {1000, 0, 0};
     m.TH_NextAbs = {2000, 0, 0};
     EXPECT_EQ(m.BrzdnaProJunction(), 100000);  // straight on: no limit but the unit's
     m.TH_NextAbs = {2000, 1000, 0};            // 45 degrees: Y jumps from 0 to 1
@@ -98,17 +99,17 @@ TEST_F(MotionLayerMath, JunctionBrakingFollowsTheChangeOfDirection)
 
 TEST_F(MotionLayerMath, BrakingIsResentOnlyOutsideTheHysteresisBand)
 {
-    m.TH_LastAbs = {0, 0, 0};
-    m.TH_NewAbs = {1000, 0, 0};
+    m.TH_Run.LastAbs = {0, 0, 0};
+    m.TH_Run.NewAbs = {1000, 0, 0};
     m.TH_NextAbs = {2000, 1000, 0};  // junction allows 400
     struct Case {
         int32_t current;
         int32_t after;
     } cases[] = {{400, 400}, {370, 370}, {440, 440}, {360, 360}, {350, 400}, {445, 400}, {100, 400}};
     for (const auto& c : cases) {
-        m.TH_BrzdnaRychlost = c.current;
+        m.TH_Run.BrzdnaRychlost = c.current;
         m.NastavBrzdnou();
-        EXPECT_EQ(m.TH_BrzdnaRychlost, c.after) << c.current;
+        EXPECT_EQ(m.TH_Run.BrzdnaRychlost, c.after) << c.current;
     }
 }
 
@@ -117,7 +118,7 @@ TEST_F(MotionLayerMath, FeedLabelShowsFeedTimesOverride)
     m.TH_Posuv = 12.5;
     m.TH_MulPosuv = 1.2;
     m.zobrazPosuv();
-    m.TH_FeedUnitmmpm = true;
+    settings->FeedUnitmmpm = true;
     m.zobrazPosuv();
     auto calls = bridge.Calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -128,7 +129,7 @@ TEST_F(MotionLayerMath, FeedLabelShowsFeedTimesOverride)
 TEST_F(MotionLayerMath, OverrideStepsStayWithinTheirBounds)
 {
     m.TH_OrigPosuv = 10;
-    m.TH_ZmenaPosuvu = 50;
+    settings->ZmenaPosuvu = 50;
     m.TH_RychloposuvAktivni = true;  // nothing is sent in rapid mode
     for (int i = 0; i < 30; ++i)
         m.PosuvPlus();
@@ -173,13 +174,13 @@ TEST(InterruptInfo, NamesTheCause)
 
 TEST_F(MotionLayerMath, ParkingMovesOnlyTheAxesThatPark)
 {
-    m.TH_FyzickaPoloha = {12, 34, -5};
-    m.TH_Parkovani = {1, 2, 0};
-    m.TH_UsePark = {true, false, true};
+    m.TH_Run.FyzickaPoloha = {12, 34, -5};
+    settings->Parkovani = {1, 2, 0};
+    settings->UsePark = {true, false, true};
     EXPECT_EQ(m.ParkovaciCil(), (Osy{1, 34, 0}));
     EXPECT_FALSE(m.VParkovaciPoloze());
-    m.TH_UsePark = {false, false, false};
-    EXPECT_EQ(m.ParkovaciCil(), m.TH_FyzickaPoloha);
+    settings->UsePark = {false, false, false};
+    EXPECT_EQ(m.ParkovaciCil(), m.TH_Run.FyzickaPoloha);
     EXPECT_TRUE(m.VParkovaciPoloze());
 }
 

@@ -24,24 +24,26 @@ protected:
     {
         CycleSimTest::SetUp();
         Connect([](sim::UnitOptions& o) { o.start = {50, 50, -10}; });
-        m_ = std::make_unique<MotionLayer>(bridge_);
+        settings_ = std::make_shared<MotionSettings>(*TakeMotionSettings());
+        m_ = std::make_unique<MotionLayer>(bridge_, settings_);
         m_->CopyFromGlobals();
-        m_->TH_OrigOtacky = 10000;
-        m_->TH_MulOtacky = 1;
+        m_->outputs.TH_OrigOtacky = 10000;
+        m_->outputs.TH_MulOtacky = 1;
         unit_->ClearLog();
     }
     std::vector<std::string> Sent() const { return Executed(); }
+    std::shared_ptr<MotionSettings> settings_;
     std::unique_ptr<MotionLayer> m_;
 };
 
 TEST_F(MotionSimTest, CoolantSwitchedOnTwiceSendsOnce)
 {
-    EXPECT_TRUE(m_->ChlazeniOn(false));
-    EXPECT_FALSE(m_->ChlazeniOn(false));
+    EXPECT_TRUE(m_->outputs.ChlazeniOn(false));
+    EXPECT_FALSE(m_->outputs.ChlazeniOn(false));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"0O0,FB"}));
     EXPECT_TRUE(RStatus.CoolantActive);
-    EXPECT_TRUE(m_->ChlazeniOff());
-    EXPECT_FALSE(m_->ChlazeniOff());
+    EXPECT_TRUE(m_->outputs.ChlazeniOff());
+    EXPECT_FALSE(m_->outputs.ChlazeniOff());
     EXPECT_EQ(unit_->State().outputs, 0xFF);
     EXPECT_EQ(LogLines("Sys:Output=Coolant"),
               (std::vector<std::string>{"Sys:Output=Coolant ON Start", "Sys:Output=Coolant ON End",
@@ -92,60 +94,60 @@ TEST_F(MotionSimTest, SpindleSpeedIsClampedAndSentInPerMille)
         {0.4, '7', {}},                      // rounds to 0: nothing starts
     };
     for (const auto& c : cases) {
-        m_->TH_FrekvAdr = c.frekv;
-        m_->TH_OrigOtacky = c.rpm;
+        settings_->FrekvAdr = c.frekv;
+        m_->outputs.TH_OrigOtacky = c.rpm;
         unit_->ClearLog();
-        EXPECT_TRUE(m_->VretenoSpeed(3, false));
+        EXPECT_TRUE(m_->outputs.VretenoSpeed(3, false));
         EXPECT_EQ(Sent(), c.sent) << c.rpm;
-        m_->TH_OrigOtacky = 12000;
-        m_->VretenoSpeed(5, false);
-        m_->TH_Vreteno.LastDir = 5;
+        m_->outputs.TH_OrigOtacky = 12000;
+        m_->outputs.VretenoSpeed(5, false);
+        m_->outputs.TH_Vreteno.LastDir = 5;
     }
 }
 
 TEST_F(MotionSimTest, StopAfterSpeedZeroStillStopsTheSpindle)
 {
-    EXPECT_TRUE(m_->VretenoSpeed(3, false));
-    m_->TH_OrigOtacky = 0;  // "S0"
-    EXPECT_TRUE(m_->VretenoSpeed(m_->TH_Vreteno.LastDir, false));
-    EXPECT_TRUE(m_->VretenoSpeed(5, false));
+    EXPECT_TRUE(m_->outputs.VretenoSpeed(3, false));
+    m_->outputs.TH_OrigOtacky = 0;  // "S0"
+    EXPECT_TRUE(m_->outputs.VretenoSpeed(m_->outputs.TH_Vreteno.LastDir, false));
+    EXPECT_TRUE(m_->outputs.VretenoSpeed(5, false));
     EXPECT_EQ(unit_->State().outputs, 0xFF);
     EXPECT_FALSE(RStatus.SpindleActive);
 }
 
 TEST_F(MotionSimTest, DwellOfZeroReturnsAtOnce)
 {
-    EXPECT_TRUE(m_->CekejProdlevu(0, true));
+    EXPECT_TRUE(m_->outputs.CekejProdlevu(0, true));
     EXPECT_TRUE(LogLines("Sys:Dwell").empty());
     EXPECT_EQ(bridge_.Count("ShowDwell"), 0u);
-    EXPECT_TRUE(m_->CekejProdlevu(30, false));
+    EXPECT_TRUE(m_->outputs.CekejProdlevu(30, false));
     EXPECT_EQ(LogLines("Sys:Dwell (0.030)").size(), 1u);
     EXPECT_EQ(bridge_.Count("HideDwell"), 1u);
     EXPECT_FALSE(RStatus.DwellActive);
     PostStop();  // without inputs only the stop request at its end counts
-    EXPECT_FALSE(m_->CekejProdlevu(30, false));
+    EXPECT_FALSE(m_->outputs.CekejProdlevu(30, false));
     EXPECT_TRUE(RStatus.DwellActive);
 }
 
 TEST_F(MotionSimTest, PositionReadWaitsUntilTheMachineStands)
 {
-    m_->CtiPolohu();
-    m_->TH_LastAbs = m_->TH_CountPos;
-    m_->TH_NewAbs = {m_->TH_LastAbs.x + 4000, m_->TH_LastAbs.y, m_->TH_LastAbs.z};
+    m_->position.CtiPolohu();
+    m_->TH_Run.LastAbs = m_->TH_Run.CountPos;
+    m_->TH_Run.NewAbs = {m_->TH_Run.LastAbs.x + 4000, m_->TH_Run.LastAbs.y, m_->TH_Run.LastAbs.z};
     m_->Ip("V8000");
     m_->PosliVektor(false);
     ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > 55; }));  // under way
-    m_->CtiPolohu();
+    m_->position.CtiPolohu();
     // Only the braking's last creep may still be under way when two reads agree: two counts
     // of 0.005 mm, and a float's rounding of the position they give (69.99 is 69.98999...).
-    EXPECT_NEAR(m_->TH_CountPos.x, m_->TH_NewAbs.x, 2);
-    EXPECT_NEAR(m_->TH_FyzickaPoloha.x, 70, 0.01 + 1e-4);
+    EXPECT_NEAR(m_->TH_Run.CountPos.x, m_->TH_Run.NewAbs.x, 2);
+    EXPECT_NEAR(m_->TH_Run.FyzickaPoloha.x, 70, 0.01 + 1e-4);
 }
 
 TEST_F(MotionSimTest, TinyArcIsOneChord)
 {
-    m_->CtiPolohu();
-    m_->TH_LastAbs = m_->TH_CountPos;
+    m_->position.CtiPolohu();
+    m_->TH_Run.LastAbs = m_->TH_Run.CountPos;
     m_->TH_RefBodGlob = {50, 50, -10};
     m_->TH_Posuv = 5;
     unit_->ClearLog();
@@ -185,8 +187,8 @@ TEST_F(MotionSimTest, InterruptedDecomposedMoveStillClosesWithMD)
 
 TEST_F(MotionSimTest, ParkingWithNoAxisStillRunsTheMove)
 {
-    m_->TH_UsePark = {false, false, false};
-    m_->CtiPolohu();
+    settings_->UsePark = {false, false, false};
+    m_->position.CtiPolohu();
     EXPECT_TRUE(m_->Zaparkuj());
     EXPECT_EQ(LogLines("Com:=== Pojezd rozkladem ===").size(), 1u);
     EXPECT_TRUE(MovingVectors().empty());

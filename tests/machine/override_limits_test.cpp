@@ -20,15 +20,16 @@ protected:
     void SetUp() override
     {
         ResetMachineState();
-        m.TH_KrNaMm = {200, 200, 400};
-        m.TH_MinKrNaMm = 200;
-        m.TH_VMax = {50, 50, 25};  // 10000 steps/s on every axis
-        m.TH_Rychloposuv = 50;
+        settings->KrNaMm = {200, 200, 400};
+        settings->MinKrNaMm = 200;
+        settings->VMax = {50, 50, 25};  // 10000 steps/s on every axis
+        settings->Rychloposuv = 50;
         m.TH_MulPosuv = 1;
-        m.TH_MaxPulsu = 100000;
+        settings->MaxPulsu = 100000;
     }
     RecordingBridge bridge;
-    MotionLayer m{bridge};
+    std::shared_ptr<MotionSettings> settings = std::make_shared<MotionSettings>();
+    MotionLayer m{bridge, settings};
 };
 
 // V times the override stays within each axis's limit; below 100 % and for rapids the
@@ -76,7 +77,7 @@ TEST_F(OverrideLimits, FeedTimesOverrideStaysWithinTheMachine)
     };
     for (const Case& c : cases) {
         m.TH_MulPosuv = c.mul;
-        m.TH_MaxPulsu = c.maxPulsu;
+        settings->MaxPulsu = c.maxPulsu;
         double f = c.in;
         EXPECT_EQ(m.OmezPosuv(f), c.changed) << c.in << " at " << c.mul;
         EXPECT_DOUBLE_EQ(f, c.out) << c.in << " at " << c.mul;
@@ -84,9 +85,9 @@ TEST_F(OverrideLimits, FeedTimesOverrideStaysWithinTheMachine)
 
     // F40 given at 200 % runs at 50 mm/s; a step down keeps the feed within too.
     m.TH_RychloposuvAktivni = true;  // nothing is sent
-    m.TH_MaxPulsu = 100000;
+    settings->MaxPulsu = 100000;
     m.TH_MulPosuv = 2.0;
-    m.TH_ZmenaPosuvu = 10;
+    settings->ZmenaPosuvu = 10;
     m.TH_OrigPosuv = 40;
     m.TH_Posuv = 40;
     m.OmezPosuv(m.TH_Posuv);

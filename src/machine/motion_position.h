@@ -1,0 +1,34 @@
+#pragma once
+#include <memory>
+
+#include "machine/motion_settings.h"
+#include "machine/motion_state.h"
+
+namespace mivora {
+
+// The part of a machine job that reads where the machine is: the position counter, read
+// until the machine stands or once for the display, with the retries of the settings.
+// The reading goes into the job's motion state (counter and machine mm) and to the
+// window's live position.
+class MotionPosition {
+public:
+    MotionPosition(std::shared_ptr<const MotionSettings> settings, MotionState& state);
+    MotionPosition(const MotionPosition&) = delete;
+    MotionPosition& operator=(const MotionPosition&) = delete;
+
+    // Reads the counter until two successive reads agree (the machine stands).
+    void CtiPolohu();
+    // One read, for the display while moving.
+    void CtiPolohuJednou();
+
+private:
+    // Up to ErrAtempts + 1 attempts, ErrSleep ms apart.
+    void CtiPolohuOpakovane(bool untilStill);
+    bool CtiPolohuPokus(bool untilStill);
+    void SetPosition(const OsyInt& counts);
+
+    std::shared_ptr<const MotionSettings> settings_;
+    MotionState& state_;
+};
+
+}  // namespace mivora
