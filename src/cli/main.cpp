@@ -90,7 +90,7 @@ int main(int argc, char** argv)
 
     // Before any thread starts: ending signals become the operator's stop.
     InstallStopSignals(SendStopNow);
-    StartProgram(ResolveProgramDir(programDir));
+    StartProgram(FindProgramDir(programDir));
     InstallConsoleMessages(assumeYes);
     // Without a window, start-up ends here; the command's events are saved by the policy.
     TLog::Sys("Sys:System init End");

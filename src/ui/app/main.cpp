@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     args.addOption({"program", "With --screenshot: load this NC program first.", "FILE"});
     args.process(app);
 
-    StartProgram(ResolveProgramDir(args.value("program-dir").toStdString()));
+    StartProgram(FindProgramDir(args.value("program-dir").toStdString()));
     std::unique_ptr<ui::TMain> main = ui::CreateStationWindows();
     main->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     main->showMaximized();
