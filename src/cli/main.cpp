@@ -35,7 +35,8 @@ int PrintUsage()
 {
     std::fprintf(stderr, "usage: mivora-cli [--program-dir DIR] [--yes] COMMAND [options]\n");
     std::fprintf(stderr,
-                 "  --program-dir DIR       program folder (default: $MIVORA_HOME, else the executable's folder)\n");
+                 "  --program-dir DIR       program folder (default: $MIVORA_HOME, else the executable's folder when "
+                 "it holds default.cfg, else $XDG_DATA_HOME/mivora)\n");
     std::fprintf(stderr, "  --yes                   answer OK to the program's questions\n");
     for (const auto& [name, command] : Registry())
         std::fprintf(stderr, "  %s\n      %s\n", CommandUsage(name, command).c_str(), command.description);
