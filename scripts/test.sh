@@ -14,4 +14,18 @@ run=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   run=(xvfb-run -a -s "-screen 0 1920x1080x24")
 fi
-"${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# Window tests that cannot run under the thread sanitizer: they are left out by name, and
+# the list is printed.
+excluded=()
+if grep -qx 'MIVORA_SANITIZE:STRING=thread' CMakeCache.txt; then
+  excluded=(
+  )
+fi
+filter=()
+if [ ${#excluded[@]} -gt 0 ]; then
+  echo "test: left out under the thread sanitizer (${#excluded[@]} window tests):"
+  printf '  %s\n' "${excluded[@]}"
+  pattern=$(printf '%s|' "${excluded[@]}")
+  filter=(-E "^(${pattern%|})\$")
+fi
+"${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 ${filter[@]+"${filter[@]}"}
