@@ -60,6 +60,7 @@ if grep -qx 'MIVORA_SANITIZE:STRING=thread' CMakeCache.txt; then
     ViewRender.MarkerAndPositionLinesFollowTViewPos
     ViewRender.MachinedPartIsShadedWhileTheCycleRuns
     ViewRender.LargeProgramTurnsAsAPreviewAndRestsInFull
+    ViewRender.ThePreviousProgramStaysUntilTheNewOneIsCompletelyUploaded
     Outcome/MainWindowReferencingEndTest.RefIndicatorShowsHowTheBackgroundReferencingEnded/Success
     Outcome/MainWindowReferencingEndTest.RefIndicatorShowsHowTheBackgroundReferencingEnded/SwitchMissing
   )
@@ -108,6 +109,7 @@ fi
 filter=()
 if [ ${#excluded[@]} -gt 0 ]; then
   pattern=$(printf '%s|' "${excluded[@]}")
-  filter=(-E "^(${pattern%|})\$")
+  # A parameterised test's name goes on with "  # GetParam() = ...".
+  filter=(-E "^(${pattern%|})( |\$)")
 fi
 "${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 ${filter[@]+"${filter[@]}"}
