@@ -1,6 +1,7 @@
 #include "cli/command.h"
 #include "core/event_log.h"
 #include "core/machine_state.h"
+#include "core/program_dir_setup.h"
 #include "core/version.h"
 
 #include <unistd.h>
@@ -46,6 +47,8 @@ int RunSelfcheck(const CommandLine&)
     const bool writable = exists && CanWriteIn(folder);
     std::printf("  exists:   %s\n", YesNo(exists));
     std::printf("  writable: %s\n", YesNo(writable));
+    if (ProgramDirNotConfigured(folder))
+        std::printf("  not yet configured: made from the shipped files, the machine's settings never saved\n");
 
     const fs::path logs = TLog::LogsFolder();
     if (exists)

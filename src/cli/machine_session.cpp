@@ -8,6 +8,7 @@
 #include "core/conversions.h"
 #include "core/format.h"
 #include "core/machine_state.h"
+#include "core/program_start.h"
 #include "link/connection.h"
 #include "link/transport.h"
 #include "machine/measurement_dialog_model.h"
@@ -30,6 +31,15 @@ void Tick()
 
 bool ConnectMachine()
 {
+    // The shipped defaults are no machine's settings: nothing moves by them.
+    if (!StartupMayUseMachine()) {
+        std::fprintf(stderr,
+                     "Stroj ještě není nastaven: složka programu %s byla vytvořena z výchozích souborů, "
+                     "mivora-cli proto strojem nepohne. Uložte nebo importujte nastavení stroje v okně stanice "
+                     "(Nastavení), nebo do složky zkopírujte default.cfg stroje a smažte v ní soubor %s.\n",
+                     RGlob.ProgramDir.c_str(), kNotConfiguredMark);
+        return false;
+    }
     StationCreate();
     StationLoadSettings();
     RefreshLinkSettings();

@@ -22,7 +22,8 @@ void HaltOnStopSignal(Dialog& dialog, bool& halted)
 }
 
 // The station's start-up (defaults, parameter file, dialect), the connection to the unit and the first position read.
-// False (with the reason on standard error) when the unit cannot be reached.
+// False (with the reason on standard error) when the program folder is not yet configured
+// or the unit cannot be reached.
 bool ConnectMachine();
 
 // References the machine as the referencing dialog does and waits for the end; prints

@@ -35,7 +35,8 @@ int PrintUsage()
 {
     std::fprintf(stderr, "usage: mivora-cli [--program-dir DIR] [--yes] COMMAND [options]\n");
     std::fprintf(stderr,
-                 "  --program-dir DIR       program folder (default: $MIVORA_HOME, else the executable's folder)\n");
+                 "  --program-dir DIR       program folder (default: $MIVORA_HOME, else the executable's folder when "
+                 "it holds default.cfg, else $XDG_DATA_HOME/mivora)\n");
     std::fprintf(stderr, "  --yes                   answer OK to the program's questions\n");
     for (const auto& [name, command] : Registry())
         std::fprintf(stderr, "  %s\n      %s\n", CommandUsage(name, command).c_str(), command.description);
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
 
     // Before any thread starts: ending signals become the operator's stop.
     InstallStopSignals(SendStopNow);
-    StartProgram(ResolveProgramDir(programDir));
+    StartProgram(FindProgramDir(programDir));
     InstallConsoleMessages(assumeYes);
     // Without a window, start-up ends here; the command's events are saved by the policy.
     TLog::Sys("Sys:System init End");

@@ -6,6 +6,8 @@
 #include "config/machine_params.h"
 #include "core/conversions.h"
 #include "core/event_log.h"
+#include "core/machine_state.h"
+#include "core/program_dir_setup.h"
 
 namespace mivora {
 
@@ -20,7 +22,10 @@ bool ImportMachineParam(const std::string& path)
         TLog::Sys("Err:File not exist (" + path + ")");
         return false;
     }
-    return MachineParamLoad(path, true) == ParamLoadResult::Loaded;
+    if (MachineParamLoad(path, true) != ParamLoadResult::Loaded)
+        return false;
+    MarkProgramDirConfigured(RGlob.ProgramDir);  // the machine's own settings, no longer the shipped defaults
+    return true;
 }
 
 }  // namespace mivora

@@ -1,5 +1,8 @@
 #include "core/program_dir.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -20,6 +23,22 @@ std::string Normalised(std::string_view dir)
     return text;
 }
 
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// $XDG_DATA_HOME/mivora; a relative XDG_DATA_HOME is invalid and counts as unset.
+std::string UserDataDir(const ProgramDirEnvironment& environment)
+{
+    if (!environment.dataHome.empty() && environment.dataHome.front() == '/')
+        return Normalised(environment.dataHome + "/mivora");
+    if (!environment.userHome.empty())
+        return Normalised(environment.userHome + "/.local/share/mivora");
+    return {};
+}
+
 }  // namespace
 
 std::string ExecutableDir()
@@ -29,19 +48,74 @@ std::string ExecutableDir()
     return error ? std::string() : exe.parent_path().string();
 }
 
-std::string ResolveProgramDir(std::string_view optionValue, std::string_view homeValue, std::string_view exeDir)
+bool IsPortableProgramDir(const std::string& dir)
 {
-    if (!optionValue.empty())
-        return Normalised(optionValue);
-    if (!homeValue.empty())
-        return Normalised(homeValue);
-    return exeDir.empty() ? std::string() : Normalised(exeDir);
+    std::error_code error;
+    // access() also answers for a read-only mount, where root's writes fail too.
+    return !dir.empty() && std::filesystem::is_regular_file(std::filesystem::path(dir) / "default.cfg", error) &&
+           access(dir.c_str(), W_OK) == 0;
+}
+
+ProgramDirEnvironment CurrentProgramDirEnvironment()
+{
+    ProgramDirEnvironment environment{Environment("MIVORA_HOME"), Environment("XDG_DATA_HOME"), Environment("HOME"),
+                                      ExecutableDir()};
+    if (environment.userHome.empty())
+        if (const passwd* account = getpwuid(getuid()); account && account->pw_dir)
+            environment.userHome = account->pw_dir;
+    return environment;
+}
+
+ProgramDirStart FindProgramDir(std::string_view optionValue, const ProgramDirEnvironment& environment)
+{
+    ProgramDirStart start;
+    if (!optionValue.empty()) {
+        start.dir = Normalised(optionValue);
+        start.source = ProgramDirSource::Option;
+        return start;
+    }
+    if (!environment.home.empty()) {
+        start.dir = Normalised(environment.home);
+        start.source = ProgramDirSource::Environment;
+        return start;
+    }
+    const std::string userDir = UserDataDir(environment);
+    // Without a home folder there is nowhere else to go than the executable's folder.
+    if (IsPortableProgramDir(environment.exeDir) || userDir.empty()) {
+        start.dir = environment.exeDir.empty() ? std::string() : Normalised(environment.exeDir);
+        start.source = ProgramDirSource::Portable;
+        return start;
+    }
+    start.dir = userDir;
+    start.source = ProgramDirSource::UserData;
+    start.shippedDir = ShippedFilesDir(environment.exeDir);
+    start.setup = SetUpProgramDir(start.dir, start.shippedDir);
+    return start;
+}
+
+ProgramDirStart FindProgramDir(std::string_view optionValue)
+{
+    return FindProgramDir(optionValue, CurrentProgramDirEnvironment());
 }
 
 std::string ResolveProgramDir(std::string_view optionValue)
 {
-    const char* home = std::getenv("MIVORA_HOME");
-    return ResolveProgramDir(optionValue, home ? home : "", ExecutableDir());
+    return FindProgramDir(optionValue).dir;
+}
+
+const char* ProgramDirSourceName(ProgramDirSource source)
+{
+    switch (source) {
+        case ProgramDirSource::Option:
+            return "--program-dir";
+        case ProgramDirSource::Environment:
+            return "MIVORA_HOME";
+        case ProgramDirSource::Portable:
+            return "the executable's folder";
+        case ProgramDirSource::UserData:
+            return "the user's data folder";
+    }
+    return "";
 }
 
 }  // namespace mivora

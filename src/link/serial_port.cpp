@@ -17,6 +17,7 @@
 #include "core/message_port.h"
 #include "core/message_texts.h"
 #include "link/line_settings.h"
+#include "link/serial_port_failure.h"
 
 namespace mivora {
 
@@ -58,15 +59,15 @@ void CloseDevice(Port& port)
 }
 
 // Opens the device read/write, not shared with any other program, existing only. -1
-// with inUse set when another program holds the device (its exclusive mode or its lock).
-int OpenDevice(const std::string& path, bool& inUse)
+// with the reason when it does not open.
+int OpenDevice(const std::string& path, PortOpenFailure& failure)
 {
-    inUse = false;
+    failure = PortOpenFailure::kCannotOpen;
     if (path.empty())
         return -1;
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        inUse = errno == EBUSY;
+        failure = PortOpenFailureOf(errno);
         return -1;
     }
     if (!isatty(fd)) {
@@ -74,7 +75,8 @@ int OpenDevice(const std::string& path, bool& inUse)
         return -1;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        inUse = errno == EWOULDBLOCK;
+        if (errno == EWOULDBLOCK)
+            failure = PortOpenFailure::kInUse;
         close(fd);
         return -1;
     }
@@ -129,12 +131,13 @@ void WriteAll(int fd, std::string_view bytes)
     }
 }
 
-void ShowPortOpenError(const std::string& device, bool inUse)
+void ReportPortOpenError(const std::string& device, PortOpenFailure failure, bool showError)
 {
-    if (inUse)
-        ShowMsgDialog("Com port " + device + " používá jiný program", TMsgType::mtError, kHelpPortInUse);
-    else
-        ShowMsgDialog("Com port " + device + " není možné otevřít", TMsgType::mtError, 22);
+    const std::string user = CurrentUserName();
+    if (const std::string line = PortOpenFailureLog(failure, device, user); !line.empty())
+        TLog::Sys(line);
+    if (showError)
+        ShowMsgDialog(PortOpenFailureText(failure, device, user), TMsgType::mtError, PortOpenFailureHelp(failure));
 }
 
 }  // namespace
@@ -169,14 +172,11 @@ bool ComOpen(uint8_t port, uint8_t baudIndex, char parity, uint8_t dataBits, flo
     PortOpen = false;
     CloseDevice(p);
     p.device = ComDevicePath(RGlob.ProgramDir, port);
-    bool inUse = false;
-    p.fd = OpenDevice(p.device, inUse);
+    PortOpenFailure failure;
+    p.fd = OpenDevice(p.device, failure);
     if (p.fd < 0) {
         RStatus.PortStatus = 0;
-        if (inUse)
-            TLog::Sys("Err:Com port " + p.device + " in use by another program");
-        if (showError)
-            ShowPortOpenError(p.device, inUse);
+        ReportPortOpenError(p.device, failure, showError);
         return false;
     }
     ConfigureLine(p.fd, LineSettings{BaudRate(baudIndex), parity, dataBits, stopBits});

@@ -31,7 +31,9 @@ extern std::atomic<bool> LineGone;
 // 0 failed). On failure, with `showError`, tells the operator
 // "Com port <device> není možné otevřít" (error, help 22), or, when another program
 // holds the device, "Com port <device> používá jiný program" (error, help
-// kHelpPortInUse; also logged). A path that is not a terminal device does not count as a port.
+// kHelpPortInUse; also logged), or, when the user may not open it, the same with the
+// fix (link/serial_port_failure.h; also logged). A path that is not a terminal device does
+// not count as a port.
 bool ComOpen(uint8_t port, uint8_t baudIndex, char parity, uint8_t dataBits, float stopBits, bool showError);
 
 // PortOpen := false, PortStatus := 1, releases the device.

@@ -7,6 +7,7 @@
 #include "core/event_log.h"
 #include "core/machine_state.h"
 #include "core/message_port.h"
+#include "core/program_start.h"
 #include "link/connection.h"
 #include "link/transport.h"
 #include "machine/station.h"
@@ -61,7 +62,11 @@ void TMain::FirstShow()
     fileName_->hide();
     cyclePanel_->ResetLamps();
 
-    StartupConnection();
+    // A folder made from the shipped files holds no machine's settings yet: the operator connects.
+    if (StartupMayUseMachine())
+        StartupConnection();
+    else
+        ShowMsgDialog(NotConfiguredText(RGlob.ProgramDir), TMsgType::mtWarning, 0);
     MainPanelSwith(LinkReady);
     SetPacketMode(false);
     if (LinkReady) {

@@ -15,20 +15,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folder FindProgramDir takes when the process has no home folder to offer.
+std::string Resolve(std::string_view option, const std::string& home, const std::string& exeDir)
+{
+    return FindProgramDir(option, ProgramDirEnvironment{home, "", "", exeDir}).dir;
+}
+
 TEST(ProgramDir, OptionBeatsEnvironmentBeatsExecutableFolder)
 {
-    EXPECT_EQ(ResolveProgramDir("/opt/a", "/opt/b", "/opt/c"), "/opt/a");
-    EXPECT_EQ(ResolveProgramDir("", "/opt/b", "/opt/c"), "/opt/b");
-    EXPECT_EQ(ResolveProgramDir("", "", "/opt/c"), "/opt/c");
-    EXPECT_EQ(ResolveProgramDir("", "", ""), "");
+    EXPECT_EQ(Resolve("/opt/a", "/opt/b", "/opt/c"), "/opt/a");
+    EXPECT_EQ(Resolve("", "/opt/b", "/opt/c"), "/opt/b");
+    EXPECT_EQ(Resolve("", "", "/opt/c"), "/opt/c");
+    EXPECT_EQ(Resolve("", "", ""), "");
 }
 
 TEST(ProgramDir, ResultIsAbsoluteWithoutTrailingSeparator)
 {
-    EXPECT_EQ(ResolveProgramDir("/opt/mivora/", "", ""), "/opt/mivora");
-    EXPECT_EQ(ResolveProgramDir("/opt/./x/../mivora//", "", ""), "/opt/mivora");
-    EXPECT_EQ(ResolveProgramDir("/", "", ""), "/");
-    EXPECT_EQ(ResolveProgramDir("station", "", ""), (fs::current_path() / "station").string());
+    EXPECT_EQ(Resolve("/opt/mivora/", "", ""), "/opt/mivora");
+    EXPECT_EQ(Resolve("/opt/./x/../mivora//", "", ""), "/opt/mivora");
+    EXPECT_EQ(Resolve("/", "", ""), "/");
+    EXPECT_EQ(Resolve("station", "", ""), (fs::current_path() / "station").string());
 }
 
 TEST(ProgramDir, ExecutableFolderIsThisTestsFolder)

@@ -6,9 +6,13 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <memory>
 
@@ -78,12 +82,24 @@ int main(int argc, char** argv)
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QCommandLineParser args;
     args.addHelpOption();
-    args.addOption({"program-dir", "Program folder (default.cfg, Gcode.gcfg, Logs, Styles).", "DIR"});
+    args.addOption({"program-dir",
+                    "Program folder (default.cfg, Gcode.gcfg, Logs, Styles). Default: $MIVORA_HOME, else the "
+                    "executable's folder when it holds default.cfg, else $XDG_DATA_HOME/mivora.",
+                    "DIR"});
     args.addOption({"screenshot", "Start, render the main window into FILE (PNG) and quit.", "FILE"});
     args.addOption({"program", "Load this NC program once the station has started.", "FILE"});
     args.process(app);
+    // The menu entry and its icon (mivora.desktop, "mivora" of the icon theme).
+    QGuiApplication::setDesktopFileName("mivora");
+    QApplication::setWindowIcon(QIcon::fromTheme("mivora"));
+    // Qt's own texts (file dialog, standard buttons) in Czech like the station's; after the
+    // command line, whose help text the manual page is made from.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Czech, QLocale::CzechRepublic), "qtbase", "_",
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
-    StartProgram(ResolveProgramDir(args.value("program-dir").toStdString()));
+    StartProgram(FindProgramDir(args.value("program-dir").toStdString()));
     std::unique_ptr<ui::TMain> main = ui::CreateStationWindows();
     main->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     main->showMaximized();

@@ -33,6 +33,7 @@
 #include "core/machine_state.h"
 #include "core/message_port.h"
 #include "core/number_parse.h"
+#include "core/program_dir_setup.h"
 #include "core/ui_bridge.h"
 #include "link/commands.h"
 #include "link/connection.h"
@@ -631,6 +632,7 @@ void TAndConfigDialog::OkClick()
         LoadStyle(Q(RGlob.MivoraStyle.Name + ".style"));
     if (RGlob.AutoSaveCfgChange)
         MachineParamSave(RGlob.CfgFileName);
+    MarkProgramDirConfigured(RGlob.ProgramDir);  // the operator has confirmed the machine's settings
     RefreshLinkSettings();
     if (RStatus.KpxStatus == 2)
         SetCheckSumMode(CheckSum);
