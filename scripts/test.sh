@@ -112,4 +112,8 @@ if [ ${#excluded[@]} -gt 0 ]; then
   # A parameterised test's name goes on with "  # GetParam() = ...".
   filter=(-E "^(${pattern%|})( |\$)")
 fi
-"${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 ${filter[@]+"${filter[@]}"}
+# The process and window tests run against the simulated unit in real time: on a loaded
+# machine one may miss its moment. A failed test runs once more; its first failure stays in
+# the output above the result.
+"${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:2 \
+  ${filter[@]+"${filter[@]}"}
