@@ -47,6 +47,28 @@ ModuleView QueryModule(const char* kind, char addr)
     return Found(ReplyData());
 }
 
+// The interpolator's step rate bounds every speed value the station sends. Without
+// checksums a damaged version text can read as another valid one, so the rate is taken
+// only from two agreeing replies and only within the rates a unit can have; otherwise the
+// last good rate stays in force.
+void TakeMaxStepRate(std::string version)
+{
+    constexpr int32_t kLowestRate = 1000, kHighestRate = 10'000'000;  // steps/s
+    bool agreed = false;
+    for (int attempt = 0; !agreed && attempt <= link::Config().errAtempts; ++attempt) {
+        if (SendQueued(Cmd(IpAdr, "?")) != kCmdDone)
+            break;
+        agreed = ReplyData() == version;
+        version = ReplyData();
+    }
+    int32_t rate = 0;
+    if (agreed && ParseMaxPulsu(version, rate) && rate >= kLowestRate && rate <= kHighestRate) {
+        MaxPulsu = rate;
+        return;
+    }
+    TLog::Sys("Err:KPX interp step rate not read alike (\"" + version + "\"), kept " + std::to_string(MaxPulsu));
+}
+
 void SetPortHint()
 {
     LinkHints hints = LinkHintTexts.Load();
@@ -96,7 +118,7 @@ KpxInfo GetKpxInfo()
 
     info.interp = QueryModule("interp", IpAdr);
     if (info.interp.lamp == kLampGreen) {
-        ParseMaxPulsu(info.interp.version, MaxPulsu);
+        TakeMaxStepRate(info.interp.version);
         if (SendQueued(Cmd(IpAdr, "Q")) != kCmdDone) {
             TLog::Sys(std::string("Err:KPX interp adr=") + IpAdr + " read ID FAILED");
             info.interp = Missing();

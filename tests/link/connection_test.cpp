@@ -81,6 +81,42 @@ TEST_F(LinkTest, ConnectNotesInTheLogThatChecksumsAreOff)
     }
 }
 
+// Without checksums a damaged "?" reply can read as another valid version text, and its
+// step rate bounds every speed value sent: it is taken only from two agreeing replies, and
+// only within the rates a unit can have.
+TEST_F(LinkTest, TheStepRateIsTakenOnlyFromAgreeingRepliesWithinRange)
+{
+    struct Case {
+        std::vector<std::string> versions;  // the "?" replies in turn, the last one repeated
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{"KPX-IP v2.04/100 kSt/s"}, 100000},
+        {{"KPX-IP v2.04/900 kSt/s", "KPX-IP v2.04/100 kSt/s"}, 100000},
+        {{"KPX-IP v2.04/0 kSt/s"}, 50000},  // out of range: the last good rate stays
+        {{"KPX-IP v2.04/1 kSt/s", "KPX-IP v2.04/7 kSt/s", "KPX-IP v2.04/9 kSt/s", "KPX-IP v2.04/3 kSt/s",
+          "KPX-IP v2.04/5 kSt/s", "KPX-IP v2.04/6 kSt/s", "KPX-IP v2.04/2 kSt/s"},
+         50000},  // never two alike
+    };
+    CheckSum = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.versions.front());
+        MaxPulsu = 50000;
+        std::size_t asked = 0;
+        ServeScript([&](const std::string& line) -> std::string {
+            if (line == "!0?")
+                return "0" + c.versions[std::min(asked++, c.versions.size() - 1)];
+            return line == "!0Q" ? "0A1B2C3D4" : "0";
+        });
+        OpenLink();
+        GetKpxInfo();
+        EXPECT_EQ(MaxPulsu, c.expected);
+        ComClose();
+        LinkReady = false;
+        peer_.reset();
+    }
+}
+
 struct ModuleCase {
     const char* name;
     char cntAdr;
