@@ -9,6 +9,7 @@
 // That body is what happens without a window (nothing, but a recorder sees the call);
 // the window's bridge overrides the method.
 #include <concepts>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -85,6 +86,10 @@ public:
     // and back in the menu layout when the cycle has ended.
     virtual void CycleStart(int listoutInterval) { Notify("CycleStart", listoutInterval); }
     virtual void CycleEnd() { Notify("CycleEnd"); }
+
+    // Runs `work` where the window's own state may be changed: on the window thread, or at
+    // once without a window (the caller's thread then owns that state).
+    virtual void OnWindowThread(const std::function<void()>& work) { work(); }
 
 protected:
     // Every call passes here. A window's bridge ignores it; a recorder keeps it and may

@@ -166,8 +166,9 @@ void RunCycle(UiBridge& bridge, MachineLease lease, std::unique_ptr<TCycleTh> cy
     summary.standing = cycle->TH_Standing;
     const std::size_t record = cycle->TH_PosledniRadek;
     cycle.reset();
+    // The window draws with the origin: it changes on the window's thread.
     if (resume.from != kNoResume)
-        UseOrigin(resume.stationOrigin);
+        bridge.OnWindowThread([&] { UseOrigin(resume.stationOrigin); });
     {
         std::lock_guard lock(Slot().mutex);
         Slot().summary = summary;

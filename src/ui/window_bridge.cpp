@@ -136,4 +136,11 @@ void WindowBridge::CycleEnd()
     Run([this] { main_.CycleEnd(); });
 }
 
+void WindowBridge::OnWindowThread(const std::function<void()>& work)
+{
+    // Once the window is gone nothing draws: the work runs here.
+    if (!queue_.Call(work))
+        work();
+}
+
 }  // namespace mivora::ui

@@ -42,6 +42,7 @@ public:
     void VymenaEnd() override;
     void CycleStart(int listoutInterval) override;
     void CycleEnd() override;
+    void OnWindowThread(const std::function<void()>& work) override;
 
 private:
     void Run(std::function<void()> fn);
