@@ -100,11 +100,17 @@ if grep -qx 'MIVORA_SANITIZE:STRING=thread' CMakeCache.txt; then
     ParameterFile/StartupEndTest.SavesTheParameterFileUnlessItWasUnreadable/Readable
     ParameterFile/StartupEndTest.SavesTheParameterFileUnlessItWasUnreadable/Unreadable
   )
+  # The second Ctrl-C must end mivora-cli within 2 s; instrumented, the process is slower.
+  process_timing=(
+    SecondInterruptTest.SecondInterruptStopsTheUnitAndExitsAtOnce
+  )
   echo "test: left out under the thread sanitizer, GL driver (${#gl_driver[@]}):"
   printf '  %s\n' "${gl_driver[@]}"
   echo "test: left out under the thread sanitizer, Qt's event queue (${#qt_event_queue[@]}):"
   printf '  %s\n' "${qt_event_queue[@]}"
-  excluded=("${gl_driver[@]}" "${qt_event_queue[@]}")
+  echo "test: left out under the thread sanitizer, timed against a process (${#process_timing[@]}):"
+  printf '  %s\n' "${process_timing[@]}"
+  excluded=("${gl_driver[@]}" "${qt_event_queue[@]}" "${process_timing[@]}")
 fi
 filter=()
 if [ ${#excluded[@]} -gt 0 ]; then
