@@ -3,63 +3,60 @@
 // window into a PNG and quits, so the window can be seen on a machine without a screen.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QStyleFactory>
-#include <QTimer>
-#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/program_dir.h"
 #include "core/program_start.h"
+#include "core/version.h"
 #include "ui/main_window.h"
+#include "ui/screenshot_run.h"
 #include "ui/station_start.h"
 
 using namespace mivora;
 
 namespace {
 
-// Waits for the end of the start-up, then loads, renders and quits.
-void ScheduleScreenshot(ui::TMain& main, const QString& file, const QString& program)
+void AddStationOptions(QCommandLineParser& args)
 {
-    auto* poll = new QTimer(&main);
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    QObject::connect(poll, &QTimer::timeout, &main, [&main, poll, waited, file, program] {
-        // A question or message of the start-up nobody answers must not hold the picture forever.
-        constexpr qint64 kLongestStartMs = 15000;
-        if (!main.InitDone() && waited->elapsed() < kLongestStartMs)
-            return;
-        if (!main.InitDone())
-            std::fprintf(stderr, "start-up still waits for an answer; rendering the window as it is\n");
-        poll->stop();
-        int code = 0;
-        if (!program.isEmpty() && !ui::LoadProgramNow(main, program)) {
-            std::fprintf(stderr, "%s: program not loaded\n", qPrintable(program));
-            code = 1;
-        }
-        // Let the layout and the view settle before the picture is taken.
-        QTimer::singleShot(300, &main, [&main, file, code] {
-            const bool saved = main.grab().save(file, "PNG");
-            if (!saved)
-                std::fprintf(stderr, "%s: cannot write\n", qPrintable(file));
-            QApplication::exit(saved ? code : 1);
-        });
-    });
-    poll->start(50);
+    args.setApplicationDescription(QString::fromStdString(VersionLine()));
+    args.addHelpOption();
+    args.addVersionOption();
+    args.addOption({"program-dir", "Program folder (default.cfg, Gcode.gcfg, Logs, Styles).", "DIR"});
+    args.addOption({"screenshot",
+                    "Start, render the main window into FILE (PNG) and quit (1 when the program was refused).",
+                    "FILE"});
+    args.addOption({"program", "With --screenshot: load this NC program first.", "FILE"});
+}
+
+// --help and --version answer without a window, so they need no display.
+bool AsksForInformation(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"-h", "--help", "-?", "-v", "--version", "--help-all"})
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (AsksForInformation(argc, argv)) {
+        QCoreApplication info(argc, argv);
+        QCoreApplication::setApplicationVersion(QString::fromStdString(VersionLine()));
+        QCommandLineParser args;
+        AddStationOptions(args);
+        args.process(info);  // prints and exits
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QCommandLineParser args;
-    args.addHelpOption();
-    args.addOption({"program-dir", "Program folder (default.cfg, Gcode.gcfg, Logs, Styles).", "DIR"});
-    args.addOption({"screenshot", "Start, render the main window into FILE (PNG) and quit.", "FILE"});
-    args.addOption({"program", "With --screenshot: load this NC program first.", "FILE"});
+    AddStationOptions(args);
     args.process(app);
 
     StartProgram(ResolveProgramDir(args.value("program-dir").toStdString()));
@@ -67,7 +64,8 @@ int main(int argc, char** argv)
     main->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     main->showMaximized();
     if (args.isSet("screenshot"))
-        ScheduleScreenshot(*main, args.value("screenshot"), args.value("program"));
+        ui::ScheduleScreenshot(*main, args.value("screenshot"), args.value("program"),
+                               [](int code) { QApplication::exit(code); });
     const int code = app.exec();
     // A screenshot run ends without the operator closing the window.
     if (main->isVisible())
