@@ -5,7 +5,9 @@
 #include <QCommandLineParser>
 #include <QScreen>
 #include <QStyleFactory>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "core/program_dir.h"
@@ -23,7 +25,7 @@ void AddStationOptions(QCommandLineParser& args)
 {
     args.setApplicationDescription(QString::fromStdString(VersionLine()));
     args.addHelpOption();
-    args.addVersionOption();
+    args.addOption({{"v", "version"}, "Displays version information."});
     args.addOption({"program-dir", "Program folder (default.cfg, Gcode.gcfg, Logs, Styles).", "DIR"});
     args.addOption({"screenshot",
                     "Start, render the main window into FILE (PNG) and quit (1 when the program was refused).",
@@ -32,10 +34,10 @@ void AddStationOptions(QCommandLineParser& args)
 }
 
 // --help and --version answer without a window, so they need no display.
-bool AsksForInformation(int argc, char** argv)
+bool Given(int argc, char** argv, std::initializer_list<const char*> options)
 {
     for (int i = 1; i < argc; ++i)
-        for (const char* option : {"-h", "--help", "-?", "-v", "--version", "--help-all"})
+        for (const char* option : options)
             if (std::strcmp(argv[i], option) == 0)
                 return true;
     return false;
@@ -45,12 +47,15 @@ bool AsksForInformation(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (AsksForInformation(argc, argv)) {
+    if (Given(argc, argv, {"-v", "--version"})) {
+        std::printf("%s\n", VersionLine().c_str());
+        return 0;
+    }
+    if (Given(argc, argv, {"-h", "--help", "-?", "--help-all"})) {
         QCoreApplication info(argc, argv);
-        QCoreApplication::setApplicationVersion(QString::fromStdString(VersionLine()));
         QCommandLineParser args;
         AddStationOptions(args);
-        args.process(info);  // prints and exits
+        args.process(info);  // prints the help and exits
         return 0;
     }
     QApplication app(argc, argv);
