@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include "ui/status_indicator.h"
 
 namespace mivora::test {
 
@@ -130,6 +132,19 @@ QStringList LowContrastTexts(QWidget* window, const QStringList& exceptions)
 QStringList CutTexts(QWidget* window)
 {
     QStringList cut;
+    for (const ui::StatusIndicator* lamp : window->findChildren<ui::StatusIndicator*>()) {
+        if (!lamp->isVisibleTo(window) || lamp->Caption().isEmpty())
+            continue;
+        const QSize need = QFontMetrics(lamp->CaptionFont()).size(0, lamp->Caption());
+        const QRect room = lamp->CaptionRoom().intersected(RoomInParents(lamp));
+        if (need.width() > room.width() || need.height() > room.height())
+            cut << QString("%1 '%2': needs %3x%4, has %5x%6")
+                       .arg(lamp->objectName(), lamp->Caption())
+                       .arg(need.width())
+                       .arg(need.height())
+                       .arg(room.width())
+                       .arg(room.height());
+    }
     for (QWidget* w : TextWidgets(window)) {
         const QFontMetrics metrics(w->font());
         const QString text = TextOf(w).remove('&');

@@ -20,6 +20,7 @@
 #include "ui/message_presenter.h"
 #include "ui/station_dialogs.h"
 #include "ui/station_start.h"
+#include "ui/status_indicator.h"
 
 namespace mivora::test {
 namespace {
@@ -103,6 +104,9 @@ TEST_P(ScreenCheckTest, MainWindowPanelsAreReadableAndUncut)
     Check(main_.get(), "main_idle");
     main_->CycleStart(100);
     main_->Cycle().ShowDwell("Prodleva:   2.000");
+    // Every lamp of the panel at once, the ones that take turns included.
+    for (QWidget* lamp : main_->Cycle().findChildren<ui::StatusIndicator*>())
+        lamp->show();
     Check(main_.get(), "main_cycle");
     main_->ShowIntr("Přerušení", "Uživatel (STOP)");
     Check(main_.get(), "main_interruption");
