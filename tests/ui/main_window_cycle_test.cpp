@@ -149,15 +149,27 @@ TEST_F(MainWindowCycleTest, ToolChangeMeasurementDialogStaysClearOfTheViewAndClo
         if (measurement == 0)
             firstPlace = place.topLeft();
         EXPECT_EQ(place.topLeft(), firstPlace) << "the same place each time";
+        // The panel asks again once the change has the machine back.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !sensor->Model().Running() && Supervisor().State() == MachineState::ToolChange; }, 20000));
+            [&] {
+                return !sensor->Model().Running() && Supervisor().State() == MachineState::ToolChange &&
+                       Button("SbtnCont")->isEnabled() && Button("SbtnCont")->isVisible() &&
+                       Button("SbtnCont")->isVisibleTo(main_.get());
+            },
+            20000));
         EXPECT_TRUE(SenzorMereniOk);
     }
     QTest::qWait(50);
     ui::RenderScreen(*main_).save(QString(MIVORA_BIN_DIR) + "/../artifacts/main_window_tool_measured.png");
 
     QTest::mouseClick(Button("SbtnCont"), Qt::LeftButton);
-    ASSERT_TRUE(WaitShown("PanelCycle"));
+    ASSERT_TRUE(WaitShown("PanelCycle")) << [] {
+        std::string log;
+        for (const std::string& line : LogLines())
+            if (line.find("Com:") == std::string::npos)
+                log += line + "\n";
+        return log;
+    }();
     EXPECT_FALSE(main_->findChild<ui::SensorDialog*>()->isVisible()) << "the change's dialog went with it";
 
     unit_->Press(kStopInput);
