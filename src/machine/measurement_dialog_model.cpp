@@ -213,6 +213,12 @@ void TSenzorDialog::SbtnRepeatClick()
     StartMereni();
 }
 
+void TSenzorDialog::ToolChangeEnded()
+{
+    if (view_.Open && !Running())
+        ClosePanel("Sys:SenzDg Close");
+}
+
 void TSenzorDialog::StopKey()
 {
     MeaUserStop = true;

@@ -51,6 +51,8 @@ public:
     void SbtnOkClick() override;
     void SbtnCancelClick() override;
     void SbtnRepeatClick();
+    // The tool change that asked for the measurement went on: its dialog closes with it.
+    void ToolChangeEnded();
     int SenzorType() const { return type_; }
     // True while the measurement thread exists, or a tool change has not yet taken the
     // machine back from its measurement.

@@ -52,8 +52,10 @@ CyclePanel::CyclePanel(QWidget* parent) : QWidget(parent)
                                       toolChange_,
                                       lamps_[kIndIntr],
                                       dwell_};
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 9; ++i)
         grid->addWidget(const_cast<StatusIndicator*>(order[i]), i / 2, i % 2);
+    // The dwell's count-down ("Prodleva:   2.000") needs the whole row.
+    grid->addWidget(dwell_, 5, 0, 1, 2);
     box->addLayout(grid);
 
     box->addWidget(OverrideRow("Posuv", posuv_, posuvProc_, "SbtnFeedovrMinus", SbtnFeedovrMinusClick,

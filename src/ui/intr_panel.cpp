@@ -52,7 +52,7 @@ IntrPanel::IntrPanel(QWidget* parent) : QWidget(parent)
     QPushButton* refPt = button("SbtnRefPt", "Počátek Z");
     pevSenz_ = button("SbtnPevSenz", "Pev. senzor");
     refPt->setVisible(false);
-    cont_->setStyleSheet("QPushButton:enabled { background: #00a000; color: white; font-weight: bold; }");
+    cont_->setStyleSheet("QPushButton:enabled { background: #007a00; color: white; font-weight: bold; }");
     end_->setStyleSheet("QPushButton:enabled { background: #c02020; color: white; font-weight: bold; }");
     // A press that came before the panel saw the measurement start is not an answer either.
     const auto answer = [this](void (*decide)()) {

@@ -210,7 +210,7 @@ QWidget* TMain::CreateMenuPanel()
     column->addStretch(1);
     sbtnCfg_ = MenuButton(panelMenu_, "SbtnCfg", "Nastavení");
     sbtnExit_ = MenuButton(panelMenu_, "SbtnExit", "Konec");
-    sbtnRun_->setStyleSheet("QPushButton:enabled { background: #00a000; color: white; font-weight: bold; }");
+    sbtnRun_->setStyleSheet("QPushButton:enabled { background: #007a00; color: white; font-weight: bold; }");
 
     connect(sbtnConnect_, &QPushButton::clicked, this, &TMain::SbtnConnectClick);
     connect(sbtnMachRef_, &QPushButton::clicked, this, &TMain::SbtnMachRefClick);
@@ -276,7 +276,7 @@ QWidget* TMain::CreateBottomPanel()
     auto* bottom = new QWidget(this);
     bottom->setObjectName("PanelPos");
     bottom->setAttribute(Qt::WA_StyledBackground);
-    bottom->setStyleSheet("#PanelPos { background: white; border-top: 1px solid #a0a0a0; }");
+    // Its colours, text and background together, are the style's: the operator's main readout.
     auto* column = new QVBoxLayout(bottom);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

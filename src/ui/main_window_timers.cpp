@@ -8,7 +8,9 @@
 #include "machine/machine_supervisor.h"
 #include "nc/gcode_line.h"
 #include "ui/cycle_panel.h"
+#include "ui/dialog_place.h"
 #include "ui/intr_panel.h"
+#include "ui/machine/sensor_dialog.h"
 #include "ui/main_window.h"
 #include "ui/position_line.h"
 #include "ui/station_dialogs.h"
@@ -90,7 +92,15 @@ void TMain::OriginChanged()
 
 void TMain::ShowSensor(int type)
 {
-    ShowSensorDialog(this, type);
+    SensorDialog& sensor = StationSensorDialog(this);
+    // A tool change's measurement stands in the same place each time, clear of the view's
+    // centre and of the panel's answers.
+    if (Supervisor().CycleActive())
+        sensor.SetPlace(
+            [this](QSize size) { return BelowPanelButtons(*panelRight_, intrPanel_->Buttons(), size, *this); });
+    else
+        sensor.SetPlace({});
+    sensor.Start(type);
 }
 
 void TMain::ShowTool(const QString& tool, const QString& desc, const QString& info)
@@ -134,6 +144,8 @@ void TMain::VymenaMidEnd()
 
 void TMain::VymenaEnd()
 {
+    if (auto* sensor = findChild<SensorDialog*>())
+        sensor->ToolChangeEnded();
     Closeintr();
     cyclePanel_->ShowToolChange(false);
     RefreshIndicators();

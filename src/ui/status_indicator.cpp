@@ -48,11 +48,25 @@ void StatusIndicator::paintEvent(QPaintEvent*)
     // Dark text on the light fills, white on the dark reds.
     const QColor fill = Argb(fill_);
     p.setPen(fill.lightness() > 90 ? Qt::black : Qt::white);
+    p.setFont(CaptionFont());
+    p.drawText(box, Qt::AlignCenter, caption_);
+}
+
+QRect StatusIndicator::CaptionRoom() const
+{
+    return rect().adjusted(6, 4, -6, -4);  // inside the rounded frame
+}
+
+// Half the height, up to 22 px, and smaller when the caption would not fit across.
+QFont StatusIndicator::CaptionFont() const
+{
     QFont f = font();
     f.setBold(true);
-    f.setPixelSize(std::max(12, std::min(height() / 2, 22)));
-    p.setFont(f);
-    p.drawText(box, Qt::AlignCenter, caption_);
+    int size = std::max(12, std::min(height() / 2, 22));
+    f.setPixelSize(size);
+    while (size > 9 && QFontMetrics(f).horizontalAdvance(caption_) > CaptionRoom().width())
+        f.setPixelSize(--size);
+    return f;
 }
 
 }  // namespace mivora::ui

@@ -17,6 +17,9 @@ public:
     uint32_t Stroke() const { return stroke_; }
     void SetCaption(const QString& caption);
     QString Caption() const { return caption_; }
+    // The caption's font and the room it is drawn in.
+    QFont CaptionFont() const;
+    QRect CaptionRoom() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,9 @@
 #include "gui_test_util.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
 
 namespace mivora::test {
 
@@ -18,6 +21,20 @@ QPushButton* FindButton(QWidget* parent, const QString& caption)
             return button;
     }
     return nullptr;
+}
+
+void OperatorClick(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    const QPoint at = widget->mapTo(top, widget->rect().center());
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void OperatorKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (focus)
+        QTest::keyClick(focus, key, modifiers);
 }
 
 }  // namespace mivora::test

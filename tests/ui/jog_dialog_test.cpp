@@ -2,6 +2,8 @@
 // while the operator holds it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -10,8 +12,10 @@
 #include "core/machine_state.h"
 #include "gui_test_util.h"
 #include "machine/machine_supervisor.h"
+#include "machine/measurement_state.h"
 #include "machine_dialog_fixture.h"
 #include "ui/machine/jog_dialog.h"
+#include "ui/machine/sensor_dialog.h"
 
 namespace mivora::test {
 namespace {
@@ -21,12 +25,17 @@ protected:
     void SetUp() override
     {
         MachineDialogUiTest::SetUp();
-        Connect([](sim::UnitOptions& o) {
+        Prepare();
+        Connect([this](sim::UnitOptions& o) {
             o.counterAtPosition = true;
             o.start = {100.0, 50.0, -20.0};
+            AdjustUnit(o);
         });
         RGlob.RefBodGlob = {10.0f, 20.0f, -5.0f};
     }
+    // Settings of the station and of the unit a test needs beyond the fixture's.
+    virtual void Prepare() {}
+    virtual void AdjustUnit(sim::UnitOptions&) {}
 
     void RunDialog(ui::JogDialog& dialog, const std::function<void()>& whileOpen)
     {
@@ -111,6 +120,81 @@ TEST_F(JogDialogTest, ContinuousMoveStopsWhenReleasedOrWhenThePointerLeaves)
     });
     EXPECT_FALSE(dialog.isVisible());
 }
+
+// The movable sensor measured over the jog dialog: the operator confirms the measurement in
+// the sensor dialog, then closes the jog dialog, which keeps (OK) or drops (Cancel) it.
+struct SensorOverJogCase {
+    const char* jogButton;
+    double originZ;  // RefBodGlob.z afterwards
+};
+
+class JogSensorTest : public JogDialogTest, public testing::WithParamInterface<SensorOverJogCase> {
+protected:
+    void Prepare() override
+    {
+        Limity.z = -80.0f;
+        RGlob.PohybSens.Use = true;
+        RGlob.PohybSens.Thick = 10.0;
+        RGlob.PohybSens.Tlac = false;
+        RGlob.PohybSens.AutoPos = false;
+        RGlob.AutoClose = false;
+    }
+    // The measured origin: the sensor's top at -42.5 less its 10 mm.
+    void AdjustUnit(sim::UnitOptions& o) override { o.sensorSurfaceZ = -42.5; }
+    // The station's one sensor dialog was made over no window here: it goes with the test
+    // (its engine side holds this test's bridge).
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ui::SensorDialog*>(w))
+                delete w;
+        JogDialogTest::TearDown();
+    }
+
+    static ui::SensorDialog* OpenSensorDialog()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* sensor = qobject_cast<ui::SensorDialog*>(w); sensor && sensor->isVisible())
+                return sensor;
+        return nullptr;
+    }
+    static bool ShowsLabel(QWidget* dialog, const QString& text)
+    {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().trimmed() == text)
+                return true;
+        return false;
+    }
+};
+
+TEST_P(JogSensorTest, MeasurementConfirmedInTheSensorDialogBecomesTheOriginOnlyWithOk)
+{
+    ui::JogDialog dialog(nullptr);
+    RunDialog(dialog, [&] {
+        OperatorClick(FindButton(&dialog, "Senzor"));
+        ui::SensorDialog* sensor = OpenSensorDialog();
+        ASSERT_NE(sensor, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sensor->Model().Running() && SenzorMereniOk; }, 20000));
+        QTest::qWait(30);  // the dialog's timer draws the result
+        OperatorClick(FindButton(sensor, "OK"));
+        EXPECT_FALSE(sensor->isVisible()) << "the sensor dialog takes the operator's OK";
+        EXPECT_NEAR(RGlob.TmpRefBod.z, -52.5, 0.01);
+        EXPECT_TRUE(ShowsLabel(&dialog, QString::number(RGlob.TmpRefBod.z, 'f', 3)))
+            << "the jog dialog shows the measured origin Z";
+        EXPECT_NEAR(RGlob.RefBodGlob.z, -5.0, 0.01) << "nothing is stored before the jog dialog's OK";
+        SaveScreenshot(&dialog, QString("jog_dialog_measured_") + GetParam().jogButton);
+        OperatorClick(FindButton(&dialog, GetParam().jogButton));
+    });
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_NEAR(RGlob.RefBodGlob.z, GetParam().originZ, 0.01);
+    EXPECT_NEAR(RGlob.RefBodGlob.x, 10.0, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(OkOrCancel, JogSensorTest,
+                         testing::Values(SensorOverJogCase{"OK", -52.5}, SensorOverJogCase{"Cancel", -5.0}),
+                         [](const testing::TestParamInfo<SensorOverJogCase>& info) {
+                             return std::string(info.param.jogButton);
+                         });
 
 }  // namespace
 }  // namespace mivora::test

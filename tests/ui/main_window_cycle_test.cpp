@@ -13,8 +13,11 @@
 #include "core/ui_bridge.h"
 #include "machine/cycle_control.h"
 #include "machine/machine_supervisor.h"
+#include "machine/measurement_state.h"
 #include "main_window_fixture.h"
+#include "ui/machine/sensor_dialog.h"
 #include "ui/main_window.h"
+#include "ui/screenshot_run.h"
 #include "ui/station_start.h"
 #include "ui/status_indicator.h"
 
@@ -28,10 +31,10 @@ class MainWindowCycleTest : public MainWindowTest {
 protected:
     // Connected to the unit, the Start and Stop buttons wired as inputs (pressed = 0), short
     // output dwells, and a program loaded: a tool change, then a slow cut.
-    void StartStation()
+    void StartStation(const std::function<void()>& adjust = {})
     {
         ServeUnit();
-        Start([] {
+        Start([&] {
             RGlob.InputStart = true;
             RGlob.InStartNum = kStartInput;
             RGlob.InputStop = true;
@@ -43,6 +46,8 @@ protected:
             Vreteno.StartDwell = 0.05;
             Vreteno.StopDwell = 0.02;
             Chlazeni.StartDwell = Ofuk.StartDwell = Laser.StartDwell = 0.02;
+            if (adjust)
+                adjust();
         });
         ASSERT_TRUE(LinkReady);
         const std::string file = WriteProgram("cut.nc",
@@ -105,6 +110,73 @@ TEST_F(MainWindowCycleTest, StartInputStartsOnceOnReleaseAndTheOperatorAnswersTh
     // The tool change's attention on the interruption indicator ends with the next input tick.
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return Indicator("RecIntrStatus")->Fill() == ui::indicator_color::kGoodFill; }, 2000));
+}
+
+// The tool change's measurement: its dialog stands clear of the view's centre and of the
+// panel's answers, in the same place for every measurement, and goes when the cycle goes on.
+TEST_F(MainWindowCycleTest, ToolChangeMeasurementDialogStaysClearOfTheViewAndClosesWhenTheCycleGoesOn)
+{
+    StartStation([] {
+        RGlob.PevnySens.Use = true;
+        RGlob.PevnySens.AutoMea = false;
+        RGlob.PevnySens.AutoPos = false;
+        RGlob.PevnySens.Tlac = false;
+        RGlob.PevnySens.Thick = 10.0;
+        RGlob.AutoClose = false;  // the result stays on screen until the cycle goes on
+    });
+    main_->resize(1920, 1080);
+    unit_->Press(kStartInput);
+    QTest::qWait(150);  // the input ticks see the button held
+    unit_->Release(kStartInput);
+    ASSERT_TRUE(WaitShown("PanelIntr"));
+
+    QWidget* view = main_->findChild<QWidget*>("Viewport3D");
+    ASSERT_NE(view, nullptr);
+    const QPoint viewCentre = view->mapToGlobal(view->rect().center());
+    QPoint firstPlace;
+    for (int measurement = 0; measurement < 2; ++measurement) {
+        QTest::mouseClick(Button("SbtnPevSenz"), Qt::LeftButton);
+        ui::SensorDialog* sensor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (sensor = main_->findChild<ui::SensorDialog*>()) && sensor->isVisible(); }, 10000));
+        const QRect place(sensor->mapToGlobal(QPoint(0, 0)), sensor->size());
+        EXPECT_FALSE(place.contains(viewCentre)) << "the followed tool stays in sight";
+        EXPECT_TRUE(QRect(main_->mapToGlobal(QPoint(0, 0)), main_->size()).contains(place)) << "all of it on screen";
+        for (const char* answer : {"SbtnCont", "SbtnEnd", "SbtnPevSenz"}) {
+            QPushButton* b = Button(answer);
+            EXPECT_FALSE(place.intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << answer;
+        }
+        if (measurement == 0)
+            firstPlace = place.topLeft();
+        EXPECT_EQ(place.topLeft(), firstPlace) << "the same place each time";
+        // The panel asks again once the change has the machine back.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !sensor->Model().Running() && Supervisor().State() == MachineState::ToolChange &&
+                       Button("SbtnCont")->isEnabled() && Button("SbtnCont")->isVisible() &&
+                       Button("SbtnCont")->isVisibleTo(main_.get());
+            },
+            20000));
+        EXPECT_TRUE(SenzorMereniOk);
+    }
+    QTest::qWait(50);
+    ui::RenderScreen(*main_).save(QString(MIVORA_BIN_DIR) + "/../artifacts/main_window_tool_measured.png");
+
+    QTest::mouseClick(Button("SbtnCont"), Qt::LeftButton);
+    ASSERT_TRUE(WaitShown("PanelCycle")) << [] {
+        std::string log;
+        for (const std::string& line : LogLines())
+            if (line.find("Com:") == std::string::npos)
+                log += line + "\n";
+        return log;
+    }();
+    EXPECT_FALSE(main_->findChild<ui::SensorDialog*>()->isVisible()) << "the change's dialog went with it";
+
+    unit_->Press(kStopInput);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown("PanelIntr") && !Shown("PanelCycle"); }, 10000));
+    unit_->Release(kStopInput);
+    QTest::mouseClick(Button("SbtnEnd"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !CycleThreadRunning() && Shown("PanelMenu"); }, 20000));
 }
 
 // Input polling while idle: an armed input at its active level is shown on the

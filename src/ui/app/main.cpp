@@ -4,7 +4,6 @@
 // without a screen.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -14,19 +13,48 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "core/program_dir.h"
 #include "core/program_start.h"
 #include "core/stop_signals.h"
+#include "core/version.h"
 #include "link/transport.h"
 #include "machine/cycle_control.h"
 #include "ui/main_window.h"
+#include "ui/screenshot_run.h"
 #include "ui/station_start.h"
 
 using namespace mivora;
 
 namespace {
+
+void AddStationOptions(QCommandLineParser& args)
+{
+    args.setApplicationDescription(QString::fromStdString(VersionLine()));
+    args.addHelpOption();
+    args.addOption({{"v", "version"}, "Displays version information."});
+    args.addOption({"program-dir",
+                    "Program folder (default.cfg, Gcode.gcfg, Logs, Styles). Default: $MIVORA_HOME, else the "
+                    "executable's folder when it holds default.cfg, else $XDG_DATA_HOME/mivora.",
+                    "DIR"});
+    args.addOption({"screenshot",
+                    "Start, render the main window into FILE (PNG) and quit (1 when the program was refused).",
+                    "FILE"});
+    args.addOption({"program", "Load this NC program once the station has started.", "FILE"});
+}
+
+// --help and --version answer without a window, so they need no display.
+bool Given(int argc, char** argv, std::initializer_list<const char*> options)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : options)
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+    return false;
+}
 
 // Loads the program given on the command line once the start-up has ended.
 void ScheduleProgramLoad(ui::TMain& main, const QString& program)
@@ -42,52 +70,27 @@ void ScheduleProgramLoad(ui::TMain& main, const QString& program)
     poll->start(50);
 }
 
-// Waits for the end of the start-up, then loads, renders and quits.
-void ScheduleScreenshot(ui::TMain& main, const QString& file, const QString& program)
-{
-    auto* poll = new QTimer(&main);
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    QObject::connect(poll, &QTimer::timeout, &main, [&main, poll, waited, file, program] {
-        // A question or message of the start-up nobody answers must not hold the picture forever.
-        constexpr qint64 kLongestStartMs = 15000;
-        if (!main.InitDone() && waited->elapsed() < kLongestStartMs)
-            return;
-        if (!main.InitDone())
-            std::fprintf(stderr, "start-up still waits for an answer; rendering the window as it is\n");
-        poll->stop();
-        int code = 0;
-        if (!program.isEmpty() && !ui::LoadProgramNow(main, program)) {
-            std::fprintf(stderr, "%s: program not loaded\n", qPrintable(program));
-            code = 1;
-        }
-        // Let the layout and the view settle before the picture is taken.
-        QTimer::singleShot(300, &main, [&main, file, code] {
-            const bool saved = main.grab().save(file, "PNG");
-            if (!saved)
-                std::fprintf(stderr, "%s: cannot write\n", qPrintable(file));
-            QApplication::exit(saved ? code : 1);
-        });
-    });
-    poll->start(50);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (Given(argc, argv, {"-v", "--version"})) {
+        std::printf("%s\n", VersionLine().c_str());
+        return 0;
+    }
+    if (Given(argc, argv, {"-h", "--help", "-?", "--help-all"})) {
+        QCoreApplication info(argc, argv);
+        QCommandLineParser args;
+        AddStationOptions(args);
+        args.process(info);  // prints the help and exits
+        return 0;
+    }
     // Before any thread starts: ending signals become the operator's stop.
     InstallStopSignals(SendStopNow);
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QCommandLineParser args;
-    args.addHelpOption();
-    args.addOption({"program-dir",
-                    "Program folder (default.cfg, Gcode.gcfg, Logs, Styles). Default: $MIVORA_HOME, else the "
-                    "executable's folder when it holds default.cfg, else $XDG_DATA_HOME/mivora.",
-                    "DIR"});
-    args.addOption({"screenshot", "Start, render the main window into FILE (PNG) and quit.", "FILE"});
-    args.addOption({"program", "Load this NC program once the station has started.", "FILE"});
+    AddStationOptions(args);
     args.process(app);
     // The menu entry and its icon (mivora.desktop, "mivora" of the icon theme).
     QGuiApplication::setDesktopFileName("mivora");
@@ -106,7 +109,7 @@ int main(int argc, char** argv)
     // The journal of a run names its program wherever the station was started from.
     const QString program = args.isSet("program") ? QFileInfo(args.value("program")).absoluteFilePath() : QString();
     if (args.isSet("screenshot"))
-        ScheduleScreenshot(*main, args.value("screenshot"), program);
+        ui::ScheduleScreenshot(*main, args.value("screenshot"), program, [](int code) { QApplication::exit(code); });
     else if (!program.isEmpty())
         ScheduleProgramLoad(*main, program);
     const int code = app.exec();

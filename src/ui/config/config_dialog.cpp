@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
 #include <QStackedWidget>
@@ -101,7 +102,9 @@ TAndConfigDialog::TAndConfigDialog(QWidget* parent) : QDialog(parent)
         "QLabel#PageTitle { font-size: 17pt; font-weight: bold; }"
         "QCheckBox::indicator, QRadioButton::indicator { width: 26px; height: 26px; }"
         "QSlider { min-height: 40px; }");
-    resize(1360, 820);
+    // As large as the station's screen allows, never beyond it (the pages scroll).
+    const QSize room = parent ? parent->window()->size() : screen()->availableGeometry().size();
+    resize(std::min(1360, room.width()), std::min(820, room.height()));
 
     inputTimer_ = new QTimer(this);
     inputTimer_->setObjectName("InputTimer");

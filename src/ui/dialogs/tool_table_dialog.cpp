@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kRowHeight = 52;
 // Column widths shared by the heads and every row.
-constexpr int kColColor = 70, kColTool = 70, kColView = 110, kColUse = 110, kColLen = 150, kColTime = 100,
+constexpr int kColColor = 70, kColTool = 70, kColView = 110, kColUse = 110, kColLen = 170, kColTime = 100,
               kColName = 251;
 
 QPixmap Circle(uint32_t argb)

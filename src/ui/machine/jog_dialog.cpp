@@ -209,7 +209,8 @@ void JogDialog::OpenSensor()
     connect(
         &sensor, &SensorDialog::Closed, this, [this] { Forward([this] { model_.SensorDialogClosed(); }); },
         Qt::SingleShotConnection);
-    sensor.Start(1);
+    sensor.SetPlace({});  // over the jog dialog, wherever a tool change put it before
+    sensor.Start(1, Qt::ApplicationModal);
 }
 
 void JogDialog::Tick()

@@ -30,6 +30,16 @@ void DrawLamp(QLabel* lamp, uint32_t argb, bool on)
                             .arg(CssColour(argb), on ? CssColour(argb | 0x00404040) : "#303030"));
 }
 
+// Wide enough for the longest of its texts: the dialog keeps its size (and its place) from
+// one measurement to the next.
+void FitWidest(QLabel* label, std::initializer_list<const char*> texts)
+{
+    int widest = 0;
+    for (const char* text : texts)
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(QString::fromUtf8(text)));
+    label->setMinimumWidth(widest + 4);
+}
+
 }  // namespace
 
 SensorDialog::SensorDialog(QWidget* parent)
@@ -68,6 +78,11 @@ SensorDialog::SensorDialog(QWidget* parent)
         rows->addWidget(lines[i].second, i + 1, 1);
     }
     SetTextColour(desc_, kArgbGrey);
+    FitWidest(desc_, {"Měření pohyblivým senzorem", "Měření pevným senzorem"});
+    FitWidest(oldCaption_, {"Původní ref. bod osy Z", "Původní délka nástroje"});
+    FitWidest(newCaption_, {"Nový ref. bod osy Z", "Nová délka nástroje"});
+    FitWidest(state_, {"- Chyba: senzor nepřipojen/stisknut -", "- Přerušeno během pohybu k senzoru -"});
+    state_->setWordWrap(true);  // a stop by a named input may be longer still
     auto* lamps = new QGridLayout;
     auto* buttonCaption = ValueLabel(this, 11, false);
     buttonCaption->setText(QString::fromUtf8("Tlačítko"));
@@ -102,13 +117,32 @@ SensorDialog::SensorDialog(QWidget* parent)
 
 SensorDialog::~SensorDialog() = default;
 
-void SensorDialog::Start(int type)
+void SensorDialog::Start(int type, Qt::WindowModality modality)
 {
     model_.SenzorSelect(type);
+    if (!isVisible())  // a shown window keeps its modality
+        setWindowModality(modality);
+    if (place_) {
+        adjustSize();
+        move(place_(size()));
+    }
     show();
     raise();
     activateWindow();
     model_.FormShow();
+    Draw();
+}
+
+void SensorDialog::resizeEvent(QResizeEvent* event)
+{
+    MachineDialogBase::resizeEvent(event);
+    if (place_)
+        move(place_(size()));
+}
+
+void SensorDialog::ToolChangeEnded()
+{
+    model_.ToolChangeEnded();
     Draw();
 }
 
