@@ -43,11 +43,6 @@ void MotionLayer::HandBack() const
     HandBackMotionState(TH_Run);
 }
 
-void MotionLayer::TakeBack()
-{
-    TH_Run = TakeMotionState();
-}
-
 OsyInt MotionLayer::MmNaKroky(const Osy& mm) const
 {
     return mivora::MmNaKroky(mm, Settings().KrNaMm, Settings().KompenzaceZkoseniXY);

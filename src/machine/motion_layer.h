@@ -48,8 +48,6 @@ public:
     void CopyFromGlobals();
     // Hands the motion state (TH_Run) back for the next job.
     void HandBack() const;
-    // The reverse of HandBack, after another thread moved the machine meanwhile.
-    void TakeBack();
 
     // --- Conversions with this thread's steps per mm, squareness and work origin ---
     OsyInt MmNaKroky(const Osy& mm) const;

@@ -12,6 +12,7 @@
 #include "machine/axis_access.h"
 #include "machine/cycle.h"
 #include "machine/measurement_state.h"
+#include "machine/motion_state.h"
 #include "machine/tool_sections.h"
 #include "machine/travel.h"
 
@@ -103,12 +104,12 @@ bool MeasureTool(TCycleTh& c, bool automatic)
         return false;
 
     // Only one of the two threads moves the machine: the motion state travels with it.
-    c.HandBack();
+    HandBackMotionState(c.TH_Run);
     ToolChangeMeasuring = true;
     c.TH_Bridge.ShowSensorDialog(2);
     MeasureEvent.Wait();
     MeasureEvent.Reset();
-    c.TakeBack();
+    c.TH_Run = TakeMotionState();
     // Panel answers given while the tool was measured answer nothing asked since: the
     // panel that follows waits for its own.
     IntrDecisionEvent.Reset();
