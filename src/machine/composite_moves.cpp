@@ -50,11 +50,6 @@ void MotionLayer::RychloposuvZCekej()
         position.CtiPolohu();
 }
 
-bool MotionLayer::PristiBod(std::size_t, const Osy&, OsyInt&) const
-{
-    return false;
-}
-
 void MotionLayer::Oblouk(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
                          std::size_t nextLine)
 {
@@ -69,7 +64,7 @@ void MotionLayer::Oblouk(uint8_t plane, const Osy& start, const Osy& centre, con
         return;
     for (int i = 1; i <= arc.n; ++i) {
         TH_Run.NewAbs = ProgramNaKroky(ArcPoint(arc, i));
-        if (i == arc.n && PristiBod(nextLine, end, TH_NextAbs)) {
+        if (i == arc.n && lookAhead_ && lookAhead_->PristiBod(nextLine, end, TH_NextAbs)) {
             NastavBrzdnou();
             if (CommFailure)
                 return;

@@ -24,6 +24,7 @@ TCycleTh::TCycleTh(UiBridge& bridge, std::shared_ptr<const TGcodeData> program)
     : MotionLayer(bridge), TH_Program(std::move(program))
 {
     CopyFromGlobals();
+    SetLookAhead(this);
     TH_ObsluhaKorekci = true;
     // Feed mode is armed on the first feed or arc whatever mode the unit was left in, so
     // that a program opening with a cut never runs it at a rapid's speed value.

@@ -27,10 +27,11 @@ namespace mivora {
 // The motion layer's own arithmetic (speed values, junction braking, corners, conversions)
 // with a unit that only keeps time: what the cycle would send is queued here as profile
 // vectors, and every wait for standstill runs the queue through the speed profile.
-struct EstimateSetup : MotionLayer {
+struct EstimateSetup : MotionLayer, LookAhead {
     explicit EstimateSetup(std::shared_ptr<const MotionSettings> settings)
         : MotionLayer(HeadlessUiBridge(), std::move(settings))
     {
+        SetLookAhead(this);
     }
 
     bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const override

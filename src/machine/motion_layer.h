@@ -5,6 +5,7 @@
 #include "core/machine_state.h"
 #include "core/machine_types.h"
 #include "machine/interruption_handler.h"
+#include "machine/look_ahead.h"
 #include "machine/motion_math.h"
 #include "machine/motion_outputs.h"
 #include "machine/motion_position.h"
@@ -91,10 +92,8 @@ public:
     // Arc in program coordinates as chords; `nextLine` is where the look-ahead starts.
     void Oblouk(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
                 std::size_t nextLine);
-    // Look-ahead: the first point in steps of the next feed or arc from program record
-    // `from` on, continuing from program point `current`; false when none follows. Only
-    // the cycle runs a program; other threads have nothing ahead.
-    virtual bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const;
+    // The job that sees ahead of the arcs' last chord (the cycle); none by default.
+    void SetLookAhead(const LookAhead* ahead) { lookAhead_ = ahead; }
     // A complete stand-alone rapid to a machine position; true when not interrupted.
     bool PojezdRozkladem(const Osy& target);
     Osy ParkovaciCil() const;
@@ -177,6 +176,7 @@ protected:
 
 private:
     std::shared_ptr<const MotionSettings> settings_;
+    const LookAhead* lookAhead_ = nullptr;
 
     void NastavKorekciPosuvu(double mul);
     void NastavKorekciOtacek(double mul);
