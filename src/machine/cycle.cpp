@@ -209,7 +209,7 @@ bool TCycleTh::PrepniNaPosuv()
         if (CommFailure)
             return false;
     }
-    if (Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone ||
+    if (unit.Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone ||
         !RezimPosuvu(Settings().IpAdr, TH_VKorekceJednotka, Settings().Akcelerace, Settings().MinKrNaMm,
                      Settings().ShortVector))
         return false;
@@ -230,7 +230,7 @@ void TCycleTh::Primka(std::size_t i)
     }
     if (!s) {
         TH_Run.BrzdnaRychlost = 100;
-        if (Ip("B100") == kCmdDone)
+        if (unit.Ip("B100") == kCmdDone)
             TH_Run.LastB = 100;
     }
     if (CommFailure || !RychlostVektoru() || !PosliSPrerusenim(c))
@@ -250,7 +250,7 @@ void TCycleTh::RychloposuvZaznam()
     RStatus.RapidActive = true;
     RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector);
     TLog::Add(";=== Rychloposuv ===");
-    if (Ip("XM100") != kCmdDone)
+    if (unit.Ip("XM100") != kCmdDone)
         return;
     const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
     TH_LastLoc = target;

@@ -16,6 +16,7 @@ namespace mivora {
 
 MotionLayer::MotionLayer(UiBridge& bridge, std::shared_ptr<const MotionSettings> settings)
     : TH_Bridge(bridge),
+      unit(settings),
       position(settings, TH_Run),
       outputs(bridge, settings),
       interruption(*this),
@@ -58,14 +59,9 @@ OsyInt MotionLayer::ProgramNaKroky(const Osy& program) const
     return mivora::ProgramNaKroky(program, TH_RefBodGlob, Settings().KrNaMm, Settings().KompenzaceZkoseniXY);
 }
 
-uint8_t MotionLayer::Ip(const std::string& text)
-{
-    return SendQueued(Settings().IpAdr + text);
-}
-
 uint8_t MotionLayer::PosliV(int32_t v)
 {
-    uint8_t r = Ip("V" + std::to_string(v));
+    uint8_t r = unit.Ip("V" + std::to_string(v));
     if (r == kCmdDone)
         TH_Run.LastV = v;
     return r;
@@ -74,14 +70,6 @@ uint8_t MotionLayer::PosliV(int32_t v)
 bool MotionLayer::RychlostVektoru()
 {
     return TH_VKorekceJednotka || PosliV(RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, TH_Posuv, false)) == kCmdDone;
-}
-uint8_t MotionLayer::Cnt(const std::string& text)
-{
-    return SendQueued(Settings().CntAdr + text);
-}
-uint8_t MotionLayer::Frekv(const std::string& text)
-{
-    return SendQueued(Settings().FrekvAdr + text);
 }
 
 // --- Vectors ---
@@ -139,13 +127,13 @@ void MotionLayer::PosliVektor(bool navazny)
                 return;
         }
         if (TakeStop()) {
-            uint8_t r = Ip("H");
+            uint8_t r = unit.Ip("H");
             if (CommFailure || r > kCmdBusy)
                 return;
         }
         if (ReplyFlag)
             return;
-        uint8_t r = Ip(vector);
+        uint8_t r = unit.Ip(vector);
         if (r > kCmdBusy)
             return;
         if (r == kCmdDone) {
@@ -285,7 +273,7 @@ void MotionLayer::NastavBrzdnou()
     int32_t b = BrzdnaProJunction();
     if (BrzdnaMimoPasmo(TH_Run.BrzdnaRychlost, b, Settings().VelMaxChange)) {
         TH_Run.BrzdnaRychlost = b;
-        Ip("B" + std::to_string(b));
+        unit.Ip("B" + std::to_string(b));
         TH_Run.LastB = b;
     }
 }
@@ -310,7 +298,7 @@ void MotionLayer::NastavKorekciPosuvu(double mul)
     TH_Posuv = TH_OrigPosuv;
     OmezPosuv(TH_Posuv);  // an F lowered for a higher override may run faster now
     // In rapid mode the unit runs at 100 %; the factor is sent when feed mode is armed.
-    if (!TH_RychloposuvAktivni && Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
+    if (!TH_RychloposuvAktivni && unit.Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
         return;
     if (TH_ObsluhaKorekci)
         CycleOverride(TH_MulPosuv);  // the time left follows at once, not at the end of the record

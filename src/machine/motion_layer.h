@@ -12,6 +12,7 @@
 #include "machine/motion_settings.h"
 #include "machine/motion_state.h"
 #include "machine/travel.h"
+#include "machine/unit_modules.h"
 
 namespace mivora {
 
@@ -21,8 +22,8 @@ struct OutputKind;
 // The motion of a machine job: the vector sender (vectors, speed values, junctions,
 // interpolator modes, the feed override, soft limits, the waits for standstill) and the
 // composite moves (rapids, arcs, decomposed moves, parking), with the parts it holds:
-// position reads (`position`), spindle, outputs and dwells (`outputs`) and the
-// interruption handling (`interruption`). A job takes its settings as one constant
+// the commands to the unit's modules (`unit`), position reads (`position`), spindle,
+// outputs and dwells (`outputs`) and the interruption handling (`interruption`). A job takes its settings as one constant
 // snapshot when it is made (MotionSettings, shared by the parts) and the run-time motion
 // state the last job handed back (CopyFromGlobals), works only on those, and hands the
 // motion state back when it ends (HandBack). The cycle, referencing, jog and measurement
@@ -131,9 +132,6 @@ public:
     // Before a feed vector: its own speed value, unless the unit corrects vector speeds
     // itself ("VK"); false when the unit refused it.
     bool RychlostVektoru();
-    uint8_t Ip(const std::string& text);
-    uint8_t Cnt(const std::string& text);
-    uint8_t Frekv(const std::string& text);
 
     UiBridge& TH_Bridge;
 
@@ -162,6 +160,8 @@ public:
     Osy TH_RefBodGlob;
     uint8_t TH_Aplane = 1;
 
+    // Commands to the interpolator, the counter and the converter.
+    UnitModules unit;
     // Position reads into TH_Run.
     MotionPosition position;
     // Spindle, outputs, dwells and inputs.

@@ -49,7 +49,7 @@ bool Move(TCycleTh& c)
 bool Lift(TCycleTh& c)
 {
     c.TH_RychloposuvAktivni = true;
-    if (c.Ip("XM100") != kCmdDone)
+    if (c.unit.Ip("XM100") != kCmdDone)
         return false;
     c.TH_Run.NewAbs = c.TH_Run.LastAbs;
     c.TH_Run.NewAbs.z = 0;  // the top of the Z travel
@@ -60,13 +60,13 @@ bool Lift(TCycleTh& c)
 bool DriveToChangePosition(TCycleTh& c)
 {
     c.TH_Run.BrzdnaRychlost = 100;
-    if (c.Ip("B100") != kCmdDone || !c.CekejNaStani())
+    if (c.unit.Ip("B100") != kCmdDone || !c.CekejNaStani())
         return false;
     c.position.CtiPolohu();
     if (CommFailure || !c.RezimRychloposuvu(c.Settings().IpAdr, c.Settings().AkceleraceG0, c.Settings().MinKrNaMm,
                                             c.Settings().ShortVector))
         return false;
-    if (c.Ip("B" + std::to_string(c.Settings().MaxPulsu)) == kCmdDone)
+    if (c.unit.Ip("B" + std::to_string(c.Settings().MaxPulsu)) == kCmdDone)
         c.TH_Run.LastB = c.Settings().MaxPulsu;
     if (CommFailure || !Lift(c))
         return false;
@@ -96,10 +96,10 @@ bool MeasureTool(TCycleTh& c, bool automatic)
 {
     TLog::Sys(automatic ? "Sys:Mea2 (auto)" : "Usr:Mea2 (btn)");
     if (ReplyFlag)
-        c.Ip("D");
+        c.unit.Ip("D");
     if (CommFailure)
         return false;
-    c.Cnt("MU");
+    c.unit.Cnt("MU");
     if (CommFailure || !Lift(c))
         return false;
 
@@ -172,7 +172,7 @@ bool RestWithinTravel(const TCycleTh& c)
 
 void ContinueProgram(TCycleTh& c)
 {
-    c.Cnt("MU");
+    c.unit.Cnt("MU");
     if (c.TH_Run.NewAbs.z > 0)
         c.TH_Run.NewAbs.z = 0;
     // A measurement moved the machine and may have shifted the origin Z since the panel.
