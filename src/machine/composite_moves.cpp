@@ -55,7 +55,7 @@ void MotionLayer::Oblouk(uint8_t plane, const Osy& start, const Osy& centre, con
 {
     const ArcPlan arc = PlanArc(plane, start, centre, end, clockwise, Settings().OsOut);
     // The arc's junction speed comes from its first chord, taken in the plane.
-    TH_Run.NewAbs = ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, Settings().OsOut));
+    TH_Run.NewAbs = position.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, Settings().OsOut));
     int32_t b = RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, arc.r * Settings().VmaxR1, false);
     TH_Run.BrzdnaRychlost = b;
     unit.Ip("B" + std::to_string(b));
@@ -63,7 +63,7 @@ void MotionLayer::Oblouk(uint8_t plane, const Osy& start, const Osy& centre, con
     if (CommFailure)
         return;
     for (int i = 1; i <= arc.n; ++i) {
-        TH_Run.NewAbs = ProgramNaKroky(ArcPoint(arc, i));
+        TH_Run.NewAbs = position.ProgramNaKroky(ArcPoint(arc, i));
         if (i == arc.n && lookAhead_ && lookAhead_->PristiBod(nextLine, end, TH_NextAbs)) {
             NastavBrzdnou();
             if (CommFailure)
@@ -94,7 +94,7 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
         unit.Cnt("MU") != kCmdDone ||
         !RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector))
         return fail();
-    TH_Run.NewAbs = MmNaKroky(target);
+    TH_Run.NewAbs = position.MmNaKroky(target);
     RychloposuvZCekej();
     if (CommFailure)
         return fail();

@@ -62,7 +62,7 @@ bool TCycleTh::PristiBod(std::size_t from, const Osy& current, OsyInt& next) con
     Osy point;
     if (!NextCutPoint(*TH_Program, from, current, TH_Aplane, Settings().OsOut, point))
         return false;
-    next = ProgramNaKroky(point);
+    next = position.ProgramNaKroky(point);
     return true;
 }
 
@@ -221,7 +221,7 @@ void TCycleTh::Primka(std::size_t i)
     TLog::Add(";=== Posuv ===");
     const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
     TH_LastLoc = target;
-    TH_Run.NewAbs = ProgramNaKroky(target);
+    TH_Run.NewAbs = position.ProgramNaKroky(target);
     const bool c = JeNavazny(TH_Run.NewAbs, TH_Run.LastAbs, TH_Run.OldAbs);
     bool s = false;
     if (PristiBod(i + 1, target, TH_NextAbs)) {
@@ -254,7 +254,7 @@ void TCycleTh::RychloposuvZaznam()
         return;
     const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
     TH_LastLoc = target;
-    TH_Run.NewAbs = ProgramNaKroky(target);
+    TH_Run.NewAbs = position.ProgramNaKroky(target);
     SPrerusenim([this] { RychloposuvZ(); });
 }
 

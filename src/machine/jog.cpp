@@ -72,7 +72,7 @@ bool TJogTh::Move()
         unit.Cnt("MU") != kCmdDone ||
         !RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector))
         return false;
-    TH_Run.NewAbs = MmNaKroky(TH_Poloha);
+    TH_Run.NewAbs = position.MmNaKroky(TH_Poloha);
     TH_Run.BrzdnaRychlost = 100;
     if (unit.Ip("B100") != kCmdDone)
         return false;

@@ -176,7 +176,7 @@ bool TsenzorTH::fMoveToStart()
         return false;
     TH_Run.LastAbs = TH_Run.CountPos;
     MeaState = kMeaToStart;
-    const OsyInt target = MmNaKroky(TH_StartMer);
+    const OsyInt target = position.MmNaKroky(TH_StartMer);
     TH_Run.NewAbs = target;
     Supervisor().SetMoving(true);
     // Waited for to its end, so that a stop key or the Stop button during the drive is
@@ -237,7 +237,8 @@ bool TsenzorTH::WaitForButton()
 
 bool TsenzorTH::Arm(uint8_t polarityHigh, uint8_t enableHigh)
 {
-    return unit.Cnt("SW3," + ByteToHex(polarityHigh)) == kCmdDone && unit.Cnt("SW1," + ByteToHex(enableHigh)) == kCmdDone;
+    return unit.Cnt("SW3," + ByteToHex(polarityHigh)) == kCmdDone &&
+           unit.Cnt("SW1," + ByteToHex(enableHigh)) == kCmdDone;
 }
 
 bool TsenzorTH::MoveZ(float z, int32_t speed)

@@ -17,7 +17,7 @@ namespace mivora {
 MotionLayer::MotionLayer(UiBridge& bridge, std::shared_ptr<const MotionSettings> settings)
     : TH_Bridge(bridge),
       unit(settings),
-      position(settings, TH_Run),
+      position(settings, TH_Run, TH_RefBodGlob),
       outputs(bridge, settings),
       interruption(*this),
       settings_(std::move(settings))
@@ -42,21 +42,6 @@ void MotionLayer::CopyFromGlobals()
 void MotionLayer::HandBack() const
 {
     HandBackMotionState(TH_Run);
-}
-
-OsyInt MotionLayer::MmNaKroky(const Osy& mm) const
-{
-    return mivora::MmNaKroky(mm, Settings().KrNaMm, Settings().KompenzaceZkoseniXY);
-}
-
-Osy MotionLayer::KrokyNaMm(const OsyInt& steps) const
-{
-    return CountsToMm(steps, Settings().KrNaMm, Settings().KompenzaceZkoseniXY);
-}
-
-OsyInt MotionLayer::ProgramNaKroky(const Osy& program) const
-{
-    return mivora::ProgramNaKroky(program, TH_RefBodGlob, Settings().KrNaMm, Settings().KompenzaceZkoseniXY);
 }
 
 uint8_t MotionLayer::PosliV(int32_t v)
@@ -95,7 +80,7 @@ bool MotionLayer::VectorInTravel()
 {
     if (!TH_SoftLimits)
         return true;
-    const Osy from = KrokyNaMm(TH_Run.LastAbs), to = KrokyNaMm(TH_Run.NewAbs);
+    const Osy from = position.KrokyNaMm(TH_Run.LastAbs), to = position.KrokyNaMm(TH_Run.NewAbs);
     const TravelAxis axis = MoveLeavesTravel(Settings().TravelLimits, from, to, Settings().TravelSlack);
     if (axis == TravelAxis::None)
         return true;
@@ -179,7 +164,7 @@ int32_t MotionLayer::RychlostV(const OsyInt& from, const OsyInt& to, double spee
         }
     }
     double t = l / m;
-    OsyInt limit = MmNaKroky(Settings().VMax);
+    OsyInt limit = position.MmNaKroky(Settings().VMax);
     const double lim[3] = {double(limit.x), double(limit.y), double(limit.z)};
     // The unit multiplies a feed's V by the override: above 100 % the axes run faster
     // than V says, and the limits hold for that. Rapids run at 100 %.

@@ -23,12 +23,12 @@ struct OutputKind;
 // interpolator modes, the feed override, soft limits, the waits for standstill) and the
 // composite moves (rapids, arcs, decomposed moves, parking), with the parts it holds:
 // the commands to the unit's modules (`unit`), position reads (`position`), spindle,
-// outputs and dwells (`outputs`) and the interruption handling (`interruption`). A job takes its settings as one constant
-// snapshot when it is made (MotionSettings, shared by the parts) and the run-time motion
-// state the last job handed back (CopyFromGlobals), works only on those, and hands the
-// motion state back when it ends (HandBack). The cycle, referencing, jog and measurement
-// threads derive from it; they differ in which fields they fill and whether PosliVektor
-// serves the operator's override requests.
+// outputs and dwells (`outputs`) and the interruption handling (`interruption`). A job
+// takes its settings as one constant snapshot when it is made (MotionSettings, shared by
+// the parts) and the run-time motion state the last job handed back (CopyFromGlobals),
+// works only on those, and hands the motion state back when it ends (HandBack). The
+// cycle, referencing, jog and measurement threads derive from it; they differ in which
+// fields they fill and whether PosliVektor serves the operator's override requests.
 //
 // Every operation runs on the owning thread and talks to the unit through the transport
 // (one command text in, one result code out). After each exchange the operations test
@@ -50,11 +50,6 @@ public:
     void CopyFromGlobals();
     // Hands the motion state (TH_Run) back for the next job.
     void HandBack() const;
-
-    // --- Conversions with this thread's steps per mm, squareness and work origin ---
-    OsyInt MmNaKroky(const Osy& mm) const;
-    Osy KrokyNaMm(const OsyInt& steps) const;
-    OsyInt ProgramNaKroky(const Osy& program) const;
 
     // --- Segmented moves ---
     // Sends the vector TH_Run.LastAbs -> TH_Run.NewAbs ("C" when `navazny`, else "L"), offering it
@@ -162,7 +157,7 @@ public:
 
     // Commands to the interpolator, the counter and the converter.
     UnitModules unit;
-    // Position reads into TH_Run.
+    // Position reads into TH_Run; the conversions between mm, program and steps.
     MotionPosition position;
     // Spindle, outputs, dwells and inputs.
     MotionOutputs outputs;

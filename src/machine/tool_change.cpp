@@ -71,10 +71,10 @@ bool DriveToChangePosition(TCycleTh& c)
     if (CommFailure || !Lift(c))
         return false;
 
-    c.TH_Run.NewAbs = c.MmNaKroky(c.TH_Run.FyzickaPoloha);
+    c.TH_Run.NewAbs = c.position.MmNaKroky(c.TH_Run.FyzickaPoloha);
     const int32_t index = c.TH_Vymena.Index;
     if (c.TH_Vymena.PosTool.Contains(index)) {  // a tool without a number has no position
-        const OsyInt p = c.MmNaKroky(c.TH_Vymena.PosTool[index]);
+        const OsyInt p = c.position.MmNaKroky(c.TH_Vymena.PosTool[index]);
         for (int a = 0; a < 3; ++a) {
             if (AxisOf(c.TH_Vymena.UseTCPos, a))
                 AxisOf(c.TH_Run.NewAbs, a) = AxisOf(p, a);
@@ -86,7 +86,7 @@ bool DriveToChangePosition(TCycleTh& c)
 // The program goes on from where the machine stands, in the cycle's present origin.
 void ProgramFromHere(TCycleTh& c)
 {
-    const Osy here = c.KrokyNaMm(c.TH_Run.LastAbs);
+    const Osy here = c.position.KrokyNaMm(c.TH_Run.LastAbs);
     c.TH_LastLoc = {here.x - c.TH_RefBodGlob.x, here.y - c.TH_RefBodGlob.y, here.z - c.TH_RefBodGlob.z};
 }
 
