@@ -21,7 +21,7 @@ void MotionLayer::RychloposuvZ()
 {
     const OsyInt target = TH_Run.NewAbs;
     TH_Run.BrzdnaRychlost = 100;
-    uint8_t r = Ip("B100");
+    uint8_t r = unit.Ip("B100");
     if (r == kCmdDone) {
         TH_Run.LastB = 100;
         RapidLegs legs = PlanRapid(TH_Run.LastAbs, target, false);
@@ -35,7 +35,7 @@ void MotionLayer::RychloposuvZCekej()
 {
     const OsyInt target = TH_Run.NewAbs;
     TH_Run.BrzdnaRychlost = 100;
-    if (Ip("B100") != kCmdDone) {
+    if (unit.Ip("B100") != kCmdDone) {
         TH_Run.NewAbs = target;
         return;
     }
@@ -50,26 +50,21 @@ void MotionLayer::RychloposuvZCekej()
         position.CtiPolohu();
 }
 
-bool MotionLayer::PristiBod(std::size_t, const Osy&, OsyInt&) const
-{
-    return false;
-}
-
 void MotionLayer::Oblouk(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
                          std::size_t nextLine)
 {
     const ArcPlan arc = PlanArc(plane, start, centre, end, clockwise, Settings().OsOut);
     // The arc's junction speed comes from its first chord, taken in the plane.
-    TH_Run.NewAbs = ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, Settings().OsOut));
+    TH_Run.NewAbs = position.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, clockwise, Settings().OsOut));
     int32_t b = RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, arc.r * Settings().VmaxR1, false);
     TH_Run.BrzdnaRychlost = b;
-    Ip("B" + std::to_string(b));
+    unit.Ip("B" + std::to_string(b));
     TH_Run.LastB = b;
     if (CommFailure)
         return;
     for (int i = 1; i <= arc.n; ++i) {
-        TH_Run.NewAbs = ProgramNaKroky(ArcPoint(arc, i));
-        if (i == arc.n && PristiBod(nextLine, end, TH_NextAbs)) {
+        TH_Run.NewAbs = position.ProgramNaKroky(ArcPoint(arc, i));
+        if (i == arc.n && lookAhead_ && lookAhead_->PristiBod(nextLine, end, TH_NextAbs)) {
             NastavBrzdnou();
             if (CommFailure)
                 return;
@@ -95,11 +90,11 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
         return fail();
     TH_Run.LastAbs = TH_Run.CountPos;
     TH_Run.NewAbs = TH_Run.LastAbs;
-    if (Ip("D") != kCmdDone || !interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
-        Cnt("MU") != kCmdDone ||
+    if (unit.Ip("D") != kCmdDone || !interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
+        unit.Cnt("MU") != kCmdDone ||
         !RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector))
         return fail();
-    TH_Run.NewAbs = MmNaKroky(target);
+    TH_Run.NewAbs = position.MmNaKroky(target);
     RychloposuvZCekej();
     if (CommFailure)
         return fail();
@@ -108,13 +103,13 @@ bool MotionLayer::PojezdRozkladem(const Osy& target)
         interruption.CtiPricinuPreruseni();
         SleepMs(10);
         WithdrawStop();
-        Ip("D");
+        unit.Ip("D");
         position.CtiPolohu();
         if (CommFailure)
             return fail();
         TLog::Sys("Com:=== Preruseno ====");
     }
-    if (Cnt("MD") != kCmdDone)
+    if (unit.Cnt("MD") != kCmdDone)
         return fail();
     position.CtiPolohu();
     TLog::Sys("Com:=== Konec pojezdu rozkladem ===");

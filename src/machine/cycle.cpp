@@ -24,6 +24,7 @@ TCycleTh::TCycleTh(UiBridge& bridge, std::shared_ptr<const TGcodeData> program)
     : MotionLayer(bridge), TH_Program(std::move(program))
 {
     CopyFromGlobals();
+    SetLookAhead(this);
     TH_ObsluhaKorekci = true;
     // Feed mode is armed on the first feed or arc whatever mode the unit was left in, so
     // that a program opening with a cut never runs it at a rapid's speed value.
@@ -61,7 +62,7 @@ bool TCycleTh::PristiBod(std::size_t from, const Osy& current, OsyInt& next) con
     Osy point;
     if (!NextCutPoint(*TH_Program, from, current, TH_Aplane, Settings().OsOut, point))
         return false;
-    next = ProgramNaKroky(point);
+    next = position.ProgramNaKroky(point);
     return true;
 }
 
@@ -208,7 +209,7 @@ bool TCycleTh::PrepniNaPosuv()
         if (CommFailure)
             return false;
     }
-    if (Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone ||
+    if (unit.Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone ||
         !RezimPosuvu(Settings().IpAdr, TH_VKorekceJednotka, Settings().Akcelerace, Settings().MinKrNaMm,
                      Settings().ShortVector))
         return false;
@@ -220,7 +221,7 @@ void TCycleTh::Primka(std::size_t i)
     TLog::Add(";=== Posuv ===");
     const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
     TH_LastLoc = target;
-    TH_Run.NewAbs = ProgramNaKroky(target);
+    TH_Run.NewAbs = position.ProgramNaKroky(target);
     const bool c = JeNavazny(TH_Run.NewAbs, TH_Run.LastAbs, TH_Run.OldAbs);
     bool s = false;
     if (PristiBod(i + 1, target, TH_NextAbs)) {
@@ -229,7 +230,7 @@ void TCycleTh::Primka(std::size_t i)
     }
     if (!s) {
         TH_Run.BrzdnaRychlost = 100;
-        if (Ip("B100") == kCmdDone)
+        if (unit.Ip("B100") == kCmdDone)
             TH_Run.LastB = 100;
     }
     if (CommFailure || !RychlostVektoru() || !PosliSPrerusenim(c))
@@ -249,11 +250,11 @@ void TCycleTh::RychloposuvZaznam()
     RStatus.RapidActive = true;
     RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector);
     TLog::Add(";=== Rychloposuv ===");
-    if (Ip("XM100") != kCmdDone)
+    if (unit.Ip("XM100") != kCmdDone)
         return;
     const Osy target = WithGiven(TH_LastLoc, Radek.XYZ);
     TH_LastLoc = target;
-    TH_Run.NewAbs = ProgramNaKroky(target);
+    TH_Run.NewAbs = position.ProgramNaKroky(target);
     SPrerusenim([this] { RychloposuvZ(); });
 }
 

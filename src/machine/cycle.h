@@ -23,7 +23,7 @@ bool NextCutPoint(const TGcodeData& program, std::size_t from, const Osy& curren
 // The program cycle: runs the loaded program record by record on the machine. Created
 // on the window thread by the start button (cycle_control.h), which copies every
 // parameter into the TH_ fields; Execute then runs on the cycle's own thread.
-class TCycleTh : public MotionLayer {
+class TCycleTh : public MotionLayer, public LookAhead {
 public:
     // Copies the parameters, clears
     // the listing and the two events of the interruption and tool-change decisions.
@@ -53,6 +53,7 @@ public:
     RSens TH_PevnySens;
     RConfig TH_Config;  // M codes of the dialect
 
+    // The look-ahead through the program's next records.
     bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const override;
 
     // The journal of the run (none for a program without a file) and what it records.

@@ -53,7 +53,7 @@ bool TCycleTh::Navazani(std::size_t from, const ResumeModal& modal)
     TLog::Sys("Sys:Resume at record " + std::to_string(from + 1));
     TH_Aplane = uint8_t(modal.Plane - 16);
     const float top = -TH_RefBodGlob.z;  // machine Z 0 in program coordinates
-    const Osy here = KrokyNaMm(TH_Run.LastAbs);
+    const Osy here = position.KrokyNaMm(TH_Run.LastAbs);
     TH_LastLoc = {here.x - TH_RefBodGlob.x, here.y - TH_RefBodGlob.y, here.z - TH_RefBodGlob.z};
     Radek = Motion(0, {float(kNotGiven), float(kNotGiven), top});
     RychloposuvZaznam();

@@ -27,10 +27,11 @@ namespace mivora {
 // The motion layer's own arithmetic (speed values, junction braking, corners, conversions)
 // with a unit that only keeps time: what the cycle would send is queued here as profile
 // vectors, and every wait for standstill runs the queue through the speed profile.
-struct EstimateSetup : MotionLayer {
+struct EstimateSetup : MotionLayer, LookAhead {
     explicit EstimateSetup(std::shared_ptr<const MotionSettings> settings)
         : MotionLayer(HeadlessUiBridge(), std::move(settings))
     {
+        SetLookAhead(this);
     }
 
     bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const override
@@ -38,7 +39,7 @@ struct EstimateSetup : MotionLayer {
         Osy point;
         if (!NextCutPoint(*program, from, current, TH_Aplane, Settings().OsOut, point))
             return false;
-        next = ProgramNaKroky(point);
+        next = position.ProgramNaKroky(point);
         return true;
     }
 
@@ -302,7 +303,7 @@ private:
     {
         const Osy target = WithGiven(s_.TH_LastLoc, r.XYZ);
         s_.TH_LastLoc = target;
-        s_.TH_Run.NewAbs = s_.ProgramNaKroky(target);
+        s_.TH_Run.NewAbs = s_.position.ProgramNaKroky(target);
         const bool c = s_.JeNavazny(s_.TH_Run.NewAbs, s_.TH_Run.LastAbs, s_.TH_Run.OldAbs);
         bool joins = false;
         if (s_.PristiBod(i_ + 1, target, s_.TH_NextAbs)) {
@@ -336,7 +337,7 @@ private:
         unitOverride_ = 100;
         const Osy target = WithGiven(s_.TH_LastLoc, r.XYZ);
         s_.TH_LastLoc = target;
-        RapidTo(s_.ProgramNaKroky(target), false);
+        RapidTo(s_.position.ProgramNaKroky(target), false);
     }
 
     // Rapid legs, Z first when rising and last when sinking; with `wait` always two legs
@@ -362,10 +363,11 @@ private:
         const Osy centre = WithGiven(start, r.IJK);
         const bool cw = r.Code == 2;
         const ArcPlan arc = BoundedChords(PlanArc(plane, start, centre, end, cw, s_.Settings().OsOut));
-        s_.TH_Run.NewAbs = s_.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, cw, s_.Settings().OsOut));
+        s_.TH_Run.NewAbs =
+            s_.position.ProgramNaKroky(PrvniBodOblouku(plane, start, centre, end, cw, s_.Settings().OsOut));
         SetB(s_.RychlostV(s_.TH_Run.LastAbs, s_.TH_Run.NewAbs, arc.r * s_.Settings().VmaxR1, false));
         for (int k = 1; k <= arc.n; ++k) {
-            s_.TH_Run.NewAbs = s_.ProgramNaKroky(ArcPoint(arc, k));
+            s_.TH_Run.NewAbs = s_.position.ProgramNaKroky(ArcPoint(arc, k));
             if (k == arc.n && s_.PristiBod(i_ + 1, end, s_.TH_NextAbs))
                 Braking();
             VectorSpeed();
@@ -472,7 +474,7 @@ private:
         RapidTo(lifted, true);
         OsyInt change = s_.TH_Run.LastAbs;
         if (s_.vymena.PosTool.Contains(tool)) {
-            const OsyInt p = s_.MmNaKroky(s_.vymena.PosTool[tool]);
+            const OsyInt p = s_.position.MmNaKroky(s_.vymena.PosTool[tool]);
             if (s_.vymena.UseTCPos.x)
                 change.x = p.x;
             if (s_.vymena.UseTCPos.y)
@@ -484,7 +486,7 @@ private:
         clock_ += s_.toolChangeSeconds;
         if (s_.pevnySens.Use && s_.pevnySens.AutoMea)
             Measurement();
-        const Osy here = s_.KrokyNaMm(s_.TH_Run.LastAbs);
+        const Osy here = s_.position.KrokyNaMm(s_.TH_Run.LastAbs);
         s_.TH_LastLoc = {here.x - s_.TH_RefBodGlob.x, here.y - s_.TH_RefBodGlob.y, here.z - s_.TH_RefBodGlob.z};
         e_.toolChanges += clock_ - before;
     }
@@ -496,10 +498,10 @@ private:
     void Measurement()
     {
         RSens sensor = s_.pevnySens;
-        sensor.Start = MergedStart(sensor, s_.KrokyNaMm(s_.TH_Run.LastAbs));
+        sensor.Start = MergedStart(sensor, s_.position.KrokyNaMm(s_.TH_Run.LastAbs));
         const MeasurementMoves moves = PlanMeasurement(s_, sensor, s_.limity);
         if (sensor.AutoPos)
-            RapidTo(s_.MmNaKroky(moves.start), true);
+            RapidTo(s_.position.MmNaKroky(moves.start), true);
         const float contact = s_.vymena.ProvedenoPrvniMereni
                                   ? std::max(moves.lowestZ, float(s_.vymena.PrvniMereni + sensor.Thick))
                                   : moves.lowestZ;
@@ -515,7 +517,7 @@ private:
     void ZMove(float z, int32_t rate)
     {
         OsyInt to = s_.TH_Run.LastAbs;
-        to.z = s_.MmNaKroky({0, 0, z}).z;
+        to.z = s_.position.MmNaKroky({0, 0, z}).z;
         unitV_ = rate;
         Queue(to, false, false);
         Wait();
@@ -523,12 +525,12 @@ private:
 
     void Park()
     {
-        s_.TH_Run.FyzickaPoloha = s_.KrokyNaMm(s_.TH_Run.LastAbs);
+        s_.TH_Run.FyzickaPoloha = s_.position.KrokyNaMm(s_.TH_Run.LastAbs);
         if (s_.VParkovaciPoloze())
             return;
         RapidMode();
         unitOverride_ = 100;
-        RapidTo(s_.MmNaKroky(s_.ParkovaciCil()), true);
+        RapidTo(s_.position.MmNaKroky(s_.ParkovaciCil()), true);
     }
 
     void Finish()

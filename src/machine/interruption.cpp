@@ -61,7 +61,7 @@ void SbtnPevSenzClick()
 bool MotionLayer::ObnovKorekciPosuvu()
 {
     const int32_t percent = TH_RychloposuvAktivni ? 100 : RoundHalfEven(TH_MulPosuv * 100);
-    return Ip("XM" + std::to_string(percent)) == kCmdDone;
+    return unit.Ip("XM" + std::to_string(percent)) == kCmdDone;
 }
 
 }  // namespace mivora

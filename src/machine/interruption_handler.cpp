@@ -73,7 +73,7 @@ bool MotionInterruption::Zdvihni(PreruseniStav& s)
 {
     s.refZ = m_.TH_RefBodGlob.z;
     SleepMs(50);
-    m_.Ip("K");
+    m_.unit.Ip("K");
     if (CommFailure)
         return false;
     s.newAbs = m_.TH_Run.NewAbs;
@@ -84,8 +84,8 @@ bool MotionInterruption::Zdvihni(PreruseniStav& s)
     m_.TH_Run.NewAbs = {m_.TH_Run.LastAbs.x, m_.TH_Run.LastAbs.y, 0};  // the top of the Z travel
     s.zBefore = m_.TH_Run.LastAbs.z;
     // While the tool rises only input 2 may stop it.
-    if (m_.Cnt("SW0," + ByteToHex(uint8_t(Settings().IntrEnable & 0xFF & 4))) != kCmdDone ||
-        m_.Cnt("SW1,00") != kCmdDone)
+    if (m_.unit.Cnt("SW0," + ByteToHex(uint8_t(Settings().IntrEnable & 0xFF & 4))) != kCmdDone ||
+        m_.unit.Cnt("SW1,00") != kCmdDone)
         return false;
     if (m_.PosliV(RychlostZdvihu()) != kCmdDone)
         return false;
@@ -95,7 +95,7 @@ bool MotionInterruption::Zdvihni(PreruseniStav& s)
 bool MotionInterruption::VratSe(const PreruseniStav& s)
 {
     m_.outputs.DoplnProdlevy();
-    m_.Cnt("MU");
+    m_.unit.Cnt("MU");
     if (CommFailure || m_.PosliV(RychlostZdvihu()) != kCmdDone)
         return false;
     m_.position.CtiPolohu();
@@ -125,7 +125,7 @@ bool MotionInterruption::VratSe(const PreruseniStav& s)
 
 bool MotionInterruption::Obnov(const PreruseniStav& s, int32_t d)
 {
-    m_.Ip("R");
+    m_.unit.Ip("R");
     if (CommFailure || m_.PosliV(RychlostPosuvu()) != kCmdDone)
         return false;
     NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
@@ -140,10 +140,10 @@ bool MotionInterruption::Obnov(const PreruseniStav& s, int32_t d)
 void MotionInterruption::UkonciAZaparkuj()
 {
     TLog::Sys("Usr:IntrDg Park");
-    m_.Ip("R");
-    m_.Ip("D");
+    m_.unit.Ip("R");
+    m_.unit.Ip("D");
     m_.position.CtiPolohu();
-    if (m_.Ip("XM100") != kCmdDone)
+    if (m_.unit.Ip("XM100") != kCmdDone)
         return;
     m_.TH_Run.LastAbs = m_.TH_Run.CountPos;
     for (;;) {
@@ -153,7 +153,7 @@ void MotionInterruption::UkonciAZaparkuj()
         m_.TH_Bridge.ShowPark(false);
         if (!ReplyFlag) {
             if (!CommFailure)
-                m_.Cnt("MD");
+                m_.unit.Cnt("MD");
             // "End" ends the program whatever the counter answered.
             CommFailure = true;
             return;
@@ -167,11 +167,11 @@ void MotionInterruption::UkonciAZaparkuj()
 void MotionInterruption::EndWhereItStands()
 {
     TLog::Sys("Usr:IntrDg End here");
-    m_.Ip("R");
-    m_.Ip("D");
+    m_.unit.Ip("R");
+    m_.unit.Ip("D");
     m_.position.CtiPolohu();
     if (!CommFailure)
-        m_.Cnt("MD");
+        m_.unit.Cnt("MD");
     CommFailure = true;  // ends the program
 }
 
@@ -236,9 +236,9 @@ void MotionInterruption::PreruseniKroky(int32_t level)
     const Zapnute was{RStatus.SpindleActive, RStatus.LaserActive, RStatus.CoolantActive, RStatus.AirBlowActive};
     m_.TH_Run.BrzdnaRychlost = 100;
     m_.TH_Run.LastB = 100;
-    if (m_.Ip("B100") != kCmdDone || !VypniVystupy())
+    if (m_.unit.Ip("B100") != kCmdDone || !VypniVystupy())
         return;
-    if (m_.Ip("XM100") != kCmdDone)
+    if (m_.unit.Ip("XM100") != kCmdDone)
         return;
     CtiPricinuPreruseni();
     if (CommFailure)
@@ -253,7 +253,7 @@ void MotionInterruption::PreruseniKroky(int32_t level)
     if (lift && !VratSe(s))
         return;
     if (level == 1 && !Settings().OnIntrUp) {
-        m_.Cnt("MU");
+        m_.unit.Cnt("MU");
         m_.position.CtiPolohu();
         // The handling ran the unit at 100 %; the path resumes at the override shown.
         if (CommFailure || !m_.ObnovKorekciPosuvu())
@@ -263,10 +263,10 @@ void MotionInterruption::PreruseniKroky(int32_t level)
         m_.outputs.DoplnProdlevy();
     if (was.laser)
         m_.outputs.LaserOn(true);
-    m_.Ip("B" + std::to_string(m_.TH_Run.LastB));
+    m_.unit.Ip("B" + std::to_string(m_.TH_Run.LastB));
     if (CommFailure)
         return;
-    m_.Ip("G");
+    m_.unit.Ip("G");
     if (CommFailure)
         return;
     SendQueued("");  // the packet the unit refused when the interruption came

@@ -68,17 +68,17 @@ bool TJogTh::Move()
         return false;
     TH_Run.LastAbs = TH_Run.CountPos;
     TH_Run.NewAbs = TH_Run.LastAbs;
-    if (Ip("D") != kCmdDone || !interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
-        Cnt("MU") != kCmdDone ||
+    if (unit.Ip("D") != kCmdDone || !interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita) ||
+        unit.Cnt("MU") != kCmdDone ||
         !RezimRychloposuvu(Settings().IpAdr, Settings().AkceleraceG0, Settings().MinKrNaMm, Settings().ShortVector))
         return false;
-    TH_Run.NewAbs = MmNaKroky(TH_Poloha);
+    TH_Run.NewAbs = position.MmNaKroky(TH_Poloha);
     TH_Run.BrzdnaRychlost = 100;
-    if (Ip("B100") != kCmdDone)
+    if (unit.Ip("B100") != kCmdDone)
         return false;
     TH_Run.LastB = 100;
     const int32_t v = RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, TH_Speed, true);
-    if (Ip("V" + std::to_string(v)) != kCmdDone)
+    if (unit.Ip("V" + std::to_string(v)) != kCmdDone)
         return false;
     TH_Run.LastV = v;
     PosliVektor(false);
@@ -89,13 +89,13 @@ bool TJogTh::Move()
     if (ReplyFlag) {
         interruption.CtiPricinuPreruseni();
         WithdrawStop();
-        Ip("D");
+        unit.Ip("D");
         position.CtiPolohu();
         if (CommFailure)
             return false;
         TLog::Sys("Com:=== Preruseno ====");
     }
-    if (Cnt("MD") != kCmdDone)
+    if (unit.Cnt("MD") != kCmdDone)
         return false;
     position.CtiPolohu();
     return !CommFailure;

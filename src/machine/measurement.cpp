@@ -124,7 +124,7 @@ void TsenzorTH::Execute()
             const bool comm = CommFailure;
             if (!comm) {
                 interruption.CtiPricinuPreruseni();
-                Ip("D");  // nothing may resume the stopped drive later
+                unit.Ip("D");  // nothing may resume the stopped drive later
             }
             Fail(comm ? kMeaComm : (MeaUserStop || SenzQuit || IntrSoftware) ? kMeaUserStop : kMeaMoveStopped);
         }
@@ -136,7 +136,7 @@ void TsenzorTH::Execute()
             Fail(kMeaComm);
         SenzorMereniOk = ok;
         TLog::Sys(ok ? "Sys:Mea" + Name() + " OK" : "Err:Mea" + Name() + " FAILED");
-        Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100)));  // the feed override again
+        unit.Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100)));  // the feed override again
     }
     if (CommFailure) {
         // Whatever failed, the unit is stopped, its queue dropped and everything off, and the
@@ -176,7 +176,7 @@ bool TsenzorTH::fMoveToStart()
         return false;
     TH_Run.LastAbs = TH_Run.CountPos;
     MeaState = kMeaToStart;
-    const OsyInt target = MmNaKroky(TH_StartMer);
+    const OsyInt target = position.MmNaKroky(TH_StartMer);
     TH_Run.NewAbs = target;
     Supervisor().SetMoving(true);
     // Waited for to its end, so that a stop key or the Stop button during the drive is
@@ -237,14 +237,15 @@ bool TsenzorTH::WaitForButton()
 
 bool TsenzorTH::Arm(uint8_t polarityHigh, uint8_t enableHigh)
 {
-    return Cnt("SW3," + ByteToHex(polarityHigh)) == kCmdDone && Cnt("SW1," + ByteToHex(enableHigh)) == kCmdDone;
+    return unit.Cnt("SW3," + ByteToHex(polarityHigh)) == kCmdDone &&
+           unit.Cnt("SW1," + ByteToHex(enableHigh)) == kCmdDone;
 }
 
 bool TsenzorTH::MoveZ(float z, int32_t speed)
 {
-    Ip("V" + std::to_string(speed));
+    unit.Ip("V" + std::to_string(speed));
     TH_Run.LastV = speed;
-    Ip("B" + std::to_string(Settings().MaxPulsu));
+    unit.Ip("B" + std::to_string(Settings().MaxPulsu));
     TH_Run.LastB = Settings().MaxPulsu;
     Supervisor().SetMoving(true);
     TH_Run.NewAbs = TH_Run.LastAbs;
@@ -268,9 +269,9 @@ uint8_t TsenzorTH::CauseHigh()
 bool TsenzorTH::fMereni()
 {
     position.CtiPolohu();
-    Ip("XM100");
+    unit.Ip("XM100");
     TH_Run.BrzdnaRychlost = 100;
-    Ip("B100");
+    unit.Ip("B100");
     uint8_t i2 = 0;
     if (CommFailure || !ReadHexByte(std::string(1, Settings().CntAdr) + "I2", i2))
         return false;
@@ -354,7 +355,7 @@ TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
         return Next::End;
     TH_Run.LastAbs = TH_Run.CountPos;
     interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
-    Ip("D");
+    unit.Ip("D");
     const uint8_t polarityHigh = static_cast<uint8_t>(Settings().IntrPolarita >> 8);
     return MeasuringMove({static_cast<uint8_t>(polarityHigh | kContactBit | kButtonBit), moves_.lowestZ,
                           moves_.approachRate, kMeaNotReached, Next::Return, kMeaApproachStopped},
@@ -364,7 +365,7 @@ TsenzorTH::Next TsenzorTH::Approach(uint8_t armed)
 TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
 {
     SenzMeasureLamp = false;
-    Ip("D");
+    unit.Ip("D");
     position.CtiPolohu();
     SleepMs(moves_.settleMs);
     if (CommFailure)
@@ -381,7 +382,7 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     if (next != Next::Contact)
         return next;
     SenzMeasureLamp = true;
-    Ip("D");
+    unit.Ip("D");
     position.CtiPolohu();
     if (CommFailure)
         return Next::End;
@@ -393,7 +394,7 @@ TsenzorTH::Next TsenzorTH::BackOff(uint8_t armed, bool& success)
     SenzorMeaResult.Store(published);
     TLog::Sys("Sys:Mea" + Name() + " OK (" + Trimmed4(result) + ")");
     interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
-    Ip("D");
+    unit.Ip("D");
     success = true;
     SleepMs(moves_.settleMs);
     MeaState = kMeaReturning;
@@ -405,8 +406,8 @@ void TsenzorTH::Return()
     TLog::Sys("Sys:Mea" + Name() + " return");
     // A stop request still pending here was made after the measuring moves: it stops the return.
     interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
-    Ip("D");
-    Cnt("SW1," + ByteToHex(static_cast<uint8_t>((Settings().IntrEnable >> 8) & ~(kContactBit | kButtonBit))));
+    unit.Ip("D");
+    unit.Cnt("SW1," + ByteToHex(static_cast<uint8_t>((Settings().IntrEnable >> 8) & ~(kContactBit | kButtonBit))));
     position.CtiPolohu();
     if (CommFailure)
         return;
@@ -417,7 +418,7 @@ void TsenzorTH::Return()
     else
         MoveZ(TH_StartMer.z, moves_.returnRate);
     position.CtiPolohu();
-    Ip("D");
+    unit.Ip("D");
     interruption.NastavPreruseni(Settings().IntrEnable, Settings().IntrPolarita);
     if (MeaError == kMeaNoError && !CommFailure)
         MeaState = kMeaDone;

@@ -16,7 +16,8 @@ namespace mivora {
 
 MotionLayer::MotionLayer(UiBridge& bridge, std::shared_ptr<const MotionSettings> settings)
     : TH_Bridge(bridge),
-      position(settings, TH_Run),
+      unit(settings),
+      position(settings, TH_Run, TH_RefBodGlob),
       outputs(bridge, settings),
       interruption(*this),
       settings_(std::move(settings))
@@ -43,34 +44,9 @@ void MotionLayer::HandBack() const
     HandBackMotionState(TH_Run);
 }
 
-void MotionLayer::TakeBack()
-{
-    TH_Run = TakeMotionState();
-}
-
-OsyInt MotionLayer::MmNaKroky(const Osy& mm) const
-{
-    return mivora::MmNaKroky(mm, Settings().KrNaMm, Settings().KompenzaceZkoseniXY);
-}
-
-Osy MotionLayer::KrokyNaMm(const OsyInt& steps) const
-{
-    return CountsToMm(steps, Settings().KrNaMm, Settings().KompenzaceZkoseniXY);
-}
-
-OsyInt MotionLayer::ProgramNaKroky(const Osy& program) const
-{
-    return mivora::ProgramNaKroky(program, TH_RefBodGlob, Settings().KrNaMm, Settings().KompenzaceZkoseniXY);
-}
-
-uint8_t MotionLayer::Ip(const std::string& text)
-{
-    return SendQueued(Settings().IpAdr + text);
-}
-
 uint8_t MotionLayer::PosliV(int32_t v)
 {
-    uint8_t r = Ip("V" + std::to_string(v));
+    uint8_t r = unit.Ip("V" + std::to_string(v));
     if (r == kCmdDone)
         TH_Run.LastV = v;
     return r;
@@ -79,14 +55,6 @@ uint8_t MotionLayer::PosliV(int32_t v)
 bool MotionLayer::RychlostVektoru()
 {
     return TH_VKorekceJednotka || PosliV(RychlostV(TH_Run.LastAbs, TH_Run.NewAbs, TH_Posuv, false)) == kCmdDone;
-}
-uint8_t MotionLayer::Cnt(const std::string& text)
-{
-    return SendQueued(Settings().CntAdr + text);
-}
-uint8_t MotionLayer::Frekv(const std::string& text)
-{
-    return SendQueued(Settings().FrekvAdr + text);
 }
 
 // --- Vectors ---
@@ -112,7 +80,7 @@ bool MotionLayer::VectorInTravel()
 {
     if (!TH_SoftLimits)
         return true;
-    const Osy from = KrokyNaMm(TH_Run.LastAbs), to = KrokyNaMm(TH_Run.NewAbs);
+    const Osy from = position.KrokyNaMm(TH_Run.LastAbs), to = position.KrokyNaMm(TH_Run.NewAbs);
     const TravelAxis axis = MoveLeavesTravel(Settings().TravelLimits, from, to, Settings().TravelSlack);
     if (axis == TravelAxis::None)
         return true;
@@ -144,13 +112,13 @@ void MotionLayer::PosliVektor(bool navazny)
                 return;
         }
         if (TakeStop()) {
-            uint8_t r = Ip("H");
+            uint8_t r = unit.Ip("H");
             if (CommFailure || r > kCmdBusy)
                 return;
         }
         if (ReplyFlag)
             return;
-        uint8_t r = Ip(vector);
+        uint8_t r = unit.Ip(vector);
         if (r > kCmdBusy)
             return;
         if (r == kCmdDone) {
@@ -196,7 +164,7 @@ int32_t MotionLayer::RychlostV(const OsyInt& from, const OsyInt& to, double spee
         }
     }
     double t = l / m;
-    OsyInt limit = MmNaKroky(Settings().VMax);
+    OsyInt limit = position.MmNaKroky(Settings().VMax);
     const double lim[3] = {double(limit.x), double(limit.y), double(limit.z)};
     // The unit multiplies a feed's V by the override: above 100 % the axes run faster
     // than V says, and the limits hold for that. Rapids run at 100 %.
@@ -290,7 +258,7 @@ void MotionLayer::NastavBrzdnou()
     int32_t b = BrzdnaProJunction();
     if (BrzdnaMimoPasmo(TH_Run.BrzdnaRychlost, b, Settings().VelMaxChange)) {
         TH_Run.BrzdnaRychlost = b;
-        Ip("B" + std::to_string(b));
+        unit.Ip("B" + std::to_string(b));
         TH_Run.LastB = b;
     }
 }
@@ -315,7 +283,7 @@ void MotionLayer::NastavKorekciPosuvu(double mul)
     TH_Posuv = TH_OrigPosuv;
     OmezPosuv(TH_Posuv);  // an F lowered for a higher override may run faster now
     // In rapid mode the unit runs at 100 %; the factor is sent when feed mode is armed.
-    if (!TH_RychloposuvAktivni && Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
+    if (!TH_RychloposuvAktivni && unit.Ip("XM" + std::to_string(RoundHalfEven(TH_MulPosuv * 100))) != kCmdDone)
         return;
     if (TH_ObsluhaKorekci)
         CycleOverride(TH_MulPosuv);  // the time left follows at once, not at the end of the record

@@ -5,12 +5,14 @@
 #include "core/machine_state.h"
 #include "core/machine_types.h"
 #include "machine/interruption_handler.h"
+#include "machine/look_ahead.h"
 #include "machine/motion_math.h"
 #include "machine/motion_outputs.h"
 #include "machine/motion_position.h"
 #include "machine/motion_settings.h"
 #include "machine/motion_state.h"
 #include "machine/travel.h"
+#include "machine/unit_modules.h"
 
 namespace mivora {
 
@@ -20,13 +22,13 @@ struct OutputKind;
 // The motion of a machine job: the vector sender (vectors, speed values, junctions,
 // interpolator modes, the feed override, soft limits, the waits for standstill) and the
 // composite moves (rapids, arcs, decomposed moves, parking), with the parts it holds:
-// position reads (`position`), spindle, outputs and dwells (`outputs`) and the
-// interruption handling (`interruption`). A job takes its settings as one constant
-// snapshot when it is made (MotionSettings, shared by the parts) and the run-time motion
-// state the last job handed back (CopyFromGlobals), works only on those, and hands the
-// motion state back when it ends (HandBack). The cycle, referencing, jog and measurement
-// threads derive from it; they differ in which fields they fill and whether PosliVektor
-// serves the operator's override requests.
+// the commands to the unit's modules (`unit`), position reads (`position`), spindle,
+// outputs and dwells (`outputs`) and the interruption handling (`interruption`). A job
+// takes its settings as one constant snapshot when it is made (MotionSettings, shared by
+// the parts) and the run-time motion state the last job handed back (CopyFromGlobals),
+// works only on those, and hands the motion state back when it ends (HandBack). The
+// cycle, referencing, jog and measurement threads derive from it; they differ in which
+// fields they fill and whether PosliVektor serves the operator's override requests.
 //
 // Every operation runs on the owning thread and talks to the unit through the transport
 // (one command text in, one result code out). After each exchange the operations test
@@ -48,13 +50,6 @@ public:
     void CopyFromGlobals();
     // Hands the motion state (TH_Run) back for the next job.
     void HandBack() const;
-    // The reverse of HandBack, after another thread moved the machine meanwhile.
-    void TakeBack();
-
-    // --- Conversions with this thread's steps per mm, squareness and work origin ---
-    OsyInt MmNaKroky(const Osy& mm) const;
-    Osy KrokyNaMm(const OsyInt& steps) const;
-    OsyInt ProgramNaKroky(const Osy& program) const;
 
     // --- Segmented moves ---
     // Sends the vector TH_Run.LastAbs -> TH_Run.NewAbs ("C" when `navazny`, else "L"), offering it
@@ -93,10 +88,8 @@ public:
     // Arc in program coordinates as chords; `nextLine` is where the look-ahead starts.
     void Oblouk(uint8_t plane, const Osy& start, const Osy& centre, const Osy& end, bool clockwise,
                 std::size_t nextLine);
-    // Look-ahead: the first point in steps of the next feed or arc from program record
-    // `from` on, continuing from program point `current`; false when none follows. Only
-    // the cycle runs a program; other threads have nothing ahead.
-    virtual bool PristiBod(std::size_t from, const Osy& current, OsyInt& next) const;
+    // The job that sees ahead of the arcs' last chord (the cycle); none by default.
+    void SetLookAhead(const LookAhead* ahead) { lookAhead_ = ahead; }
     // A complete stand-alone rapid to a machine position; true when not interrupted.
     bool PojezdRozkladem(const Osy& target);
     Osy ParkovaciCil() const;
@@ -134,9 +127,6 @@ public:
     // Before a feed vector: its own speed value, unless the unit corrects vector speeds
     // itself ("VK"); false when the unit refused it.
     bool RychlostVektoru();
-    uint8_t Ip(const std::string& text);
-    uint8_t Cnt(const std::string& text);
-    uint8_t Frekv(const std::string& text);
 
     UiBridge& TH_Bridge;
 
@@ -165,7 +155,9 @@ public:
     Osy TH_RefBodGlob;
     uint8_t TH_Aplane = 1;
 
-    // Position reads into TH_Run.
+    // Commands to the interpolator, the counter and the converter.
+    UnitModules unit;
+    // Position reads into TH_Run; the conversions between mm, program and steps.
     MotionPosition position;
     // Spindle, outputs, dwells and inputs.
     MotionOutputs outputs;
@@ -179,6 +171,7 @@ protected:
 
 private:
     std::shared_ptr<const MotionSettings> settings_;
+    const LookAhead* lookAhead_ = nullptr;
 
     void NastavKorekciPosuvu(double mul);
     void NastavKorekciOtacek(double mul);

@@ -5,12 +5,29 @@
 #include "core/machine_state.h"
 #include "link/commands.h"
 #include "machine/clock.h"
+#include "machine/motion_math.h"
 
 namespace mivora {
 
-MotionPosition::MotionPosition(std::shared_ptr<const MotionSettings> settings, MotionState& state)
-    : settings_(std::move(settings)), state_(state)
+MotionPosition::MotionPosition(std::shared_ptr<const MotionSettings> settings, MotionState& state,
+                               const Osy& workOrigin)
+    : settings_(std::move(settings)), state_(state), workOrigin_(workOrigin)
 {
+}
+
+OsyInt MotionPosition::MmNaKroky(const Osy& mm) const
+{
+    return mivora::MmNaKroky(mm, settings_->KrNaMm, settings_->KompenzaceZkoseniXY);
+}
+
+Osy MotionPosition::KrokyNaMm(const OsyInt& steps) const
+{
+    return CountsToMm(steps, settings_->KrNaMm, settings_->KompenzaceZkoseniXY);
+}
+
+OsyInt MotionPosition::ProgramNaKroky(const Osy& program) const
+{
+    return mivora::ProgramNaKroky(program, workOrigin_, settings_->KrNaMm, settings_->KompenzaceZkoseniXY);
 }
 
 void MotionPosition::SetPosition(const OsyInt& counts)

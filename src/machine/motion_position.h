@@ -12,7 +12,8 @@ namespace mivora {
 // window's live position.
 class MotionPosition {
 public:
-    MotionPosition(std::shared_ptr<const MotionSettings> settings, MotionState& state);
+    // `workOrigin` is the job's work origin in machine mm, for the program's coordinates.
+    MotionPosition(std::shared_ptr<const MotionSettings> settings, MotionState& state, const Osy& workOrigin);
     MotionPosition(const MotionPosition&) = delete;
     MotionPosition& operator=(const MotionPosition&) = delete;
 
@@ -20,6 +21,11 @@ public:
     void CtiPolohu();
     // One read, for the display while moving.
     void CtiPolohuJednou();
+
+    // Conversions with the job's steps per mm, squareness and work origin.
+    OsyInt MmNaKroky(const Osy& mm) const;
+    Osy KrokyNaMm(const OsyInt& steps) const;
+    OsyInt ProgramNaKroky(const Osy& program) const;
 
 private:
     // Up to ErrAtempts + 1 attempts, ErrSleep ms apart.
@@ -29,6 +35,7 @@ private:
 
     std::shared_ptr<const MotionSettings> settings_;
     MotionState& state_;
+    const Osy& workOrigin_;
 };
 
 }  // namespace mivora

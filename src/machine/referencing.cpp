@@ -135,11 +135,11 @@ TRefMachTh::Result TRefMachTh::Begin()
         RefDistance[a] = 8888.0f;
     }
     TLog::Sys("Com:=== Zacatek referenci ===");
-    if (Cnt("MU") != kCmdDone || Ip("@") != kCmdDone || Ip("D") != kCmdDone || !ArmAll() ||
-        Ip("T" + std::to_string(TH_VektorDelay)) != kCmdDone)
+    if (unit.Cnt("MU") != kCmdDone || unit.Ip("@") != kCmdDone || unit.Ip("D") != kCmdDone || !ArmAll() ||
+        unit.Ip("T" + std::to_string(TH_VektorDelay)) != kCmdDone)
         return Result::CommError;
     TH_Run.BrzdnaRychlost = 100;
-    if (Ip("B100") != kCmdDone)
+    if (unit.Ip("B100") != kCmdDone)
         return Result::CommError;
     TH_Run.LastB = 100;
     return ArmAll() ? Result::Ok : Result::CommError;
@@ -149,7 +149,7 @@ bool TRefMachTh::SendMove(int32_t speed)
 {
     if (!RezimPosuvu(Settings().IpAdr, true, Settings().Akcelerace, Settings().MinKrNaMm, Settings().ShortVector))
         return false;
-    if (Ip("V" + std::to_string(speed)) != kCmdDone)
+    if (unit.Ip("V" + std::to_string(speed)) != kCmdDone)
         return false;
     TH_Run.LastV = speed;
     PosliVektor(false);
@@ -184,7 +184,7 @@ TRefMachTh::Result TRefMachTh::Stopped(int axis, const char* logLine, bool sendH
 {
     TLog::Sys(logLine);
     if (sendHalt)
-        Ip("H");
+        unit.Ip("H");
     RefAxisStatus[axis] = kRefStopped;
     return Result::Error;
 }
@@ -230,7 +230,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
             break;
     }
     SleepMs(100);
-    Ip("D");
+    unit.Ip("D");
     position.CtiPolohu();
     if (CommFailure)
         return Result::CommError;
@@ -249,10 +249,10 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
         return Result::CommError;
     const int32_t slow = Steps(a, 1.0);
     if (!RezimPosuvu(Settings().IpAdr, true, Settings().Akcelerace, Settings().MinKrNaMm, Settings().ShortVector) ||
-        Ip("V" + std::to_string(slow)) != kCmdDone)
+        unit.Ip("V" + std::to_string(slow)) != kCmdDone)
         return Result::CommError;
     TH_Run.LastV = slow;
-    if (Ip("D") != kCmdDone)
+    if (unit.Ip("D") != kCmdDone)
         return Result::CommError;
     PosliVektor(false);
     if (CommFailure)
@@ -270,7 +270,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
             break;
     }
     SleepMs(10);
-    Ip("D");
+    unit.Ip("D");
     position.CtiPolohu();
     if (CommFailure)
         return Result::CommError;
@@ -289,7 +289,7 @@ TRefMachTh::Result TRefMachTh::ReferenceAxis(int a)
     Result stop = Result::Ok;
     if (!WaitWhileMoving(a, stop))
         return stop;
-    Ip("D");
+    unit.Ip("D");
     position.CtiPolohu();
     if (CommFailure)
         return Result::CommError;
@@ -348,7 +348,7 @@ TRefMachTh::Result TRefMachTh::Finish()
         int32_t preset = 0;
         if (!AxisOf(TH_Reforig, a))
             preset = a == 2 ? Steps(a, -TH_Limity.z) : Steps(a, AxisOf(TH_Limity, a));
-        if (Cnt("N" + Axis(a) + std::to_string(preset)) != kCmdDone)
+        if (unit.Cnt("N" + Axis(a) + std::to_string(preset)) != kCmdDone)
             return Result::CommError;
     }
     position.CtiPolohu();
@@ -356,7 +356,7 @@ TRefMachTh::Result TRefMachTh::Finish()
         return Result::CommError;
     TH_Run.LastAbs = TH_Run.CountPos;
     TH_Run.NewAbs = TH_Run.LastAbs;
-    if (Cnt("MD") != kCmdDone)
+    if (unit.Cnt("MD") != kCmdDone)
         return Result::Error;
     if (!ArmAll())
         return Result::CommError;

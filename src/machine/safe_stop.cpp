@@ -169,7 +169,7 @@ SafeEnd MakeSafe(MotionLayer& m, std::string_view why, const SafeStopOptions& op
         if (!AwaitStop(m, until))
             return Alarm(m, why, SafeEnd::StillMoving);
     }
-    if (!Persist(NowMs() + options.linkRetryMs, [&m] { return m.Ip("D") == kCmdDone; }))
+    if (!Persist(NowMs() + options.linkRetryMs, [&m] { return m.unit.Ip("D") == kCmdDone; }))
         return Alarm(m, why, SafeEnd::NoLink);
     if (!AwaitStandstill(m.Settings().IpAdr, until))
         return Alarm(m, why, SafeEnd::StillMoving);

@@ -25,9 +25,7 @@ SafeEnd SecureStation(std::string_view why, const SafeStopOptions& options)
     if (end == SafeEnd::NoLink)
         return end;
     machine.HandBack();
-    Port0 = machine.outputs.TH_Port0;
-    Vreteno.LastDir = machine.outputs.TH_Vreteno.LastDir;
-    Vreteno.OnTime = 0;
+    machine.outputs.HandBack();
     return end;
 }
 

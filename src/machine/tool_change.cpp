@@ -12,6 +12,7 @@
 #include "machine/axis_access.h"
 #include "machine/cycle.h"
 #include "machine/measurement_state.h"
+#include "machine/motion_state.h"
 #include "machine/tool_sections.h"
 #include "machine/travel.h"
 
@@ -48,7 +49,7 @@ bool Move(TCycleTh& c)
 bool Lift(TCycleTh& c)
 {
     c.TH_RychloposuvAktivni = true;
-    if (c.Ip("XM100") != kCmdDone)
+    if (c.unit.Ip("XM100") != kCmdDone)
         return false;
     c.TH_Run.NewAbs = c.TH_Run.LastAbs;
     c.TH_Run.NewAbs.z = 0;  // the top of the Z travel
@@ -59,21 +60,21 @@ bool Lift(TCycleTh& c)
 bool DriveToChangePosition(TCycleTh& c)
 {
     c.TH_Run.BrzdnaRychlost = 100;
-    if (c.Ip("B100") != kCmdDone || !c.CekejNaStani())
+    if (c.unit.Ip("B100") != kCmdDone || !c.CekejNaStani())
         return false;
     c.position.CtiPolohu();
     if (CommFailure || !c.RezimRychloposuvu(c.Settings().IpAdr, c.Settings().AkceleraceG0, c.Settings().MinKrNaMm,
                                             c.Settings().ShortVector))
         return false;
-    if (c.Ip("B" + std::to_string(c.Settings().MaxPulsu)) == kCmdDone)
+    if (c.unit.Ip("B" + std::to_string(c.Settings().MaxPulsu)) == kCmdDone)
         c.TH_Run.LastB = c.Settings().MaxPulsu;
     if (CommFailure || !Lift(c))
         return false;
 
-    c.TH_Run.NewAbs = c.MmNaKroky(c.TH_Run.FyzickaPoloha);
+    c.TH_Run.NewAbs = c.position.MmNaKroky(c.TH_Run.FyzickaPoloha);
     const int32_t index = c.TH_Vymena.Index;
     if (c.TH_Vymena.PosTool.Contains(index)) {  // a tool without a number has no position
-        const OsyInt p = c.MmNaKroky(c.TH_Vymena.PosTool[index]);
+        const OsyInt p = c.position.MmNaKroky(c.TH_Vymena.PosTool[index]);
         for (int a = 0; a < 3; ++a) {
             if (AxisOf(c.TH_Vymena.UseTCPos, a))
                 AxisOf(c.TH_Run.NewAbs, a) = AxisOf(p, a);
@@ -85,7 +86,7 @@ bool DriveToChangePosition(TCycleTh& c)
 // The program goes on from where the machine stands, in the cycle's present origin.
 void ProgramFromHere(TCycleTh& c)
 {
-    const Osy here = c.KrokyNaMm(c.TH_Run.LastAbs);
+    const Osy here = c.position.KrokyNaMm(c.TH_Run.LastAbs);
     c.TH_LastLoc = {here.x - c.TH_RefBodGlob.x, here.y - c.TH_RefBodGlob.y, here.z - c.TH_RefBodGlob.z};
 }
 
@@ -95,20 +96,20 @@ bool MeasureTool(TCycleTh& c, bool automatic)
 {
     TLog::Sys(automatic ? "Sys:Mea2 (auto)" : "Usr:Mea2 (btn)");
     if (ReplyFlag)
-        c.Ip("D");
+        c.unit.Ip("D");
     if (CommFailure)
         return false;
-    c.Cnt("MU");
+    c.unit.Cnt("MU");
     if (CommFailure || !Lift(c))
         return false;
 
     // Only one of the two threads moves the machine: the motion state travels with it.
-    c.HandBack();
+    HandBackMotionState(c.TH_Run);
     ToolChangeMeasuring = true;
     c.TH_Bridge.ShowSensorDialog(2);
     MeasureEvent.Wait();
     MeasureEvent.Reset();
-    c.TakeBack();
+    c.TH_Run = TakeMotionState();
     // Panel answers given while the tool was measured answer nothing asked since: the
     // panel that follows waits for its own.
     IntrDecisionEvent.Reset();
@@ -171,7 +172,7 @@ bool RestWithinTravel(const TCycleTh& c)
 
 void ContinueProgram(TCycleTh& c)
 {
-    c.Cnt("MU");
+    c.unit.Cnt("MU");
     if (c.TH_Run.NewAbs.z > 0)
         c.TH_Run.NewAbs.z = 0;
     // A measurement moved the machine and may have shifted the origin Z since the panel.

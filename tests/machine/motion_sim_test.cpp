@@ -134,7 +134,7 @@ TEST_F(MotionSimTest, PositionReadWaitsUntilTheMachineStands)
     m_->position.CtiPolohu();
     m_->TH_Run.LastAbs = m_->TH_Run.CountPos;
     m_->TH_Run.NewAbs = {m_->TH_Run.LastAbs.x + 4000, m_->TH_Run.LastAbs.y, m_->TH_Run.LastAbs.z};
-    m_->Ip("V8000");
+    m_->unit.Ip("V8000");
     m_->PosliVektor(false);
     ASSERT_TRUE(WaitFor([](const sim::Axes& p) { return p[0] > 55; }));  // under way
     m_->position.CtiPolohu();
