@@ -185,8 +185,10 @@ std::optional<Protocol::Answer> Protocol::FinishPacket(std::string_view endFrame
         if (draw.busy) {
             ++stats_.spuriousBusy;
             status = 1;
-        } else if (vectors > 0 && (parts_.ip.Halted() || vectors > parts_.ip.FreeSlots())) {
-            status = 1;
+        } else if (vectors > 0) {
+            parts_.ip.AwaitRoom(vectors);
+            if (parts_.ip.Halted() || vectors > parts_.ip.FreeSlots())
+                status = 1;
         }
     }
     ++packets_;

@@ -45,9 +45,12 @@ struct Unit::Impl {
           protocol(parts, faults),
           start(SteadyClock::now())
     {
+        if (options.clock == ClockMode::Instant)
+            ip.RunOnDemand(kInstantLimitUs);
     }
 
-    // Brings the machine up to the present of the clock.
+    // Brings the machine up to the present of the clock. On the instant clock whoever
+    // looks at the unit from outside the line (a test, the world) sees its motion done.
     void Sync()
     {
         switch (options.clock) {
@@ -64,9 +67,33 @@ struct Unit::Impl {
         }
     }
 
+    // The station on an instant clock takes no time of its own: the unit moves only
+    // while the station waits for it. A vector waits for room and a zero vector for the
+    // end (Interpolator::AwaitRoom/AwaitFinish); a read asked again unchanged is a poll
+    // waiting for the motion to end or stop, so the motion runs that far first.
+    void SyncForLine()
+    {
+        if (options.clock != ClockMode::Instant) {
+            Sync();
+            return;
+        }
+        const bool repeatRequest = partial.size() > 2 && partial[2] == '>';  // asks for the last reply again
+        if (repeatRequest)
+            return;
+        if (partial == lastLine && IsRead(partial))
+            ip.RunUntilRest(ip.NowUs() + kInstantLimitUs);
+        lastLine = partial;
+    }
+
+    // Position, status and input reads ("P", "S", "I"): what a waiting station polls.
+    static bool IsRead(std::string_view line)
+    {
+        return line.size() > 2 && line[0] == '!' && std::string_view("PSI").find(line[2]) != std::string_view::npos;
+    }
+
     std::string HandleLine()
     {
-        Sync();
+        SyncForLine();
         if (options.clock == ClockMode::Virtual && options.virtualMsPerRequest > 0) {
             ip.RunTo(ip.NowUs() + ToUs(options.virtualMsPerRequest));
         }
@@ -83,7 +110,8 @@ struct Unit::Impl {
     UnitParts parts;
     Protocol protocol;
     SteadyClock::time_point start;
-    std::string partial;  // bytes of a line whose CR has not come yet
+    std::string partial;   // bytes of a line whose CR has not come yet
+    std::string lastLine;  // the line before, on the instant clock
 };
 
 Unit::Unit(UnitOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}

@@ -17,7 +17,10 @@ using Axes = std::array<double, 3>;
 enum class ClockMode {
     Scaled,   // wall-clock time multiplied by `timeScale` (1 = real time, 20 = twenty times faster)
     Virtual,  // time stands until Unit::Advance (or `virtualMsPerRequest`) moves it
-    Instant,  // every motion is finished (or stopped by an input) before the next request
+    // The station takes no time: the motion runs only while the station waits for it (for
+    // room in the queue, for the end of the motion, polling a read), so the queue runs dry
+    // only where a real unit's would; seen from outside the line the motion is done.
+    Instant,
 };
 
 // Faults the unit injects, reproducible from the seed. Rates are probabilities per
