@@ -60,6 +60,7 @@ struct Unit::Impl {
                 break;
             }
             case ClockMode::Instant:
+                PassIdleTime();
                 ip.RunUntilRest(ip.NowUs() + kInstantLimitUs);
                 break;
             case ClockMode::Virtual:
@@ -67,9 +68,20 @@ struct Unit::Impl {
         }
     }
 
-    // The station on an instant clock takes no time of its own: the unit moves only
-    // while the station waits for it. A vector waits for room and a zero vector for the
-    // end (Interpolator::AwaitRoom/AwaitFinish); a read asked again unchanged is a poll
+    // The instant clock skips motion, not the station's time: while the unit stands (the
+    // station dwells, switches outputs, waits for the operator) its time passes as the
+    // wall clock's does, as it would at real time.
+    void PassIdleTime()
+    {
+        const auto now = SteadyClock::now();
+        if (ip.AtRest())
+            ip.RunTo(ip.NowUs() + std::chrono::duration_cast<std::chrono::microseconds>(now - lastLook).count());
+        lastLook = now;
+    }
+
+    // While it moves, the station takes no time of its own: the unit moves only while
+    // the station waits for it. A vector waits for room and a zero vector for the end
+    // (Interpolator::AwaitRoom/AwaitFinish); a read asked again unchanged is a poll
     // waiting for the motion to end or stop, so the motion runs that far first.
     void SyncForLine()
     {
@@ -77,6 +89,7 @@ struct Unit::Impl {
             Sync();
             return;
         }
+        PassIdleTime();
         const bool repeatRequest = partial.size() > 2 && partial[2] == '>';  // asks for the last reply again
         if (repeatRequest)
             return;
@@ -110,6 +123,7 @@ struct Unit::Impl {
     UnitParts parts;
     Protocol protocol;
     SteadyClock::time_point start;
+    SteadyClock::time_point lastLook = start;  // instant clock: when idle time was last passed
     std::string partial;   // bytes of a line whose CR has not come yet
     std::string lastLine;  // the line before, on the instant clock
 };

@@ -17,9 +17,10 @@ using Axes = std::array<double, 3>;
 enum class ClockMode {
     Scaled,   // wall-clock time multiplied by `timeScale` (1 = real time, 20 = twenty times faster)
     Virtual,  // time stands until Unit::Advance (or `virtualMsPerRequest`) moves it
-    // The station takes no time: the motion runs only while the station waits for it (for
-    // room in the queue, for the end of the motion, polling a read), so the queue runs dry
-    // only where a real unit's would; seen from outside the line the motion is done.
+    // Motion takes no time: it runs only while the station waits for it (for room in the
+    // queue, for the end of the motion, polling a read), so the queue runs dry only where a
+    // real unit's would; while the unit stands, time passes at real time (dwells, the
+    // station's own work). Seen from outside the line the motion is done.
     Instant,
 };
 

@@ -33,6 +33,17 @@ TGcodeData Strokes(int rows, int strokes, float step)
     return data;
 }
 
+// A stroke, a dwell of the program, a stroke: the unit stands while the station dwells.
+TGcodeData StrokesAndDwell()
+{
+    const std::vector<RGcodeLine> records = {F(20), G1(50, 40, -12), Dwell(0.4), G1(60, 40, -12)};
+    TGcodeData data;
+    data.Allocate(records.size());
+    for (const RGcodeLine& r : records)
+        data.Append(r, "");
+    return data;
+}
+
 class SimClockTest : public CycleSimTest {
 protected:
     void SetUp() override
@@ -79,12 +90,14 @@ TEST_F(SimClockTest, ARunTakesTheSameSimulatedTimeOnTheInstantClockAsScaled)
         const char* name;
         std::function<void(sim::UnitOptions&)> clock;
         TGcodeData program;
+        double slack = 0;  // s: the station's own polls end a dwell within 10 ms of the wall clock
     };
     // A scaled clock also stretches the station's own time between two exchanges, which
     // the instant clock leaves out: at 20 times real time on a busy machine that is more
     // than a tick per vector where the cycle waits, so the fast row runs at 5.
     const std::vector<Row> rows = {{"scale 5", Scaled(5), Strokes(2, 120, 1.0f)},
-                                   {"real time", Scaled(1), Strokes(1, 40, 0.25f)}};
+                                   {"real time", Scaled(1), Strokes(1, 40, 0.25f)},
+                                   {"dwell", Scaled(1), StrokesAndDwell(), 0.02}};
     for (const bool packets : {true, false})
         for (const Row& row : rows) {
             PackEn = packets;
@@ -93,7 +106,7 @@ TEST_F(SimClockTest, ARunTakesTheSameSimulatedTimeOnTheInstantClockAsScaled)
             std::printf("%-9s packets %-3s: %zu vectors, scaled %.3f s, instant %.3f s\n", row.name,
                         packets ? "on" : "off", scaled.vectors, scaled.seconds, instant.seconds);
             ASSERT_EQ(instant.vectors, scaled.vectors);
-            EXPECT_NEAR(instant.seconds, scaled.seconds, 0.001 * scaled.vectors)
+            EXPECT_NEAR(instant.seconds, scaled.seconds, 0.001 * scaled.vectors + row.slack)
                 << row.name << ", packets " << packets;
         }
 }
