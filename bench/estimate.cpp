@@ -3,8 +3,8 @@
 //     surface) and of N lines of engraving (long lines with rapids), default settings.
 //  2. The time left shown through a run on the simulated unit in which the feed override
 //     is changed twice, against the time the run then still took.
-// The accuracy of the estimate against the simulated unit is printed by the machine tests
-// (EstimateAccuracyTest), which run the cycle on the simulator.
+// The accuracy of the estimate per kind of program at real time is printed by
+// bench_estimate_accuracy; the machine tests (EstimateAccuracyTest) hold it on the simulator.
 //
 //   bench_estimate [--lines N] [--speed-only]
 #include <chrono>
