@@ -1,12 +1,12 @@
-// Machining-time estimate benchmark (goal: 1 M lines in at most 1 s, off the window thread):
+// Machining-time estimate benchmark (goal: 1 M lines in at most 0.3 s, off the window thread):
 //  1. Time to estimate a program of N lines of 3-D finishing (short segments along a
 //     surface) and of N lines of engraving (long lines with rapids), default settings.
 //  2. The time left shown through a run on the simulated unit in which the feed override
 //     is changed twice, against the time the run then still took.
-// The accuracy of the estimate against the simulated unit is printed by the machine tests
-// (EstimateAccuracyTest), which run the cycle on the simulator.
+// The accuracy of the estimate per kind of program at real time is printed by
+// bench_estimate_accuracy; the machine tests (EstimateAccuracyTest) hold it on the simulator.
 //
-//   bench_estimate [--lines N]
+//   bench_estimate [--lines N] [--speed-only]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -123,17 +123,22 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--lines") == 0)
             lines = std::strtoull(argv[i + 1], nullptr, 10);
-    std::printf("time left through two feed override changes (the last %.0f s held to %.1f s):\n", kFloorSeconds,
-                kFloorSeconds * 0.02);
-    const double finishingError = OverrideRun("finishing", Finishing(1600));
-    const double worst = std::max(finishingError, OverrideRun("engraving", Engraving(24)));
-    std::printf("goal within 2 %%: %s\n", worst <= 0.02 ? "met" : "NOT met");
+    bool speedOnly = false;
+    for (int i = 1; i < argc; ++i)
+        speedOnly = speedOnly || std::strcmp(argv[i], "--speed-only") == 0;
+    if (!speedOnly) {
+        std::printf("time left through two feed override changes (the last %.0f s held to %.1f s):\n", kFloorSeconds,
+                    kFloorSeconds * 0.02);
+        const double finishingError = OverrideRun("finishing", Finishing(1600));
+        const double worst = std::max(finishingError, OverrideRun("engraving", Engraving(24)));
+        std::printf("goal within 2 %%: %s\n", worst <= 0.02 ? "met" : "NOT met");
+    }
     InitDefaultCfg();
     UpdateDerivedMotion();
     MaxPulsu = 100000;
     ProgramEstimate finishing, engraving;
     const double a = Estimate("finishing", Finishing(lines), finishing);
     const double b = Estimate("engraving", Engraving(lines), engraving);
-    std::printf("goal 1 M lines in <= 1 s: %s\n", std::max(a, b) * 1e6 / lines <= 1.0 ? "met" : "NOT met");
+    std::printf("goal 1 M lines in <= 0.3 s: %s\n", std::max(a, b) * 1e6 / lines <= 0.3 ? "met" : "NOT met");
     return 0;
 }

@@ -1,9 +1,12 @@
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/adapt_option.h"
 #include "cli/command.h"
+#include "cli/estimate_start.h"
+#include "cli/origin_option.h"
 #include "core/format.h"
 #include "core/machine_state.h"
 #include "machine/estimate.h"
@@ -155,8 +158,8 @@ void PrintText(const Summary& s)
 }
 
 // Loads an NC program headless, exactly as the load dialog does (dump files included),
-// adapted when asked and needed, and estimates its machining time with the station's
-// settings. False when there is no file.
+// adapted when asked and needed. The estimate is not waited for here: the summary of a
+// large program is there long before its machining time. False when there is no file.
 bool Load(const std::string& file, bool adapt, bool json, Summary& summary)
 {
     StationCreate();
@@ -176,47 +179,100 @@ bool Load(const std::string& file, bool adapt, bool json, Summary& summary)
     if (summary.ErrCode != 0)
         summary.Message = LoadErrorText(summary.ErrCode, summary.ErrTmp, summary.File);
     summary.Program = loader.Result();
-    if (summary.ErrCode == 0)
-        summary.Estimate = WaitForLoadedProgramEstimate();
     return true;
 }
 
-// Prints what the station would show. Exit code 0 loaded, 1 load error, 2 no file.
+// The machining time of the loaded program with the station's settings as they stand now.
+void WaitForEstimate(Summary& summary)
+{
+    if (summary.ErrCode == 0)
+        summary.Estimate = WaitForLoadedProgramEstimate();
+}
+
+// Prints what the station would show; the estimate with --estimate, after the summary.
+// Exit code 0 loaded, 1 load error, 2 no file.
 int RunLoad(const CommandLine& line)
 {
     Summary summary;
     if (!Load(line.Plain()[0], line.Has("--adapt"), line.Has("--json"), summary))
         return 2;
-    if (line.Has("--json"))
+    const bool estimate = line.Has("--estimate");
+    if (line.Has("--json")) {
+        if (estimate)
+            WaitForEstimate(summary);  // one document: it waits for its last part
         PrintJson(summary);
-    else
+    } else {
         PrintText(summary);
+        std::fflush(stdout);
+        if (estimate && summary.Program) {
+            WaitForEstimate(summary);
+            if (summary.Estimate)
+                PrintEstimateText(*summary.Program, *summary.Estimate);
+        }
+    }
     return summary.ErrCode == 0 ? 0 : 1;
 }
 
-// Only the machining time, without a machine. Exit codes as load.
+// "--origin"/"--from": a machine point, as run takes its origin.
+bool PointOption(const CommandLine& line, const char* name, std::optional<Osy>& point, std::string& error)
+{
+    if (!line.Has(name))
+        return true;
+    Osy value;
+    if (!ParseOriginOption(line.Value(name), value)) {
+        error = std::string(name) + ": three plain numbers X,Y,Z expected (X, Y at or above 0, Z at or below 0), not \"" +
+                line.Value(name) + "\"";
+        return false;
+    }
+    point = value;
+    return true;
+}
+
+// Only the machining time, without a machine: the serial port is never opened. The run
+// starts at --from, else where the station last recorded the machine, else at the park
+// position; --origin is the work origin, as run takes it. Exit codes as load, 2 also for
+// bad arguments.
 int RunEstimate(const CommandLine& line)
 {
+    std::optional<Osy> origin, from;
+    std::string error;
+    if (!PointOption(line, "--origin", origin, error) || !PointOption(line, "--from", from, error))
+        return UsageError("estimate", error);
     Summary summary;
     if (!Load(line.Plain()[0], line.Has("--adapt"), line.Has("--json"), summary))
         return 2;
-    if (summary.ErrCode != 0 || !summary.Estimate) {
+    if (summary.ErrCode != 0) {
         std::fprintf(stderr, "%s\n", summary.Message.c_str());
         return 1;
     }
-    if (line.Has("--json"))
+    // The estimate copies the settings when it starts: origin and position first.
+    if (origin)
+        RGlob.RefBodGlob = *origin;
+    const EstimateStart start = ChooseEstimateStart(from);
+    PlaceMachineAt(start.position);
+    WaitForEstimate(summary);
+    if (!summary.Estimate) {
+        std::fprintf(stderr, "%s\n", summary.Message.c_str());
+        return 1;
+    }
+    if (line.Has("--json")) {
         std::printf("%s\n", JsonEstimate(*summary.Program, *summary.Estimate).c_str());
-    else
+    } else {
+        std::printf("start: %s (%s)\n", JsonPoint(start.position).c_str(), start.source);
         PrintEstimateText(*summary.Program, *summary.Estimate);
+    }
     return 0;
 }
 
-CommandRegistrar reg("load", "FILE [--json] [--adapt]",
-                     "load an NC program and print its summary; --adapt: adapt a program of another sender",
-                     {{{"--json", false}, {"--adapt", false}}, 1, 1}, RunLoad);
-CommandRegistrar regEstimate("estimate", "FILE [--json] [--adapt]",
-                             "estimate the machining time of an NC program with the station's settings",
-                             {{{"--json", false}, {"--adapt", false}}, 1, 1}, RunEstimate);
+CommandRegistrar reg("load", "FILE [--json] [--adapt] [--estimate]",
+                     "load an NC program and print its summary; --adapt: adapt a program of another sender; "
+                     "--estimate: then its machining time",
+                     {{{"--json", false}, {"--adapt", false}, {"--estimate", false}}, 1, 1}, RunLoad);
+CommandRegistrar regEstimate("estimate", "FILE [--json] [--adapt] [--origin X,Y,Z] [--from X,Y,Z]",
+                             "estimate the machining time of an NC program with the station's settings, "
+                             "from --from, else the last recorded position, else the park position",
+                             {{{"--json", false}, {"--adapt", false}, {"--origin", true}, {"--from", true}}, 1, 1},
+                             RunEstimate);
 
 }  // namespace
 }  // namespace mivora::cli

@@ -10,6 +10,26 @@ namespace {
 // approaches its end point asymptotically still arrives.
 constexpr double kCreepRate = 10.0;
 
+// How many ticks from `rate` surely rise by a whole accel × tick: the rate after each
+// stays below the cruise and below the braking curve towards `end`. Rising k ticks from
+// r0 covers (r_k² - r0²) / 2a, so the curve holds while (r_k + a·dt)² + r_k² stays within
+// end² + 2a·remaining + r0². Two ticks are kept back for rounding: those run tick by tick.
+// The last tick of a vector is never among them.
+int64_t RisingTicks(double rate, double cruise, double end, double accel, double remaining)
+{
+    const double step = accel * kProfileTick;
+    if (step <= 0 || rate + step >= cruise || rate + step < kCreepRate)  // under the creep the floor lifts it
+        return 0;
+    const double room = end * end + 2 * accel * remaining + rate * rate;
+    const double curve = (-step + std::sqrt(std::max(0.0, 2 * room - step * step))) / 2;
+    const double highest = std::min(cruise - step, curve);  // highest r_k that still rises
+    // Nor may the vector end within them: n ticks cover dt·(n·r0 + a·dt·n²/2).
+    const double dt = kProfileTick;
+    const double within = (-dt * rate + std::sqrt(dt * dt * rate * rate + 2 * step * dt * remaining)) / (step * dt);
+    const double ticks = std::floor(std::min((highest - rate) / step, within)) - 1;
+    return ticks >= 2 ? static_cast<int64_t>(ticks) : 0;
+}
+
 }  // namespace
 
 double CruiseRate(int speed, bool pathMode, double pathRatio, int overridePct, int maxStepRate)
@@ -42,6 +62,16 @@ VectorRun RunVector(double length, double entry, double cruise, double end, doub
             const auto steady = static_cast<int64_t>((remaining - braking) / (cruise * kProfileTick));
             run.ticks += steady;
             progress += static_cast<double>(steady) * cruise * kProfileTick;
+            continue;
+        }
+        // Below the cruise and the braking curve every tick adds accel × tick: the ticks
+        // sure to be such are taken at once, the last two before either limit one by one.
+        if (const int64_t rising = RisingTicks(rate, cruise, end, accel, remaining); rising > 0) {
+            const double step = accel * kProfileTick;
+            const auto n = static_cast<double>(rising);
+            progress += n * kProfileTick * rate + step * kProfileTick * n * n / 2;
+            rate += n * step;
+            run.ticks += rising;
             continue;
         }
         const double next = NextRate(rate, cruise, end, accel, remaining, kProfileTick);

@@ -180,8 +180,25 @@ private:
                 feedClock_ += t;
             MarkEnd(owner_[k].record);
         }
+        clock_ += PollOvershoot();
         path_.clear();
         owner_.clear();
+    }
+
+    // The cycle learns that the unit stands by asking with the zero vector, which the unit
+    // refuses while it moves; each refusal costs the station's pause (ErrSleep) before it
+    // asks again. The motion still queued when it starts asking (at most a queue's worth)
+    // ends somewhere within a pause: half a pause on average, the rest of it when shorter.
+    double PollOvershoot() const
+    {
+        const double pause = s_.TH_ErrSleep / 1000.0;
+        if (pause <= 0)
+            return 0;
+        constexpr std::size_t kQueued = 32;  // vectors the unit holds
+        double queued = 0;
+        for (std::size_t k = path_.size() > kQueued ? path_.size() - kQueued : 0; k < path_.size(); ++k)
+            queued += Seconds(ticks_[k]);
+        return queued >= pause ? pause / 2 : pause - queued;
     }
 
     // Programs repeat their short paths (a rapid's legs, a line between corners) many

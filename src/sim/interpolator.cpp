@@ -132,6 +132,23 @@ bool Interpolator::RunUntilRest(int64_t limitUs)
     return AtRest();
 }
 
+void Interpolator::AwaitRoom(size_t vectors)
+{
+    if (onDemandLimitUs_ <= 0)
+        return;
+    const int64_t limit = nowUs_ + onDemandLimitUs_;
+    while (!AtRest() && (Halted() || FreeSlots() < vectors) && nowUs_ < limit) {
+        Tick(static_cast<double>(kTickUs) / 1e6);
+        nowUs_ += kTickUs;
+    }
+}
+
+void Interpolator::AwaitFinish()
+{
+    if (onDemandLimitUs_ > 0)
+        RunUntilRest(nowUs_ + onDemandLimitUs_);
+}
+
 double Interpolator::Cruise(const Vector& v) const
 {
     return CruiseRate(v.speed, v.pathMode, v.pathRatio, overridePct, maxStepRate_);

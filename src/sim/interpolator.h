@@ -61,6 +61,14 @@ public:
     void RunTo(int64_t us);
     // Runs until the motion has ended or halted, at most until limitUs; true at rest.
     bool RunUntilRest(int64_t limitUs);
+
+    // A unit run on demand (the instant clock) moves only while the station waits for it,
+    // as a real unit gets on with its queue while the station streams: a vector that finds
+    // no room runs the queue just until room is free, a zero vector until it is finished.
+    // Elsewhere both are no-ops and time passes by the clock.
+    void RunOnDemand(int64_t limitUs) { onDemandLimitUs_ = limitUs; }
+    void AwaitRoom(size_t vectors);
+    void AwaitFinish();
     bool AtRest() const { return queue_.empty() || (halted_ && !stopping_); }
 
 private:
@@ -98,6 +106,7 @@ private:
     bool pending_ = false;
     bool softwareStop_ = false;
     int64_t nowUs_ = 0;
+    int64_t onDemandLimitUs_ = 0;  // how far one wait may run; 0: not on demand
     uint64_t queuedCount_ = 0;
     std::vector<JunctionPass> junctions_;
 };

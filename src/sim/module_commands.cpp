@@ -94,8 +94,11 @@ std::optional<Reply> MotionReply(std::string_view cmd, Interpolator& ip)
         return Reply{status, {}};
     if (command.kind == MotionCommand::Kind::Vector) {
         // A zero vector queues nothing; it tells whether everything before it is done.
-        if (IsZeroVector(command))
+        if (IsZeroVector(command)) {
+            ip.AwaitFinish();
             return Reply{ip.Finished() ? 0 : 1, {}};
+        }
+        ip.AwaitRoom(1);
         if (ip.Halted() || ip.FreeSlots() == 0)
             return Reply{1, {}};
     }

@@ -194,8 +194,10 @@ std::optional<Protocol::Answer> Protocol::FinishPacket(std::string_view endFrame
         } else if (draw.busy) {
             ++stats_.spuriousBusy;
             status = 1;
-        } else if (vectors > 0 && (parts_.ip.Halted() || vectors > parts_.ip.FreeSlots())) {
-            status = 1;
+        } else if (vectors > 0) {
+            parts_.ip.AwaitRoom(vectors);
+            if (parts_.ip.Halted() || vectors > parts_.ip.FreeSlots())
+                status = 1;
         }
     }
     ++packets_;

@@ -45,9 +45,12 @@ struct Unit::Impl {
           protocol(parts, faults),
           start(SteadyClock::now())
     {
+        if (options.clock == ClockMode::Instant)
+            ip.RunOnDemand(kInstantLimitUs);
     }
 
-    // Brings the machine up to the present of the clock.
+    // Brings the machine up to the present of the clock. On the instant clock whoever
+    // looks at the unit from outside the line (a test, the world) sees its motion done.
     void Sync()
     {
         switch (options.clock) {
@@ -57,6 +60,7 @@ struct Unit::Impl {
                 break;
             }
             case ClockMode::Instant:
+                PassIdleTime();
                 ip.RunUntilRest(ip.NowUs() + kInstantLimitUs);
                 break;
             case ClockMode::Virtual:
@@ -64,9 +68,45 @@ struct Unit::Impl {
         }
     }
 
+    // The instant clock skips motion, not the station's time: while the unit stands (the
+    // station dwells, switches outputs, waits for the operator) its time passes as the
+    // wall clock's does, as it would at real time.
+    void PassIdleTime()
+    {
+        const auto now = SteadyClock::now();
+        if (ip.AtRest())
+            ip.RunTo(ip.NowUs() + std::chrono::duration_cast<std::chrono::microseconds>(now - lastLook).count());
+        lastLook = now;
+    }
+
+    // While it moves, the station takes no time of its own: the unit moves only while
+    // the station waits for it. A vector waits for room and a zero vector for the end
+    // (Interpolator::AwaitRoom/AwaitFinish); a read asked again unchanged is a poll
+    // waiting for the motion to end or stop, so the motion runs that far first.
+    void SyncForLine()
+    {
+        if (options.clock != ClockMode::Instant) {
+            Sync();
+            return;
+        }
+        PassIdleTime();
+        const bool repeatRequest = partial.size() > 2 && partial[2] == '>';  // asks for the last reply again
+        if (repeatRequest)
+            return;
+        if (partial == lastLine && IsRead(partial))
+            ip.RunUntilRest(ip.NowUs() + kInstantLimitUs);
+        lastLine = partial;
+    }
+
+    // Position, status and input reads ("P", "S", "I"): what a waiting station polls.
+    static bool IsRead(std::string_view line)
+    {
+        return line.size() > 2 && line[0] == '!' && std::string_view("PSI").find(line[2]) != std::string_view::npos;
+    }
+
     std::string HandleLine()
     {
-        Sync();
+        SyncForLine();
         if (options.clock == ClockMode::Virtual && options.virtualMsPerRequest > 0) {
             ip.RunTo(ip.NowUs() + ToUs(options.virtualMsPerRequest));
         }
@@ -83,7 +123,9 @@ struct Unit::Impl {
     UnitParts parts;
     Protocol protocol;
     SteadyClock::time_point start;
-    std::string partial;  // bytes of a line whose CR has not come yet
+    SteadyClock::time_point lastLook = start;  // instant clock: when idle time was last passed
+    std::string partial;   // bytes of a line whose CR has not come yet
+    std::string lastLine;  // the line before, on the instant clock
 };
 
 Unit::Unit(UnitOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}

@@ -17,7 +17,11 @@ using Axes = std::array<double, 3>;
 enum class ClockMode {
     Scaled,   // wall-clock time multiplied by `timeScale` (1 = real time, 20 = twenty times faster)
     Virtual,  // time stands until Unit::Advance (or `virtualMsPerRequest`) moves it
-    Instant,  // every motion is finished (or stopped by an input) before the next request
+    // Motion takes no time: it runs only while the station waits for it (for room in the
+    // queue, for the end of the motion, polling a read), so the queue runs dry only where a
+    // real unit's would; while the unit stands, time passes at real time (dwells, the
+    // station's own work). Seen from outside the line the motion is done.
+    Instant,
 };
 
 // Faults the unit injects, reproducible from the seed. Rates are probabilities per

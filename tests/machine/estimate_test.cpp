@@ -346,6 +346,26 @@ TEST_P(EstimateAccuracyTest, TheEstimateKeepsToTheSimulatedRunWithin2Percent)
         }
 }
 
+// On the instant clock the unit runs only while the station waits for it, as it would at
+// real time with a station that keeps up: the same table within 2 %, without the virtual
+// clock's time per request.
+TEST_P(EstimateAccuracyTest, TheEstimateKeepsToTheRunOnTheInstantClockWithin2Percent)
+{
+    Vreteno.StartDwell = Vreteno.StopDwell = 0;
+    const TGcodeData program = GetParam().program(1);
+    for (const bool packets : {true, false}) {
+        PackEn = packets;
+        RGlob.ErrSleep = 0;
+        Connect([](sim::UnitOptions& o) { o.clock = sim::ClockMode::Instant; });
+        RGlob.TabLayer[1].Use = RGlob.TabLayer[2].Use = true;
+        const auto [run, estimate] = RunAndEstimate(program);
+        const double error = (estimate - run) / run;
+        std::printf("%-14s instant packets %-3s run %8.3f s estimate %8.3f s error %+6.2f%%\n", GetParam().name,
+                    packets ? "on" : "off", run, estimate, error * 100);
+        EXPECT_LT(std::fabs(error), 0.02) << "packets " << packets;
+    }
+}
+
 // The feed override raised to 130 % after a fifth of the run and to 160 % at its middle.
 // The time left the station shows, sampled on the unit's clock, against the time the run
 // then still took with the override left as it was: three runs, with none, the first and
