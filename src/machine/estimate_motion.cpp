@@ -191,7 +191,7 @@ private:
     // ends somewhere within a pause: half a pause on average, the rest of it when shorter.
     double PollOvershoot() const
     {
-        const double pause = s_.TH_ErrSleep / 1000.0;
+        const double pause = s_.Settings().ErrSleep / 1000.0;
         if (pause <= 0)
             return 0;
         constexpr std::size_t kQueued = 32;  // vectors the unit holds
