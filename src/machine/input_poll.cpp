@@ -55,6 +55,7 @@ InputPollStep TInputPoll::Tick()
         // Nothing is known of the inputs: no press, and a held Start ends its wait
         // without a start.
         waitRelease_ = false;
+        step.unanswered = CommFailure;
         return step;
     }
     const uint16_t inputs = *read;

@@ -10,6 +10,7 @@ struct InputPollStep {
     bool reloadFile = false;         // the NC file changed on disk: show the load dialog
     bool refreshIndicators = false;  // IntrStatus changed
     bool startCycle = false;         // the Start input was pressed and released
+    bool unanswered = false;         // the read got no good reply in all its attempts
 };
 
 class TInputPoll {

@@ -23,6 +23,12 @@ namespace mivora::ui {
 void TMain::IntTimerTimer()
 {
     const InputPollStep step = inputPoll_.Tick();
+    // The poll is an exchange too: one that went unanswered in all its attempts needs no
+    // second opinion from the line check.
+    if (step.unanswered && LinkReady && !Supervisor().Busy()) {
+        LinkLost("no reply");
+        return;
+    }
     if (step.reloadFile)
         ReloadProgram();
     if (step.refreshIndicators)

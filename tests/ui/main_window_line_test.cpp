@@ -97,6 +97,21 @@ INSTANTIATE_TEST_SUITE_P(
                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The input poll exchanges every few tens of milliseconds: the first of its reads that goes
+// unanswered shows the link gone, without waiting for the line check.
+TEST_F(MainWindowLineTest, AnUnansweredInputReadShowsTheLinkGone)
+{
+    StartConnected();
+    Timer("LineCheckTimer")->stop();
+    sim::FaultOptions silent;
+    silent.silent = true;
+    unit_->SetFaults(silent);
+    ASSERT_TRUE(WaitDisconnected()) << "the input poll never told";
+    EXPECT_EQ(LogLines("Err:KPX link lost (no reply)").size(), 1u);
+    EXPECT_EQ(LinkLostMessages(), 1u);
+    EXPECT_FALSE(Timer("IntTimer")->isActive());
+}
+
 // Idle, the check is one short exchange per interval; while a job holds the machine it
 // says nothing on the line and leaves a failure to the job: the window shows the lost link
 // only once the job has given the machine back.
